@@ -1,0 +1,122 @@
+#include "verbs.h"
+
+#include "catalogue/paths.h"
+#include "common/errors.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace reelnook::cli {
+
+std::vector<Verb>& registry()
+{
+    static std::vector<Verb> verbs;
+    return verbs;
+}
+
+bool takeFlag(QStringList& args, const QString& flag)
+{
+    return args.removeAll(flag) > 0;
+}
+
+QString takeOption(QStringList& args, const QString& name, bool* present)
+{
+    if (present)
+        *present = false;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == name) {
+            if (i + 1 >= args.size())
+                throw Error(QStringLiteral("%1 needs a value").arg(name));
+            QString v = args[i + 1];
+            args.remove(i, 2);
+            if (present)
+                *present = true;
+            return v;
+        }
+        if (args[i].startsWith(name + QLatin1Char('='))) {
+            QString v = args[i].mid(name.size() + 1);
+            args.remove(i);
+            if (present)
+                *present = true;
+            return v;
+        }
+    }
+    return {};
+}
+
+void expectArgs(const QStringList& args, int min, int max, const QString& usage)
+{
+    for (const QString& a : args)
+        if (a.startsWith(QLatin1String("--")))
+            throw Error(QStringLiteral("unknown option %1\nusage: %2").arg(a, usage));
+    if (args.size() < min || args.size() > max)
+        throw Error(QStringLiteral("usage: %1").arg(usage));
+}
+
+QString cataloguePath(const QString& arg)
+{
+    if (arg.contains(QLatin1Char('/')) || QFileInfo::exists(arg))
+        return QFileInfo(arg).absoluteFilePath();
+    QString name = arg.endsWith(QLatin1String(".rnk")) ? arg : arg + QStringLiteral(".rnk");
+    return AppPaths::baseFolder() + name;
+}
+
+int toInt(const QString& text, const QString& what)
+{
+    bool ok = false;
+    int v = text.toInt(&ok);
+    if (!ok)
+        throw Error(QStringLiteral("\"%1\" is not a valid whole number for %2").arg(text, what));
+    return v;
+}
+
+} // namespace reelnook::cli
+
+using namespace reelnook;
+
+static void printHelp(QTextStream& s)
+{
+    s << "usage: reelnook-cli VERB [ARGUMENTS]\n\nVerbs:\n";
+    auto verbs = cli::registry();
+    std::sort(verbs.begin(), verbs.end(), [](const cli::Verb& a, const cli::Verb& b) { return a.name < b.name; });
+    for (const auto& v : verbs)
+        s << "  " << v.name << ' ' << v.usage << "\n      " << v.summary << '\n';
+    s << "\nA CATALOGUE is a path to a .rnk file or the name of a catalogue in the Base folder.\n";
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("help")) {
+        printHelp(args.isEmpty() ? err : out);
+        return args.isEmpty() ? 2 : 0;
+    }
+    QString name = args.takeFirst();
+    for (const auto& v : cli::registry()) {
+        if (v.name != name)
+            continue;
+        cli::Io io{out, err};
+        try {
+            int rc = v.run(args, io);
+            out.flush();
+            return rc;
+        } catch (const Error& e) {
+            out.flush();
+            err << "reelnook-cli " << name << ": " << e.message() << '\n';
+            return 1;
+        } catch (const Abort&) {
+            out.flush();
+            err << "reelnook-cli " << name << ": the operation was refused by a catalogue rule\n";
+            return 1;
+        }
+    }
+    err << "reelnook-cli: unknown verb \"" << name << "\"\n";
+    printHelp(err);
+    return 2;
+}

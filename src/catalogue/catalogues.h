@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace reelnook {
+
+class Database;
+
+// Catalogue files on disk: the schema and its version, the template, the Base folder's listing, the
+// choice of catalogue at start and the creation of a new one. Opening the tables is TdmSource's.
+namespace Catalogues {
+
+constexpr int SchemaVersion = 1;
+constexpr int ApplicationId = 1380863793; // "RNK1"
+inline const QString Extension = QStringLiteral(".rnk");
+
+// Builds a catalogue with the current schema and the starting reference lists into a new file.
+void buildTemplate(const QString& path);
+
+// Sets the connection up for the program (write-ahead log, foreign keys), checks that the file is a
+// catalogue and brings an older schema up to date. Throws Error with a clear text otherwise.
+void prepareConnection(Database& db);
+
+// Every "*.rnk" file in the Base folder, by name.
+QStringList list(const QString& baseFolder);
+
+// The catalogue to open at start: the one named by the "Base" setting when it exists, else the first
+// one found, else an empty text.
+QString startupChoice(const QString& baseFolder, const QString& baseSetting);
+
+// Whether a new catalogue name is acceptable: A-Z, a-z, 0-9 and "_" only, not empty.
+bool isValidName(const QString& name);
+
+// Copies the template into baseFolder + name + ".rnk". Never replaces an existing file: a name in use
+// is refused. Throws Error naming the file and the reason; a partly written file is removed.
+QString createFromTemplate(const QString& baseFolder, const QString& name, const QString& templatePath);
+
+} // namespace Catalogues
+} // namespace reelnook

@@ -1,0 +1,369 @@
+#include "catalogue/sqlite.h"
+
+#include "common/errors.h"
+#include "common/i18n.h"
+
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace reelnook {
+
+namespace {
+
+// Reads one code point from UTF-8 and advances; malformed bytes come back as themselves.
+char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end)
+{
+    unsigned char c = *p++;
+    if (c < 0x80)
+        return c;
+    int extra = (c >= 0xF0) ? 3 : (c >= 0xE0) ? 2 : (c >= 0xC0) ? 1 : 0;
+    char32_t cp = c & (0x3F >> extra);
+    for (int i = 0; i < extra && p < end && (*p & 0xC0) == 0x80; ++i)
+        cp = (cp << 6) | (*p++ & 0x3F);
+    return cp;
+}
+
+inline char32_t fold(char32_t cp)
+{
+    if (cp < 0x80)
+        return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
+    return QChar::toCaseFolded(cp);
+}
+
+int nocaseCompare(void*, int len1, const void* s1, int len2, const void* s2)
+{
+    auto p1 = static_cast<const unsigned char*>(s1);
+    auto p2 = static_cast<const unsigned char*>(s2);
+    const unsigned char* e1 = p1 + len1;
+    const unsigned char* e2 = p2 + len2;
+    while (p1 < e1 && p2 < e2) {
+        char32_t a = fold(nextCodePoint(p1, e1));
+        char32_t b = fold(nextCodePoint(p2, e2));
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    if (p1 < e1)
+        return 1;
+    if (p2 < e2)
+        return -1;
+    return 0;
+}
+
+// LIKE with "%" and "_" over code points, every letter compared without regard to case.
+bool likeMatch(const unsigned char* p, const unsigned char* pe, const unsigned char* s, const unsigned char* se,
+               char32_t escape)
+{
+    while (p < pe) {
+        const unsigned char* before = p;
+        char32_t pc = nextCodePoint(p, pe);
+        if (pc == escape && p < pe) {
+            char32_t lit = nextCodePoint(p, pe);
+            if (s >= se || fold(nextCodePoint(s, se)) != fold(lit))
+                return false;
+            continue;
+        }
+        if (pc == '%') {
+            while (p < pe && (*p == '%' || *p == '_')) {
+                if (*p == '_') {
+                    if (s >= se)
+                        return false;
+                    nextCodePoint(s, se);
+                }
+                ++p;
+            }
+            if (p >= pe)
+                return true;
+            while (s < se) {
+                if (likeMatch(p, pe, s, se, escape))
+                    return true;
+                nextCodePoint(s, se);
+            }
+            return false;
+        }
+        (void)before;
+        if (s >= se)
+            return false;
+        char32_t sc = nextCodePoint(s, se);
+        if (pc != '_' && fold(pc) != fold(sc))
+            return false;
+    }
+    return s >= se;
+}
+
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    auto pattern = sqlite3_value_text(argv[0]);
+    auto text = sqlite3_value_text(argv[1]);
+    if (!pattern || !text) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    char32_t escape = 0xFFFFFFFF;
+    if (argc == 3) {
+        auto esc = sqlite3_value_text(argv[2]);
+        if (esc && *esc) {
+            const unsigned char* e = esc;
+            escape = nextCodePoint(e, esc + sqlite3_value_bytes(argv[2]));
+        }
+    }
+    bool m = likeMatch(pattern, pattern + sqlite3_value_bytes(argv[0]), text, text + sqlite3_value_bytes(argv[1]),
+                       escape);
+    sqlite3_result_int(ctx, m ? 1 : 0);
+}
+
+} // namespace
+
+QString quotedStr(const QString& value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+QString foldCase(const QString& text)
+{
+    return text.toCaseFolded();
+}
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::open(const QString& path, OpenMode mode)
+{
+    close();
+    int flags = SQLITE_OPEN_FULLMUTEX;
+    switch (mode) {
+    case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case OpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    }
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        throw Error(TR("Cannot open the catalogue \"%1\": %2").arg(path, msg));
+    }
+    m_db = db;
+    m_path = path;
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 2000);
+    sqlite3_create_collation(m_db, "NOCASE", SQLITE_UTF8, nullptr, nocaseCompare);
+    const int fflags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function(m_db, "like", 2, fflags, nullptr, likeFunction, nullptr, nullptr);
+    sqlite3_create_function(m_db, "like", 3, fflags, nullptr, likeFunction, nullptr, nullptr);
+}
+
+void Database::close()
+{
+    for (auto* stmt : std::as_const(m_cache))
+        sqlite3_finalize(stmt);
+    m_cache.clear();
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_path.clear();
+}
+
+void Database::exec(const QString& sql)
+{
+    if (!m_db)
+        throw Error(TR("No catalogue is open."));
+    char* err = nullptr;
+    int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        sqlite3_free(err);
+        fail(sql);
+    }
+}
+
+Statement Database::prepare(const QString& sql, bool cached)
+{
+    if (!m_db)
+        throw Error(TR("No catalogue is open."));
+    if (cached) {
+        auto it = m_cache.constFind(sql);
+        if (it != m_cache.constEnd()) {
+            sqlite3_reset(*it);
+            sqlite3_clear_bindings(*it);
+            return Statement(this, *it, false);
+        }
+    }
+    sqlite3_stmt* stmt = nullptr;
+    QByteArray utf8 = sql.toUtf8();
+    int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), cached ? SQLITE_PREPARE_PERSISTENT : 0,
+                                &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        fail(sql);
+    if (cached) {
+        m_cache.insert(sql, stmt);
+        return Statement(this, stmt, false);
+    }
+    return Statement(this, stmt, true);
+}
+
+qint64 Database::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int Database::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+QString Database::errorMessage() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+}
+
+void Database::fail(const QString& context) const
+{
+    QString msg = errorMessage();
+    int code = m_db ? sqlite3_extended_errcode(m_db) : 0;
+    // The schema names each check "Table.Column: what it allows".
+    static const QRegularExpression check(QStringLiteral("^CHECK constraint failed: (\\w+)\\.(\\w+): (.*)$"));
+    auto m = check.match(msg);
+    if (m.hasMatch())
+        throw Error(TR("The value of the column \"%1\" in \"%2\" is refused: %3.")
+                        .arg(m.captured(2), m.captured(1), m.captured(3)));
+    if (code == SQLITE_CONSTRAINT_NOTNULL)
+        throw Error(TR("A required value is missing: %1").arg(msg));
+    if (code == SQLITE_CONSTRAINT_FOREIGNKEY)
+        throw Error(TR("The row refers to a disk or movie that does not exist."));
+    if ((code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED)
+        throw Error(TR("The catalogue is locked by another program: %1").arg(msg));
+    if ((code & 0xFF) == SQLITE_READONLY)
+        throw Error(TR("The catalogue cannot be changed, it is read-only: %1").arg(msg));
+    if ((code & 0xFF) == SQLITE_NOTADB || (code & 0xFF) == SQLITE_CORRUPT)
+        throw Error(TR("The file \"%1\" is not a catalogue or is damaged: %2").arg(m_path, msg));
+    Q_UNUSED(context);
+    throw Error(msg);
+}
+
+Statement::Statement(Database* db, sqlite3_stmt* stmt, bool owned) : m_db(db), m_stmt(stmt), m_owned(owned) {}
+
+Statement::Statement(Statement&& other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt), m_owned(other.m_owned)
+{
+    other.m_stmt = nullptr;
+}
+
+Statement::~Statement()
+{
+    if (!m_stmt)
+        return;
+    if (m_owned)
+        sqlite3_finalize(m_stmt);
+    else
+        sqlite3_reset(m_stmt);
+}
+
+Statement& Statement::bind(int index, const QVariant& value)
+{
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(m_stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool: rc = sqlite3_bind_int(m_stmt, index, value.toBool() ? 1 : 0); break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::Long: rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong()); break;
+        case QMetaType::Double:
+        case QMetaType::Float: rc = sqlite3_bind_double(m_stmt, index, value.toDouble()); break;
+        case QMetaType::QByteArray: {
+            QByteArray b = value.toByteArray();
+            rc = sqlite3_bind_blob(m_stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            QByteArray t = value.toString().toUtf8();
+            rc = sqlite3_bind_text(m_stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        m_db->fail(QStringLiteral("bind"));
+    return *this;
+}
+
+Statement& Statement::bind(const QString& name, const QVariant& value)
+{
+    int index = sqlite3_bind_parameter_index(m_stmt, name.toUtf8().constData());
+    if (index == 0)
+        throw Error(QStringLiteral("Unknown statement parameter %1").arg(name));
+    return bind(index, value);
+}
+
+bool Statement::step()
+{
+    int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(m_stmt);
+    m_db->fail(QString::fromUtf8(sqlite3_sql(m_stmt)));
+}
+
+void Statement::run()
+{
+    while (step()) {
+    }
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QVariant Statement::value(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_TEXT: return QVariant(text(column));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, column)),
+                                   sqlite3_column_bytes(m_stmt, column)));
+    default: return QVariant();
+    }
+}
+
+qint64 Statement::int64(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+QString Statement::text(int column) const
+{
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column)) : QString();
+}
+
+bool Statement::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+QString Statement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+QString Statement::columnTable(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_table_name(m_stmt, column));
+}
+
+QString Statement::columnOrigin(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_origin_name(m_stmt, column));
+}
+
+} // namespace reelnook

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace reelnook {
+
+class Statement;
+
+// One SQLite connection. Registers the Unicode-aware NOCASE collation and like() on open, turns every
+// failing call into an Error that carries SQLite's text, and keeps a cache of prepared statements.
+class Database
+{
+public:
+    Database() = default;
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    enum class OpenMode { ReadWrite, ReadWriteCreate, ReadOnly };
+    void open(const QString& path, OpenMode mode = OpenMode::ReadWrite);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+    sqlite3* handle() const { return m_db; }
+
+    // Runs one or more statements that return no rows.
+    void exec(const QString& sql);
+    // A prepared statement; cached ones are reset and kept for the next call with the same text.
+    Statement prepare(const QString& sql, bool cached = true);
+
+    qint64 lastInsertRowId() const;
+    int changes() const;
+    QString errorMessage() const;
+
+    // Runs fn inside BEGIN ... COMMIT, rolling back when it throws.
+    template <typename Fn> void transaction(Fn&& fn)
+    {
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            fn();
+        } catch (...) {
+            exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+        exec(QStringLiteral("COMMIT"));
+    }
+
+    // Error text of the last failure, with the name of a violated width or range check made readable.
+    [[noreturn]] void fail(const QString& context) const;
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    QHash<QString, sqlite3_stmt*> m_cache;
+};
+
+// A prepared statement. Binds by position (1-based) or by name (":name"), steps through rows,
+// reads columns as QVariant (integer, real, text, blob or null).
+class Statement
+{
+public:
+    Statement(Database* db, sqlite3_stmt* stmt, bool owned);
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&&) = delete;
+    ~Statement();
+
+    Statement& bind(int index, const QVariant& value);
+    Statement& bind(const QString& name, const QVariant& value);
+    // Steps once: true while a row is available.
+    bool step();
+    // Runs a statement that returns no rows.
+    void run();
+
+    int columnCount() const;
+    QVariant value(int column) const;
+    qint64 int64(int column) const;
+    QString text(int column) const;
+    bool isNull(int column) const;
+    QString columnName(int column) const;
+    QString columnTable(int column) const;   // table of origin, empty for an expression
+    QString columnOrigin(int column) const;  // column of origin, empty for an expression
+    sqlite3_stmt* handle() const { return m_stmt; }
+
+private:
+    Database* m_db;
+    sqlite3_stmt* m_stmt;
+    bool m_owned;
+};
+
+// Encloses a text in single quotes, doubling each single quote inside it: the one quoting routine for
+// values that enter SQL text.
+QString quotedStr(const QString& value);
+
+// Folds a text for comparison without regard to case (every letter, Cyrillic included).
+QString foldCase(const QString& text);
+
+} // namespace reelnook

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace reelnook::test {
+
+// A private home for one test: XDG_CONFIG_HOME and XDG_DATA_HOME point into a temporary folder, and
+// the catalogue template is the one built with the tests.
+class TestEnv
+{
+public:
+    TestEnv();
+    QString root() const { return m_dir.path(); }
+    QString baseFolder() const;
+    QString settingsFile() const;
+    // A new catalogue copied from the template into the Base folder; returns its full path.
+    QString newCatalogue(const QString& name = QStringLiteral("test")) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QString testDataPath(const QString& name);
+
+} // namespace reelnook::test
