@@ -1,0 +1,308 @@
+#include "catalogue/datamodule.h"
+
+#include "catalogue/catalogues.h"
+#include "catalogue/paths.h"
+#include "common/errors.h"
+#include "common/i18n.h"
+
+#include <QDateTime>
+
+namespace reelnook {
+
+TdmSource::TdmSource(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("dmSource"));
+    tbDisks = makeTable(QStringLiteral("tbDisks"), QStringLiteral("Disks"), QStringLiteral("Number"));
+    tbMovies = makeTable(QStringLiteral("tbMovies"), QStringLiteral("Films"), QStringLiteral("IdDisk"));
+    tbRoles = makeTable(QStringLiteral("tbRoles"), QStringLiteral("Roles"), QStringLiteral("IDFilms;NameAct"));
+    tbActors = makeTable(QStringLiteral("tbActors"), QStringLiteral("Actors"), QStringLiteral("Name"));
+    tbFamily = makeTable(QStringLiteral("tbFamily"), QStringLiteral("Friends"), QStringLiteral("FIO"));
+    tbFirms = makeTable(QStringLiteral("tbFirms"), QStringLiteral("Firms"), QStringLiteral("Name"));
+    tbType = makeTable(QStringLiteral("tbType"), QStringLiteral("Types"), QString());
+    tbCategory = makeTable(QStringLiteral("tbCategory"), QStringLiteral("Category"), QStringLiteral("Name"));
+    tbJanre = makeTable(QStringLiteral("tbJanre"), QStringLiteral("Genres"), QStringLiteral("Name"));
+    tbAudio = makeTable(QStringLiteral("tbAudio"), QStringLiteral("CodecAudio"), QString());
+    tbVideo = makeTable(QStringLiteral("tbVideo"), QStringLiteral("CodecVideo"), QString());
+    tbAQuality = makeTable(QStringLiteral("tbAQuality"), QStringLiteral("QualityAudio"), QString());
+    tbVQuality = makeTable(QStringLiteral("tbVQuality"), QStringLiteral("QualityVideo"), QString());
+
+    tbDisks->addLookup(QStringLiteral("LFirm"), QStringLiteral("Firm"), tbFirms, QStringLiteral("Name"),
+                       QStringLiteral("Name"), 20);
+    tbDisks->addLookup(QStringLiteral("LType"), QStringLiteral("TypeDisk"), tbType, QStringLiteral("Name"),
+                       QStringLiteral("Name"), 10);
+    tbDisks->addLookup(QStringLiteral("LCategory"), QStringLiteral("Category"), tbCategory, QStringLiteral("Name"),
+                       QStringLiteral("Name"), 20);
+    tbDisks->addLookup(QStringLiteral("LFamily"), QStringLiteral("Family"), tbFamily, QStringLiteral("FIO"),
+                       QStringLiteral("FIO"), 20);
+    tbMovies->addLookup(QStringLiteral("LAQuality"), QStringLiteral("QualityAudio"), tbAQuality,
+                        QStringLiteral("Quality"), QStringLiteral("Quality"), 30);
+    tbMovies->addLookup(QStringLiteral("LVQuality"), QStringLiteral("QualityVideo"), tbVQuality,
+                        QStringLiteral("Quality"), QStringLiteral("Quality"), 30);
+    tbMovies->addLookup(QStringLiteral("LACodec"), QStringLiteral("CodecAudio"), tbAudio, QStringLiteral("Name"),
+                        QStringLiteral("Name"), 20);
+    tbMovies->addLookup(QStringLiteral("LVCodec"), QStringLiteral("CodecVideo"), tbVideo, QStringLiteral("Name"),
+                        QStringLiteral("Name"), 20);
+    tbRoles->addLookup(QStringLiteral("LName"), QStringLiteral("NameAct"), tbActors, QStringLiteral("Name"),
+                       QStringLiteral("Name"), 50);
+    tbRoles->setMasterLink(tbMovies, QStringLiteral("Id"));
+
+    qwMovies = makeQuery(QStringLiteral("qwMovies"), initialMoviesSql());
+    qwActors = makeQuery(QStringLiteral("qwActors"),
+                         QStringLiteral("SELECT * FROM Roles WHERE IDFilms = :films_id ORDER BY NameAct"));
+    qwCover = makeQuery(QStringLiteral("qwCover"),
+                        QStringLiteral("SELECT  disks.Number, disks.Name, disks.TypeDisk, disks.Firm, disks.Category, "
+                                       "films.NameMain, films.Genres, films.LengthFilm \n"
+                                       "FROM disks LEFT JOIN films ON disks.id=films.iddisk \n"
+                                       "WHERE disks.id  = :ID\n"
+                                       "ORDER By Films.FileName, Films.NameMain"));
+    qwReportDisks = makeQuery(
+        QStringLiteral("qwReportDisks"),
+        QStringLiteral("SELECT  disks.Id, disks.Number, disks.Name, disks.TypeDisk, disks.Firm, disks.Category, \n"
+                       "                films.NameMain, films.Genres, films.LengthFilm, films.Producer,\n"
+                       "                films.Company \n"
+                       "FROM disks LEFT JOIN films ON disks.id=films.iddisk \n"
+                       "ORDER BY disks.Number"));
+    qwListDisks = makeQuery(QStringLiteral("qwListDisks"),
+                            QStringLiteral("SELECT Id, Number, Name, TypeDisk, Category FROM Disks \n"
+                                           "ORDER BY Number DESC"));
+    qwTemp = makeQuery(QStringLiteral("qwTemp"), QString());
+
+    dsDisks = makeSource(tbDisks, QStringLiteral("dsDisks"));
+    dsMovies = makeSource(tbMovies, QStringLiteral("dsMovies"));
+    dsRoles = makeSource(tbRoles, QStringLiteral("dsRoles"));
+    dsActors = makeSource(tbActors, QStringLiteral("dsActors"));
+    dsFamily = makeSource(tbFamily, QStringLiteral("dsFamily"));
+    dsFirms = makeSource(tbFirms, QStringLiteral("dsFirms"));
+    dsType = makeSource(tbType, QStringLiteral("dsType"));
+    dsCategory = makeSource(tbCategory, QStringLiteral("dsCategory"));
+    dsJanre = makeSource(tbJanre, QStringLiteral("dsJanre"));
+    dsAudio = makeSource(tbAudio, QStringLiteral("dsAudio"));
+    dsVideo = makeSource(tbVideo, QStringLiteral("dsVideo"));
+    dsAQuality = makeSource(tbAQuality, QStringLiteral("dsAQuality"));
+    dsVQuality = makeSource(tbVQuality, QStringLiteral("dsVQuality"));
+    dsQwMovies = makeSource(qwMovies, QStringLiteral("dsQwMovies"));
+    dsQwActors = makeSource(qwActors, QStringLiteral("dsQwActors"));
+    dsListDisks = makeSource(qwListDisks, QStringLiteral("dsListDisks"));
+
+    // qwActors follows the current row of the all-movies query.
+    connect(qwMovies, &TDataSet::currentChanged, this, [this] {
+        if (!qwActors->isActive())
+            return;
+        qwActors->close();
+        qwActors->setParam(QStringLiteral(":films_id"),
+                           qwMovies->recNo() >= 0 ? qwMovies->fieldValue(QStringLiteral("Films.Id")) : QVariant());
+        qwActors->open();
+    });
+
+    installRules();
+}
+
+TdmSource::~TdmSource()
+{
+    // The window saves pending rows when it closes; whatever is still pending here belongs to a
+    // command that did not finish, and is dropped rather than half-saved.
+    closeCatalogue(false);
+}
+
+QString TdmSource::initialMoviesSql()
+{
+    return QStringLiteral("SELECT * \nFROM disks  LEFT JOIN films  ON disks.id = films.idDisk");
+}
+
+TDataSet* TdmSource::makeTable(const QString& name, const QString& table, const QString& order)
+{
+    auto* ds = new TDataSet(&m_db, name, this);
+    ds->setTableName(table);
+    ds->setOrder(order);
+    return ds;
+}
+
+TDataSet* TdmSource::makeQuery(const QString& name, const QString& sql)
+{
+    auto* ds = new TDataSet(&m_db, name, this);
+    ds->setSql(sql);
+    return ds;
+}
+
+TDataSource* TdmSource::makeSource(TDataSet* ds, const QString& name)
+{
+    return new TDataSource(ds, name, this);
+}
+
+QList<TDataSet*> TdmSource::tables() const
+{
+    return {tbDisks, tbMovies, tbRoles, tbActors, tbFamily, tbFirms, tbType,
+            tbCategory, tbJanre, tbAudio, tbVideo, tbAQuality, tbVQuality};
+}
+
+void TdmSource::closeCatalogue(bool savePending)
+{
+    if (!m_db.isOpen())
+        return;
+    if (!savePending)
+        for (TDataSet* ds : {tbRoles, tbMovies, tbDisks})
+            ds->cancel();
+    // Pending work is saved in the program's order; a failure to save leaves everything open so that
+    // nothing typed is thrown away behind the user's back.
+    if (tbRoles->isEditing())
+        tbRoles->checkBrowseMode();
+    if (tbMovies->isEditing())
+        tbMovies->checkBrowseMode();
+    if (tbDisks->state() == DataSetState::Edit)
+        tbDisks->checkBrowseMode();
+    else if (tbDisks->state() == DataSetState::Insert)
+        tbDisks->cancel();
+    for (TDataSet* ds : {qwActors, qwMovies, qwCover, qwReportDisks, qwListDisks, qwTemp})
+        ds->close();
+    const auto all = tables();
+    for (auto it = all.crbegin(); it != all.crend(); ++it)
+        (*it)->close();
+    m_db.close();
+    m_oldFamily.clear();
+    m_companyChanged = m_producerChanged = false;
+}
+
+void TdmSource::openCatalogue(const QString& path)
+{
+    closeCatalogue();
+    try {
+        m_db.open(path, Database::OpenMode::ReadWrite);
+        Catalogues::prepareConnection(m_db);
+        tbDisks->setFilterText(QString());
+        tbDisks->open();
+        tbMovies->setFilterText(QString());
+        tbMovies->setMasterLink(tbDisks, QStringLiteral("Id"));
+        tbMovies->open();
+        for (TDataSet* ds : {tbRoles, tbActors, tbFirms, tbFamily, tbType, tbAudio, tbVideo, tbCategory, tbJanre,
+                             tbAQuality, tbVQuality, qwMovies, qwActors})
+            ds->open();
+    } catch (...) {
+        for (TDataSet* ds : {qwActors, qwMovies})
+            ds->close();
+        const auto all = tables();
+        for (auto it = all.crbegin(); it != all.crend(); ++it)
+            (*it)->close();
+        m_db.close();
+        throw;
+    }
+}
+
+bool TdmSource::RecordExists(const QString& table, const QString& field, const QString& value, const QString& extra)
+{
+    qwTemp->close();
+    qwTemp->setSql(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + field + QStringLiteral("=") +
+                   quotedStr(value) + QLatin1Char(' ') + extra);
+    qwTemp->open();
+    bool found = !qwTemp->isEmpty();
+    qwTemp->close();
+    return found;
+}
+
+QStringList TdmSource::queryColumn(const QString& sql)
+{
+    qwTemp->close();
+    qwTemp->setSql(sql);
+    qwTemp->open();
+    QStringList out;
+    out.reserve(qwTemp->recordCount());
+    for (int i = 0; i < qwTemp->recordCount(); ++i)
+        out << qwTemp->value(i, 0).toString();
+    qwTemp->close();
+    return out;
+}
+
+QString TdmSource::ImagesFolder() const
+{
+    return AppPaths::imagesFolder();
+}
+
+QString TdmSource::filterValue(const QString& filter, const QString& column)
+{
+    QString marker = column + QStringLiteral(" = ");
+    int at = filter.indexOf(marker);
+    if (at < 0)
+        return {};
+    int i = at + int(marker.size());
+    if (i >= filter.size() || filter[i] != QLatin1Char('\''))
+        return {};
+    QString v;
+    for (++i; i < filter.size(); ++i) {
+        if (filter[i] == QLatin1Char('\'')) {
+            if (i + 1 < filter.size() && filter[i + 1] == QLatin1Char('\'')) {
+                v += QLatin1Char('\'');
+                ++i;
+                continue;
+            }
+            break;
+        }
+        v += filter[i];
+    }
+    return v;
+}
+
+void TdmSource::installRules()
+{
+    // The loan date follows the borrower.
+    tbDisks->afterEdit = [this](TDataSet& ds) { m_oldFamily = ds.fieldText(QStringLiteral("Family")); };
+    tbDisks->onNewRecord = [this](TDataSet& ds) {
+        m_oldFamily.clear();
+        // A new disk lands in the filtered view: it takes the filter's category and type.
+        const QString filter = ds.filterText();
+        if (filter.isEmpty())
+            return;
+        if (filter.contains(QLatin1String("Category")))
+            ds.setFieldValue(QStringLiteral("Category"), filterValue(filter, QStringLiteral("Category")));
+        if (filter.contains(QLatin1String("TypeDisk")))
+            ds.setFieldValue(QStringLiteral("TypeDisk"), filterValue(filter, QStringLiteral("TypeDisk")));
+    };
+    tbDisks->afterPost = [this](TDataSet& ds) {
+        QString family = ds.fieldText(QStringLiteral("Family"));
+        if (family == m_oldFamily || ds.isEmpty())
+            return;
+        ds.edit();
+        if (family.isEmpty())
+            ds.clearField(QStringLiteral("DateOfLoan"));
+        else
+            ds.setFieldValue(QStringLiteral("DateOfLoan"), QDateTime::currentDateTime());
+        ds.post();
+    };
+
+    // A movie always has a disk.
+    tbMovies->beforeInsert = [this](TDataSet&) {
+        if (!tbDisks->isEmpty())
+            return;
+        tbDisks->insert();
+        tbDisks->setFieldValue(QStringLiteral("Number"), 0);
+        tbDisks->post();
+    };
+
+    // The last type and the last category stay.
+    auto keepLast = [](TDataSet& ds) {
+        if (ds.recordCount() <= 1)
+            throw Abort();
+    };
+    tbType->beforeDelete = keepLast;
+    tbCategory->beforeDelete = keepLast;
+
+    // Production and director lists follow the movies.
+    tbMovies->onFieldsWritten = [this](TDataSet&, const QStringList& written) {
+        for (const QString& f : written) {
+            if (f == QLatin1String("Company"))
+                m_companyChanged = true;
+            else if (f == QLatin1String("Producer"))
+                m_producerChanged = true;
+        }
+    };
+    tbMovies->afterPost = [this](TDataSet&) {
+        if (m_companyChanged) {
+            m_companyChanged = false;
+            emit OnCompanyChanged();
+        }
+        if (m_producerChanged) {
+            m_producerChanged = false;
+            emit OnProducerChanged();
+        }
+    };
+}
+
+} // namespace reelnook

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "catalogue/dataset.h"
+#include "catalogue/datasource.h"
+#include "catalogue/sqlite.h"
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+namespace reelnook {
+
+// The one catalogue-store object of the program: the connection, one table object per table, the saved
+// queries, the scratch query, the data links, and the record rules that hang on the table objects'
+// events (a loan date follows the borrower, a new disk takes the filter's category and type, a movie
+// always has a disk, the last type and category stay, production and director changes are announced).
+class TdmSource : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TdmSource(QObject* parent = nullptr);
+    ~TdmSource() override;
+
+    Database& database() { return m_db; }
+    bool isConnected() const { return m_db.isOpen(); }
+    QString cataloguePath() const { return m_db.path(); }
+
+    // Saves what is pending (a role, then a movie; a disk being edited is saved, a new disk being
+    // inserted is dropped), closes every table and query, and disconnects. With savePending false the
+    // pending changes are dropped instead (a command that failed half-way).
+    void closeCatalogue(bool savePending = true);
+    // Connects to path and opens every table and query in the program's fixed order. On failure the
+    // program is left with no catalogue open and the error is thrown.
+    void openCatalogue(const QString& path);
+
+    // Whether "SELECT * FROM table WHERE field = 'value' extra" returns a row; value is quoted.
+    bool RecordExists(const QString& table, const QString& field, const QString& value, const QString& extra = {});
+    // The first column of every row of a one-off statement run on the scratch query.
+    QStringList queryColumn(const QString& sql);
+    QString ImagesFolder() const;
+
+    QList<TDataSet*> tables() const;
+
+    TDataSet *tbDisks, *tbMovies, *tbRoles, *tbActors, *tbFamily, *tbFirms, *tbType, *tbCategory, *tbJanre, *tbAudio,
+        *tbVideo, *tbAQuality, *tbVQuality;
+    TDataSet *qwMovies, *qwActors, *qwCover, *qwReportDisks, *qwListDisks, *qwTemp;
+    TDataSource *dsDisks, *dsMovies, *dsRoles, *dsActors, *dsFamily, *dsFirms, *dsType, *dsCategory, *dsJanre,
+        *dsAudio, *dsVideo, *dsAQuality, *dsVQuality, *dsQwMovies, *dsQwActors, *dsListDisks;
+
+    // The all-movies statement the data module starts with.
+    static QString initialMoviesSql();
+
+    // The quoted value that follows the first "name = " in a disk filter text (a doubled single quote
+    // standing for one); empty when the filter has no such condition.
+    static QString filterValue(const QString& filter, const QString& column);
+
+signals:
+    void OnCompanyChanged();
+    void OnProducerChanged();
+
+private:
+    void installRules();
+    TDataSet* makeTable(const QString& name, const QString& table, const QString& order);
+    TDataSet* makeQuery(const QString& name, const QString& sql);
+    TDataSource* makeSource(TDataSet* ds, const QString& name);
+
+    Database m_db;
+    // rule state
+    QString m_oldFamily;
+    bool m_companyChanged = false;
+    bool m_producerChanged = false;
+};
+
+} // namespace reelnook

@@ -1,0 +1,1093 @@
+#include "catalogue/dataset.h"
+
+#include "catalogue/sqlite.h"
+#include "common/errors.h"
+#include "common/i18n.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <limits>
+
+namespace reelnook {
+
+namespace {
+
+QString quoteIdent(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+const QString kDateTimeStorage = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString kTimeStorage = QStringLiteral("HH:mm:ss");
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    bool an = !a.isValid() || a.isNull();
+    bool bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn;
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return a.toString() == b.toString(); // exact: a change of case is a change
+    return a == b;
+}
+
+// A tiny reader of the filter syntax: conditions "Column op value" joined by AND, values quoted with
+// single quotes (doubled inside), numbers or NULL. "= NULL" matches a null value.
+class FilterParser
+{
+public:
+    explicit FilterParser(const QString& text) : m_s(text) {}
+
+    struct Condition
+    {
+        QString column;
+        QString op;
+        QVariant value; // invalid for NULL
+    };
+
+    QVector<Condition> parse()
+    {
+        QVector<Condition> out;
+        skipSpace();
+        if (atEnd())
+            return out;
+        for (;;) {
+            Condition c;
+            c.column = identifier();
+            c.op = op();
+            c.value = literal();
+            out.push_back(c);
+            skipSpace();
+            if (atEnd())
+                break;
+            QString word = identifier();
+            if (word.compare(QLatin1String("AND"), Qt::CaseInsensitive) != 0)
+                fail();
+        }
+        return out;
+    }
+
+private:
+    bool atEnd() const { return m_i >= m_s.size(); }
+    void skipSpace()
+    {
+        while (!atEnd() && m_s[m_i].isSpace())
+            ++m_i;
+    }
+    [[noreturn]] void fail() const { throw Error(TR("The filter \"%1\" cannot be read.").arg(m_s)); }
+    QString identifier()
+    {
+        skipSpace();
+        int start = m_i;
+        while (!atEnd() && (m_s[m_i].isLetterOrNumber() || m_s[m_i] == QLatin1Char('_') || m_s[m_i] == QLatin1Char('.')))
+            ++m_i;
+        if (start == m_i)
+            fail();
+        return m_s.mid(start, m_i - start);
+    }
+    QString op()
+    {
+        skipSpace();
+        static const char* ops[] = {"<>", "<=", ">=", "=", "<", ">"};
+        for (const char* o : ops) {
+            QLatin1String l(o);
+            if (QStringView(m_s).mid(m_i).startsWith(l)) {
+                m_i += int(l.size());
+                return l;
+            }
+        }
+        fail();
+    }
+    QVariant literal()
+    {
+        skipSpace();
+        if (atEnd())
+            fail();
+        if (m_s[m_i] == QLatin1Char('\'')) {
+            QString v;
+            ++m_i;
+            for (;;) {
+                if (atEnd())
+                    fail();
+                if (m_s[m_i] == QLatin1Char('\'')) {
+                    if (m_i + 1 < m_s.size() && m_s[m_i + 1] == QLatin1Char('\'')) {
+                        v += QLatin1Char('\'');
+                        m_i += 2;
+                        continue;
+                    }
+                    ++m_i;
+                    return v;
+                }
+                v += m_s[m_i++];
+            }
+        }
+        int start = m_i;
+        while (!atEnd() && !m_s[m_i].isSpace())
+            ++m_i;
+        QString word = m_s.mid(start, m_i - start);
+        if (word.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+            return QVariant();
+        bool ok = false;
+        qint64 n = word.toLongLong(&ok);
+        if (!ok)
+            fail();
+        return n;
+    }
+
+    QString m_s;
+    int m_i = 0;
+};
+
+} // namespace
+
+TDataSet::TDataSet(Database* db, const QString& name, QObject* parent) : QObject(parent), m_db(db)
+{
+    setObjectName(name);
+}
+
+TDataSet::~TDataSet()
+{
+    if (m_master)
+        m_master->m_details.removeAll(this);
+    for (TDataSet* d : std::as_const(m_details))
+        d->m_master = nullptr;
+}
+
+void TDataSet::setTableName(const QString& table)
+{
+    if (isActive())
+        close();
+    m_table = table;
+    m_sql.clear();
+}
+
+void TDataSet::setSql(const QString& sql)
+{
+    if (isActive())
+        close();
+    m_table.clear();
+    m_sql = sql;
+}
+
+void TDataSet::setParam(const QString& name, const QVariant& value)
+{
+    m_params[name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name] = value;
+}
+
+void TDataSet::setOrder(const QString& order)
+{
+    if (order == m_order)
+        return;
+    QString old = m_order;
+    m_order = order;
+    if (isActive() && !isQuery()) {
+        try {
+            checkBrowseMode();
+            loadRows(m_current >= 0 ? rowKey(m_current) : -1);
+        } catch (...) {
+            m_order = old;
+            throw;
+        }
+    }
+}
+
+void TDataSet::setFilterText(const QString& filter)
+{
+    if (filter == m_filter)
+        return;
+    QString old = m_filter;
+    m_filter = filter;
+    if (isActive() && !isQuery()) {
+        try {
+            checkBrowseMode();
+            loadRows(m_current >= 0 ? rowKey(m_current) : -1);
+        } catch (...) {
+            m_filter = old;
+            throw;
+        }
+    }
+}
+
+void TDataSet::setMasterLink(TDataSet* master, const QString& masterField)
+{
+    clearMasterLink();
+    m_master = master;
+    m_masterField = masterField;
+    if (master) {
+        master->m_details.push_back(this);
+        connect(master, &TDataSet::currentChanged, this, &TDataSet::masterChanged);
+        connect(master, &TDataSet::reset, this, &TDataSet::masterChanged);
+    }
+}
+
+void TDataSet::clearMasterLink()
+{
+    if (!m_master)
+        return;
+    disconnect(m_master, nullptr, this, nullptr);
+    m_master->m_details.removeAll(this);
+    m_master = nullptr;
+    m_masterField.clear();
+}
+
+void TDataSet::addLookup(const QString& name, const QString& keyField, TDataSet* lookupDataSet,
+                         const QString& lookupKeyField, const QString& lookupResultField, int size)
+{
+    Field f;
+    f.name = name;
+    f.type = FieldType::Text;
+    f.size = size;
+    f.lookup = true;
+    f.keyField = keyField;
+    f.lookupDataSet = lookupDataSet;
+    f.lookupKeyField = lookupKeyField;
+    f.lookupResultField = lookupResultField;
+    m_lookupDefs.push_back(f);
+}
+
+void TDataSet::requireActive() const
+{
+    if (!isActive())
+        throw Error(TR("Cannot perform this operation on a closed data set (%1). Open a catalogue first.")
+                        .arg(objectName()));
+}
+
+void TDataSet::requireTable() const
+{
+    requireActive();
+    if (isQuery())
+        throw Error(TR("The data set %1 is read-only.").arg(objectName()));
+}
+
+QStringList TDataSet::storedFieldNames() const
+{
+    QStringList names;
+    for (const Field& f : m_fields)
+        if (!f.lookup)
+            names << f.name;
+    return names;
+}
+
+void TDataSet::resolveFields()
+{
+    m_fields.clear();
+    const TableDef* def = Schema::table(m_table);
+    if (!def)
+        throw Error(QStringLiteral("Unknown table %1").arg(m_table));
+    for (const ColumnDef& c : def->columns) {
+        Field f;
+        f.name = c.name;
+        f.table = def->name;
+        f.type = c.type;
+        f.size = c.size;
+        f.readOnly = c.type == FieldType::AutoInc;
+        m_fields.push_back(f);
+    }
+    for (Field f : std::as_const(m_lookupDefs)) {
+        f.keyIndex = fieldIndex(f.keyField);
+        m_fields.push_back(f);
+    }
+}
+
+QString TDataSet::selectList() const
+{
+    QStringList cols{QStringLiteral("rowid")};
+    for (const Field& f : m_fields)
+        if (!f.lookup)
+            cols << quoteIdent(f.name);
+    return cols.join(QStringLiteral(", "));
+}
+
+TDataSet::FilterSql TDataSet::buildFilter() const
+{
+    FilterSql out;
+    QStringList parts;
+    if (m_master) {
+        QStringList order = m_order.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        QString linkField = order.isEmpty() ? QString() : order.first().trimmed().section(QLatin1Char(' '), 0, 0);
+        int idx = fieldIndex(linkField);
+        if (idx < 0 || m_fields[idx].lookup)
+            throw Error(QStringLiteral("The detail %1 needs its link column first in its order").arg(objectName()));
+        parts << quoteIdent(m_fields[idx].name) + QStringLiteral(" = ?");
+        out.params << masterKey();
+    }
+    FilterParser parser(m_filter);
+    for (const auto& c : parser.parse()) {
+        int idx = fieldIndex(c.column);
+        if (idx < 0 || m_fields[idx].lookup)
+            throw Error(TR("The filter names an unknown column \"%1\".").arg(c.column));
+        QString col = quoteIdent(m_fields[idx].name);
+        if (!c.value.isValid()) {
+            if (c.op == QLatin1String("="))
+                parts << col + QStringLiteral(" IS NULL");
+            else if (c.op == QLatin1String("<>"))
+                parts << col + QStringLiteral(" IS NOT NULL");
+            else
+                parts << QStringLiteral("0");
+        } else {
+            parts << col + QLatin1Char(' ') + c.op + QStringLiteral(" ?");
+            out.params << c.value;
+        }
+    }
+    if (!parts.isEmpty())
+        out.where = QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+    return out;
+}
+
+QString TDataSet::buildOrderBy() const
+{
+    QStringList terms;
+    const QStringList names = m_order.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (int i = 0; i < names.size(); ++i) {
+        QString n = names[i].trimmed();
+        bool desc = false;
+        if (i == names.size() - 1) {
+            if (n.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
+                desc = true;
+                n.chop(5);
+            } else if (n.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
+                n.chop(4);
+            }
+            n = n.trimmed();
+        }
+        int idx = fieldIndex(n);
+        if (idx < 0)
+            throw Error(TR("The order names an unknown column \"%1\".").arg(n));
+        const Field& f = m_fields[idx];
+        QString col = quoteIdent(f.lookup ? m_fields[f.keyIndex].name : f.name);
+        terms << (desc ? col + QStringLiteral(" DESC") : col);
+    }
+    terms << QStringLiteral("rowid");
+    return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+}
+
+QVariant TDataSet::masterKey() const
+{
+    if (!m_master || !m_master->isActive() || m_master->recNo() < 0)
+        return QVariant();
+    return m_master->fieldValue(m_masterField);
+}
+
+TDataSet::Row TDataSet::readRow(Statement& st) const
+{
+    Row r;
+    r.values.resize(m_fields.size());
+    if (isQuery()) {
+        r.key = -1;
+        for (int i = 0; i < m_fields.size(); ++i)
+            r.values[i] = fromStorage(m_fields[i].type, st.value(i));
+        return r;
+    }
+    r.key = st.int64(0);
+    int col = 1;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (!m_fields[i].lookup)
+            r.values[i] = fromStorage(m_fields[i].type, st.value(col++));
+    return r;
+}
+
+void TDataSet::open()
+{
+    if (isActive())
+        return;
+    if (!m_db || !m_db->isOpen())
+        throw Error(TR("No catalogue is open."));
+    if (isQuery()) {
+        Statement st = m_db->prepare(m_sql, false);
+        m_fields.clear();
+        for (int i = 0; i < st.columnCount(); ++i) {
+            Field f;
+            f.name = st.columnName(i);
+            f.table = st.columnTable(i);
+            QString origin = st.columnOrigin(i);
+            const ColumnDef* def = origin.isEmpty() ? nullptr : Schema::column(f.table, origin);
+            if (def) {
+                f.name = def->name;
+                f.table = Schema::table(f.table)->name;
+                f.type = def->type;
+                f.size = def->size;
+            }
+            f.readOnly = true;
+            m_fields.push_back(f);
+        }
+    } else {
+        resolveFields();
+    }
+    m_state = DataSetState::Browse;
+    try {
+        loadRows(-1);
+    } catch (...) {
+        m_state = DataSetState::Inactive;
+        m_rows.clear();
+        m_current = -1;
+        throw;
+    }
+    emit stateChanged(m_state);
+}
+
+void TDataSet::close()
+{
+    if (!isActive())
+        return;
+    emit aboutToReset();
+    m_rows.clear();
+    m_current = -1;
+    m_currentKey = -1;
+    m_pendingRow = -1;
+    m_modified = false;
+    m_loadedMasterKey = QVariant();
+    m_state = DataSetState::Inactive;
+    invalidateLookupCache();
+    emit reset();
+    emit stateChanged(m_state);
+    emit currentChanged(-1);
+}
+
+void TDataSet::refresh()
+{
+    requireActive();
+    checkBrowseMode();
+    loadRows(m_current >= 0 ? rowKey(m_current) : -1);
+}
+
+void TDataSet::loadRows(qint64 keepKey)
+{
+    QVector<Row> rows;
+    QVariant mkey;
+    if (isQuery()) {
+        Statement st = m_db->prepare(m_sql, false);
+        for (auto it = m_params.cbegin(); it != m_params.cend(); ++it) {
+            try {
+                st.bind(it.key(), it.value());
+            } catch (const Error&) {
+                // a parameter the statement does not use
+            }
+        }
+        while (st.step())
+            rows.push_back(readRow(st));
+    } else {
+        FilterSql filter = buildFilter();
+        mkey = m_master ? masterKey() : QVariant();
+        bool skip = m_master && (!mkey.isValid() || mkey.isNull());
+        if (!skip) {
+            QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + quoteIdent(m_table) +
+                          filter.where + buildOrderBy();
+            Statement st = m_db->prepare(sql, true);
+            for (int i = 0; i < filter.params.size(); ++i)
+                st.bind(i + 1, filter.params[i]);
+            while (st.step())
+                rows.push_back(readRow(st));
+        }
+    }
+    emit aboutToReset();
+    m_rows = std::move(rows);
+    m_loadedMasterKey = mkey;
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    m_pendingRow = -1;
+    invalidateLookupCache();
+    int cur = m_rows.isEmpty() ? -1 : 0;
+    if (keepKey >= 0 && !isQuery()) {
+        for (int i = 0; i < m_rows.size(); ++i)
+            if (m_rows[i].key == keepKey) {
+                cur = i;
+                break;
+            }
+    } else if (isQuery() && keepKey >= 0 && keepKey < m_rows.size()) {
+        cur = int(keepKey);
+    }
+    m_current = cur;
+    m_currentKey = cur >= 0 ? rowKey(cur) : -1;
+    emit reset();
+    emit stateChanged(m_state);
+    emit currentChanged(m_current);
+}
+
+void TDataSet::masterChanged()
+{
+    if (!isActive())
+        return;
+    QVariant key = masterKey();
+    if (sameValue(key, m_loadedMasterKey) && !(m_master && m_master->isEmpty() && !m_rows.isEmpty()))
+        return;
+    if (isEditing()) {
+        if (m_modified)
+            post();
+        else
+            cancel();
+    }
+    loadRows(-1);
+}
+
+int TDataSet::fieldIndex(const QString& name) const
+{
+    int dot = name.indexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        QStringView table = QStringView(name).left(dot);
+        QStringView col = QStringView(name).mid(dot + 1);
+        for (int i = 0; i < m_fields.size(); ++i)
+            if (m_fields[i].name.compare(col, Qt::CaseInsensitive) == 0 &&
+                m_fields[i].table.compare(table, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+const Field& TDataSet::field(const QString& name) const
+{
+    int i = fieldIndex(name);
+    if (i < 0)
+        throw Error(TR("%1: field \"%2\" not found.").arg(objectName(), name));
+    return m_fields[i];
+}
+
+qint64 TDataSet::rowKey(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return -1;
+    return isQuery() ? row : m_rows[row].key;
+}
+
+QVariant TDataSet::value(int row, int fieldIndex) const
+{
+    if (row < 0 || row >= m_rows.size() || fieldIndex < 0 || fieldIndex >= m_fields.size())
+        return QVariant();
+    const Field& f = m_fields[fieldIndex];
+    if (f.lookup) {
+        if (!f.lookupDataSet || f.keyIndex < 0)
+            return QVariant();
+        QVariant key = m_rows[row].values[f.keyIndex];
+        if (!key.isValid() || key.isNull())
+            return QVariant();
+        return f.lookupDataSet->lookupValue(f.lookupKeyField, key, f.lookupResultField);
+    }
+    return m_rows[row].values[fieldIndex];
+}
+
+QVariant TDataSet::fieldValue(const QString& name) const
+{
+    int i = fieldIndex(name);
+    if (i < 0)
+        throw Error(TR("%1: field \"%2\" not found.").arg(objectName(), name));
+    return value(m_current, i);
+}
+
+QVariant TDataSet::lookupValue(const QString& keyField, const QVariant& key, const QString& resultField) const
+{
+    if (!isActive())
+        return QVariant();
+    QString cacheKey = keyField + QLatin1Char('\x1f') + resultField;
+    auto it = m_lookupCache.find(cacheKey);
+    if (it == m_lookupCache.end()) {
+        QHash<QString, QVariant> map;
+        int k = fieldIndex(keyField);
+        int r = fieldIndex(resultField);
+        if (k >= 0 && r >= 0) {
+            for (int i = 0; i < m_rows.size(); ++i) {
+                if (i == m_pendingRow && m_state == DataSetState::Insert)
+                    continue;
+                QString folded = foldCase(m_rows[i].values[k].toString());
+                if (!map.contains(folded))
+                    map.insert(folded, m_rows[i].values[r]);
+            }
+        }
+        it = m_lookupCache.insert(cacheKey, map);
+    }
+    return it->value(foldCase(key.toString()));
+}
+
+void TDataSet::invalidateLookupCache()
+{
+    m_lookupCache.clear();
+}
+
+void TDataSet::setCurrent(int row, bool force)
+{
+    if (row >= m_rows.size())
+        row = int(m_rows.size()) - 1;
+    if (row < 0 && !m_rows.isEmpty())
+        row = 0;
+    qint64 key = rowKey(row);
+    if (!force && row == m_current && key == m_currentKey)
+        return;
+    m_current = row;
+    m_currentKey = key;
+    emit currentChanged(row);
+}
+
+void TDataSet::setState(DataSetState s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    emit stateChanged(s);
+}
+
+void TDataSet::first()
+{
+    moveTo(0);
+}
+
+void TDataSet::last()
+{
+    moveTo(int(m_rows.size()) - 1);
+}
+
+void TDataSet::next()
+{
+    if (m_current < int(m_rows.size()) - 1)
+        moveTo(m_current + 1);
+    else
+        checkBrowseMode();
+}
+
+void TDataSet::prior()
+{
+    if (m_current > 0)
+        moveTo(m_current - 1);
+    else
+        checkBrowseMode();
+}
+
+void TDataSet::moveTo(int row)
+{
+    requireActive();
+    if (m_rows.isEmpty())
+        return;
+    row = qBound(0, row, int(m_rows.size()) - 1);
+    if (row == m_current && !isEditing())
+        return;
+    int pendingBefore = m_state == DataSetState::Insert ? m_pendingRow : -1;
+    qint64 target = rowKey(row);
+    checkBrowseMode();
+    // A dropped new row shifts the rows after it.
+    if (pendingBefore >= 0 && !isQuery() && row > pendingBefore && m_rows.size() > 0 && rowKey(row) != target) {
+        for (int i = 0; i < m_rows.size(); ++i)
+            if (m_rows[i].key == target) {
+                row = i;
+                break;
+            }
+    }
+    setCurrent(row);
+}
+
+bool TDataSet::locate(const QString& fieldName, const QVariant& v)
+{
+    requireActive();
+    int idx = fieldIndex(fieldName);
+    if (idx < 0)
+        throw Error(TR("%1: field \"%2\" not found.").arg(objectName(), fieldName));
+    QVariant want = v;
+    const Field& f = m_fields[idx];
+    try {
+        want = normalize(f, v);
+    } catch (const Error&) {
+        return false;
+    }
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (sameValue(value(i, idx), want)) {
+            moveTo(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TDataSet::checkBrowseMode()
+{
+    if (!isActive())
+        return;
+    for (TDataSet* d : std::as_const(m_details))
+        d->checkBrowseMode();
+    if (!isEditing())
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void TDataSet::edit()
+{
+    requireTable();
+    if (isEditing())
+        return;
+    if (m_rows.isEmpty()) {
+        insert();
+        return;
+    }
+    if (beforeEdit)
+        beforeEdit(*this);
+    m_original = m_rows[m_current];
+    m_pendingRow = m_current;
+    m_modified = false;
+    setState(DataSetState::Edit);
+    if (afterEdit)
+        afterEdit(*this);
+}
+
+void TDataSet::insert()
+{
+    requireTable();
+    checkBrowseMode();
+    if (m_master && m_master->state() == DataSetState::Insert)
+        m_master->post(); // the new row needs its master's key
+    if (beforeInsert)
+        beforeInsert(*this);
+    int pos = m_current < 0 ? 0 : m_current;
+    Row r;
+    r.key = -1;
+    r.values.resize(m_fields.size());
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].type == FieldType::Boolean && !m_fields[i].lookup)
+            r.values[i] = false;
+    if (m_master) {
+        QStringList order = m_order.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        int idx = order.isEmpty() ? -1 : fieldIndex(order.first().trimmed().section(QLatin1Char(' '), 0, 0));
+        if (idx >= 0)
+            r.values[idx] = masterKey();
+    }
+    emit aboutToInsertRow(pos);
+    m_rows.insert(pos, r);
+    m_original = r;
+    m_pendingRow = pos;
+    m_current = pos;
+    m_currentKey = -1;
+    m_modified = false;
+    m_state = DataSetState::Insert;
+    emit rowInserted(pos);
+    emit stateChanged(m_state);
+    emit currentChanged(pos);
+    if (onNewRecord) {
+        try {
+            onNewRecord(*this);
+        } catch (...) {
+            cancel();
+            throw;
+        }
+    }
+    m_modified = false;
+    if (afterInsert)
+        afterInsert(*this);
+}
+
+QVariant TDataSet::normalize(const Field& f, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    switch (f.type) {
+    case FieldType::Text:
+    case FieldType::Memo:
+    case FieldType::Unknown: {
+        QString s = v.toString();
+        if (s.isEmpty())
+            return QVariant();
+        if (f.type == FieldType::Text && f.size > 0 && s.toUcs4().size() > f.size)
+            throw Error(TR("The text \"%1\" is too long for the field \"%2\": at most %3 characters.")
+                            .arg(s.left(40) + (s.size() > 40 ? QStringLiteral("...") : QString()), f.name)
+                            .arg(f.size));
+        return s;
+    }
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+    case FieldType::SmallInt: {
+        qint64 n = 0;
+        bool ok = false;
+        if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+            QString s = v.toString().trimmed();
+            if (s.isEmpty())
+                return QVariant();
+            n = s.toLongLong(&ok);
+            if (!ok)
+                throw Error(TR("\"%1\" is not a valid whole number for the field \"%2\".").arg(v.toString(), f.name));
+        } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+            double d = v.toDouble();
+            if (d != double(qint64(d)))
+                throw Error(TR("\"%1\" is not a valid whole number for the field \"%2\".").arg(v.toString(), f.name));
+            n = qint64(d);
+        } else {
+            n = v.toLongLong(&ok);
+            if (!ok)
+                throw Error(TR("\"%1\" is not a valid whole number for the field \"%2\".").arg(v.toString(), f.name));
+        }
+        qint64 lo = f.type == FieldType::SmallInt ? -32768 : std::numeric_limits<qint32>::min();
+        qint64 hi = f.type == FieldType::SmallInt ? 32767 : std::numeric_limits<qint32>::max();
+        if (n < lo || n > hi)
+            throw Error(TR("%1 is out of range for the field \"%2\" (%3 to %4).").arg(n).arg(f.name).arg(lo).arg(hi));
+        return int(n);
+    }
+    case FieldType::Boolean: {
+        if (v.typeId() == QMetaType::Bool)
+            return v.toBool();
+        QString s = v.toString().trimmed().toLower();
+        if (s == QLatin1String("true") || s == QLatin1String("1") || s == QLatin1String("yes"))
+            return true;
+        if (s == QLatin1String("false") || s == QLatin1String("0") || s == QLatin1String("no"))
+            return false;
+        throw Error(TR("\"%1\" is not a valid yes/no value for the field \"%2\".").arg(v.toString(), f.name));
+    }
+    case FieldType::DateTime: {
+        QDateTime dt;
+        if (v.typeId() == QMetaType::QDateTime)
+            dt = v.toDateTime();
+        else if (v.typeId() == QMetaType::QDate)
+            dt = QDateTime(v.toDate(), QTime(0, 0));
+        else {
+            QString s = v.toString().trimmed();
+            if (s.isEmpty())
+                return QVariant();
+            QLocale c = QLocale::c();
+            const QString formats[] = {kDateTimeStorage, QStringLiteral("yyyy-MM-ddTHH:mm:ss"),
+                                       QStringLiteral("yyyy-MM-dd"), QStringLiteral("dd.MM.yyyy HH:mm:ss"),
+                                       QStringLiteral("dd.MM.yyyy"), QStringLiteral("dd MMM yyyy")};
+            for (const QString& fmt : formats) {
+                dt = c.toDateTime(s, fmt);
+                if (dt.isValid())
+                    break;
+            }
+            if (!dt.isValid())
+                dt = QLocale().toDateTime(s, QLocale::ShortFormat);
+            if (!dt.isValid()) {
+                QDate d = QLocale().toDate(s, QLocale::ShortFormat);
+                if (d.isValid())
+                    dt = QDateTime(d, QTime(0, 0));
+            }
+        }
+        if (!dt.isValid())
+            throw Error(TR("\"%1\" is not a valid date for the field \"%2\".").arg(v.toString(), f.name));
+        QTime t = dt.time();
+        return QDateTime(dt.date(), QTime(t.hour(), t.minute(), t.second()));
+    }
+    case FieldType::Time: {
+        QTime t;
+        if (v.typeId() == QMetaType::QTime)
+            t = v.toTime();
+        else if (v.typeId() == QMetaType::QDateTime)
+            t = v.toDateTime().time();
+        else {
+            QString s = v.toString().trimmed();
+            if (s.isEmpty())
+                return QVariant();
+            const QString formats[] = {QStringLiteral("H:mm:ss"), QStringLiteral("HH:mm:ss"), QStringLiteral("H:mm"),
+                                       QStringLiteral("HH:mm")};
+            for (const QString& fmt : formats) {
+                t = QTime::fromString(s, fmt);
+                if (t.isValid())
+                    break;
+            }
+        }
+        if (!t.isValid())
+            throw Error(TR("\"%1\" is not a valid time for the field \"%2\".").arg(v.toString(), f.name));
+        return QTime(t.hour(), t.minute(), t.second());
+    }
+    }
+    return v;
+}
+
+QVariant TDataSet::toStorage(FieldType t, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    switch (t) {
+    case FieldType::DateTime: return v.toDateTime().toString(kDateTimeStorage);
+    case FieldType::Time: return v.toTime().toString(kTimeStorage);
+    case FieldType::Boolean: return v.toBool() ? 1 : 0;
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+    case FieldType::SmallInt: return v.toLongLong();
+    default: return v.toString();
+    }
+}
+
+QVariant TDataSet::fromStorage(FieldType t, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    switch (t) {
+    case FieldType::DateTime: {
+        QString s = v.toString();
+        QDateTime dt = QDateTime::fromString(s, kDateTimeStorage);
+        if (!dt.isValid())
+            dt = QDateTime::fromString(s, Qt::ISODate);
+        return dt.isValid() ? QVariant(dt) : v;
+    }
+    case FieldType::Time: {
+        QTime tm = QTime::fromString(v.toString(), kTimeStorage);
+        return tm.isValid() ? QVariant(tm) : v;
+    }
+    case FieldType::Boolean: return v.toLongLong() != 0;
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+    case FieldType::SmallInt: {
+        bool ok = false;
+        qint64 n = v.toLongLong(&ok);
+        return ok ? QVariant(int(n)) : v;
+    }
+    default: return v.typeId() == QMetaType::QString ? v : QVariant(v.toString());
+    }
+}
+
+void TDataSet::setFieldValue(const QString& name, const QVariant& v)
+{
+    requireTable();
+    if (!isEditing())
+        throw Error(TR("%1 is not in edit or insert mode.").arg(objectName()));
+    int idx = fieldIndex(name);
+    if (idx < 0)
+        throw Error(TR("%1: field \"%2\" not found.").arg(objectName(), name));
+    const Field* f = &m_fields[idx];
+    if (f->lookup) {
+        idx = f->keyIndex;
+        if (idx < 0)
+            throw Error(TR("%1: field \"%2\" not found.").arg(objectName(), f->keyField));
+        f = &m_fields[idx];
+    }
+    if (f->readOnly)
+        throw Error(TR("The field \"%1\" cannot be modified.").arg(f->name));
+    QVariant nv = normalize(*f, v);
+    QVariant& slot = m_rows[m_pendingRow].values[idx];
+    if (sameValue(slot, nv) && slot.typeId() == nv.typeId())
+        return;
+    slot = nv;
+    m_modified = true;
+    emit rowChanged(m_pendingRow);
+}
+
+void TDataSet::post()
+{
+    requireActive();
+    if (!isEditing())
+        return;
+    if (beforePost)
+        beforePost(*this);
+    Row& row = m_rows[m_pendingRow];
+    QStringList written;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const Field& f = m_fields[i];
+        if (f.lookup || f.readOnly)
+            continue;
+        if (!sameValue(row.values[i], m_original.values[i]))
+            written << f.name;
+    }
+    const bool inserting = m_state == DataSetState::Insert;
+    if (inserting) {
+        QStringList cols, marks;
+        QVariantList vals;
+        for (int i = 0; i < m_fields.size(); ++i) {
+            const Field& f = m_fields[i];
+            if (f.lookup || f.readOnly)
+                continue;
+            cols << quoteIdent(f.name);
+            marks << QStringLiteral("?");
+            vals << toStorage(f.type, row.values[i]);
+        }
+        Statement st = m_db->prepare(QStringLiteral("INSERT INTO ") + quoteIdent(m_table) + QStringLiteral(" (") +
+                                     cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                                     marks.join(QStringLiteral(", ")) + QStringLiteral(")"));
+        for (int i = 0; i < vals.size(); ++i)
+            st.bind(i + 1, vals[i]);
+        st.run();
+        qint64 key = m_db->lastInsertRowId();
+        // Read the row back: its generated Id and any value the database filled in.
+        Statement back = m_db->prepare(QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") +
+                                       quoteIdent(m_table) + QStringLiteral(" WHERE rowid = ?"));
+        back.bind(1, key);
+        if (back.step())
+            row = readRow(back);
+        row.key = key;
+    } else if (!written.isEmpty()) {
+        QStringList sets;
+        QVariantList vals;
+        for (int i = 0; i < m_fields.size(); ++i) {
+            const Field& f = m_fields[i];
+            if (!written.contains(f.name))
+                continue;
+            sets << quoteIdent(f.name) + QStringLiteral(" = ?");
+            vals << toStorage(f.type, row.values[i]);
+        }
+        Statement st = m_db->prepare(QStringLiteral("UPDATE ") + quoteIdent(m_table) + QStringLiteral(" SET ") +
+                                     sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"));
+        int n = 0;
+        for (; n < vals.size(); ++n)
+            st.bind(n + 1, vals[n]);
+        st.bind(n + 1, row.key);
+        st.run();
+        if (m_db->changes() == 0)
+            throw Error(TR("The row was not found in the catalogue: another program may have deleted it. "
+                           "Refresh the list."));
+    }
+    if (onFieldsWritten && !written.isEmpty())
+        onFieldsWritten(*this, written);
+    int r = m_pendingRow;
+    m_pendingRow = -1;
+    m_modified = false;
+    invalidateLookupCache();
+    setState(DataSetState::Browse);
+    emit rowChanged(r);
+    if (inserting)
+        setCurrent(r, true);
+    if (afterPost)
+        afterPost(*this);
+}
+
+void TDataSet::cancel()
+{
+    if (!isEditing())
+        return;
+    int r = m_pendingRow;
+    if (m_state == DataSetState::Insert) {
+        emit aboutToRemoveRow(r);
+        m_rows.remove(r);
+        m_pendingRow = -1;
+        m_modified = false;
+        m_state = DataSetState::Browse;
+        emit rowRemoved(r);
+        emit stateChanged(m_state);
+        m_current = -2; // force the notification
+        setCurrent(qMin(r, int(m_rows.size()) - 1), true);
+        return;
+    }
+    m_rows[r] = m_original;
+    m_pendingRow = -1;
+    m_modified = false;
+    setState(DataSetState::Browse);
+    emit rowChanged(r);
+}
+
+void TDataSet::remove()
+{
+    requireTable();
+    if (m_state == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == DataSetState::Edit)
+        cancel();
+    if (m_rows.isEmpty())
+        throw Error(TR("There is no row to delete."));
+    for (TDataSet* d : std::as_const(m_details))
+        d->checkBrowseMode();
+    if (beforeDelete)
+        beforeDelete(*this);
+    int r = m_current;
+    Statement st = m_db->prepare(QStringLiteral("DELETE FROM ") + quoteIdent(m_table) + QStringLiteral(" WHERE rowid = ?"));
+    st.bind(1, m_rows[r].key);
+    st.run();
+    emit aboutToRemoveRow(r);
+    m_rows.remove(r);
+    invalidateLookupCache();
+    emit rowRemoved(r);
+    m_current = -2;
+    setCurrent(qMin(r, int(m_rows.size()) - 1), true);
+    if (afterDelete)
+        afterDelete(*this);
+}
+
+} // namespace reelnook

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "catalogue/schema.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+
+namespace reelnook {
+
+class Database;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+// A column of a data set. Lookup columns are computed: they show the value of another data set's row
+// whose key equals this row's key column, and are empty while no such row exists.
+struct Field
+{
+    QString name;
+    QString table; // table of origin; tells "Disks.Id" from "Films.Id" in a join
+    FieldType type = FieldType::Unknown;
+    int size = 0;
+    bool readOnly = false;
+    // lookup columns
+    bool lookup = false;
+    QString keyField;        // the stored column of this data set (Firm for LFirm)
+    class TDataSet* lookupDataSet = nullptr;
+    QString lookupKeyField;  // column of the lookup data set matched against keyField
+    QString lookupResultField;
+    int keyIndex = -1;
+};
+
+// The table object: the rows of one catalogue table (or of one query) held in memory with a current
+// row; browse, edit and insert states; post, cancel, delete; an order ("IdDisk;NameMain DESC"); a
+// filter text ("Category = 'x' AND Family = NULL"); a master link; lookup columns; and hooks before
+// and after edit, insert, post and delete in which a rule may cancel the operation by throwing Abort.
+// Errors of the database and refused values are thrown as Error; a failed post keeps the pending row.
+class TDataSet : public QObject
+{
+    Q_OBJECT
+public:
+    using Hook = std::function<void(TDataSet&)>;
+
+    TDataSet(Database* db, const QString& name, QObject* parent = nullptr);
+    ~TDataSet() override;
+
+    // --- configuration
+    void setTableName(const QString& table);
+    QString tableName() const { return m_table; }
+    // A read-only query; named parameters (":ID") are set with setParam before open.
+    void setSql(const QString& sql);
+    QString sql() const { return m_sql; }
+    void setParam(const QString& name, const QVariant& value);
+    bool isQuery() const { return m_table.isEmpty(); }
+
+    // Column names separated by ";", " DESC" after the last for descending order. Takes effect at once
+    // on an open data set (the current row is kept).
+    void setOrder(const QString& order);
+    QString order() const { return m_order; }
+    // Filter text; empty switches filtering off. Takes effect at once on an open data set.
+    void setFilterText(const QString& filter);
+    QString filterText() const { return m_filter; }
+    // This data set becomes the detail of master: it shows the rows whose first order column equals the
+    // master's masterField, and a new row takes that value.
+    void setMasterLink(TDataSet* master, const QString& masterField);
+    void clearMasterLink();
+    TDataSet* master() const { return m_master; }
+    void addLookup(const QString& name, const QString& keyField, TDataSet* lookupDataSet,
+                   const QString& lookupKeyField, const QString& lookupResultField, int size);
+
+    // --- life
+    void open();
+    void close();
+    bool isActive() const { return m_state != DataSetState::Inactive; }
+    // Re-reads the rows, keeping the current row when it still exists.
+    void refresh();
+
+    // --- fields and rows
+    int fieldCount() const { return int(m_fields.size()); }
+    const Field& fieldAt(int i) const { return m_fields[i]; }
+    int fieldIndex(const QString& name) const; // "Name", or "Table.Name" in a join; -1 when unknown
+    const Field& field(const QString& name) const; // throws Error when unknown
+    int recordCount() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    int recNo() const { return m_current; } // 0-based, -1 without rows
+    // A row's value; the current row shows its pending values while it is edited.
+    QVariant value(int row, int fieldIndex) const;
+    QVariant value(int row, const QString& field) const { return value(row, fieldIndex(field)); }
+    QVariant fieldValue(const QString& name) const; // of the current row; null without one
+    QString fieldText(const QString& name) const { return fieldValue(name).toString(); }
+    qint64 rowKey(int row) const;
+
+    // --- navigation (each first saves a pending change, as leaving a row does)
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveTo(int row);
+    bool bof() const { return m_current <= 0; }
+    bool eof() const { return m_current < 0 || m_current >= int(m_rows.size()) - 1; }
+    // Moves to the first row whose field equals value (text exactly); false, staying put, when none.
+    bool locate(const QString& field, const QVariant& value);
+
+    // --- editing
+    DataSetState state() const { return m_state; }
+    bool isEditing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
+    bool isModified() const { return m_modified; }
+    bool canModify() const { return !isQuery() && isActive(); }
+    void edit();
+    void insert();
+    // Validates and stores a value into the pending row: a text longer than its column, a number field
+    // given letters or an out-of-range number, an unreadable date are refused with an Error that names
+    // the value and the field. An empty text stores null.
+    void setFieldValue(const QString& name, const QVariant& value);
+    void clearField(const QString& name) { setFieldValue(name, QVariant()); }
+    void post();
+    void cancel();
+    void remove();
+    // Saves a pending change when the row was modified, drops it otherwise; details first.
+    void checkBrowseMode();
+
+    // --- hooks of the record rules
+    Hook beforeEdit, afterEdit, beforeInsert, onNewRecord, afterInsert, beforePost, afterPost, beforeDelete,
+        afterDelete;
+    // Called while a row is being saved with the names of the columns written.
+    std::function<void(TDataSet&, const QStringList&)> onFieldsWritten;
+
+    // Lookup support: the result value of the first row whose keyField equals key (text without regard
+    // to case). Cached until this data set changes.
+    QVariant lookupValue(const QString& keyField, const QVariant& key, const QString& resultField) const;
+
+    // Converts a value into the field's type, or throws Error naming the value and the field.
+    static QVariant normalize(const Field& f, const QVariant& value);
+    static QVariant toStorage(FieldType t, const QVariant& value);
+    static QVariant fromStorage(FieldType t, const QVariant& stored);
+
+signals:
+    void aboutToReset();
+    void reset();                  // rows re-read or data set opened/closed
+    void aboutToInsertRow(int row);
+    void rowInserted(int row);
+    void aboutToRemoveRow(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);      // values of a row changed
+    void currentChanged(int row);  // the current row or its key changed
+    void stateChanged(DataSetState state);
+
+private:
+    struct Row
+    {
+        qint64 key = 0; // rowid
+        QVector<QVariant> values;
+    };
+    struct FilterSql
+    {
+        QString where;
+        QVariantList params;
+    };
+
+    void requireActive() const;
+    void requireTable() const;
+    void resolveFields();
+    QString selectList() const;
+    FilterSql buildFilter() const;
+    QString buildOrderBy() const;
+    void loadRows(qint64 keepKey);
+    Row readRow(class Statement& st) const;
+    void setCurrent(int row, bool force = false);
+    void masterChanged();
+    QVariant masterKey() const;
+    void invalidateLookupCache();
+    void setState(DataSetState s);
+    QStringList storedFieldNames() const;
+
+    Database* m_db;
+    QString m_table;
+    QString m_sql;
+    QVariantMap m_params;
+    QString m_order;
+    QString m_filter;
+    TDataSet* m_master = nullptr;
+    QString m_masterField;
+    QVariant m_loadedMasterKey;
+    QVector<TDataSet*> m_details;
+    QVector<Field> m_fields;
+    QVector<Field> m_lookupDefs;
+    QVector<Row> m_rows;
+    int m_current = -1;
+    qint64 m_currentKey = -1;
+    DataSetState m_state = DataSetState::Inactive;
+    bool m_modified = false;
+    Row m_pending;       // the row being edited or inserted
+    Row m_original;      // its values before editing
+    int m_pendingRow = -1;
+    mutable QHash<QString, QHash<QString, QVariant>> m_lookupCache;
+};
+
+} // namespace reelnook
