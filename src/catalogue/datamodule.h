@@ -2,6 +2,7 @@
 
 #include "catalogue/dataset.h"
 #include "catalogue/datasource.h"
+#include "catalogue/settings.h"
 #include "catalogue/sqlite.h"
 
 #include <QObject>
@@ -22,6 +23,9 @@ public:
     ~TdmSource() override;
 
     Database& database() { return m_db; }
+    // The program's settings, kept for the whole run. The program loads them at start and writes them
+    // when it ends; the command-line tool leaves them alone.
+    TSettings& settings() { return m_settings; }
     bool isConnected() const { return m_db.isOpen(); }
     QString cataloguePath() const { return m_db.path(); }
 
@@ -65,6 +69,7 @@ private:
     TDataSource* makeSource(TDataSet* ds, const QString& name);
 
     Database m_db;
+    TSettings m_settings;
     // rule state
     QString m_oldFamily;
     bool m_companyChanged = false;

@@ -1,0 +1,259 @@
+#include "app/dbgrid.h"
+
+#include "catalogue/dataset.h"
+#include "catalogue/settings.h"
+#include "common/errors.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+namespace reelnook {
+
+// Editors of the grid's cells: a drop-down list for lookup columns, a width-limited line for text.
+class DBGridDelegate : public QStyledItemDelegate
+{
+public:
+    explicit DBGridDelegate(DBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        TDataSet* ds = m_grid->m_ds;
+        const GridColumnDef& col = m_grid->m_model->columns()[index.column()];
+        auto lookup = m_grid->m_lookups.constFind(col.field);
+        if (lookup != m_grid->m_lookups.constEnd()) {
+            auto* box = new QComboBox(parent);
+            box->setMaxVisibleItems(5);
+            box->addItems((*lookup)());
+            return box;
+        }
+        QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(w)) {
+            int fi = ds->fieldIndex(col.field);
+            if (fi >= 0 && ds->fieldAt(fi).size > 0 &&
+                (ds->fieldAt(fi).type == FieldType::Text))
+                line->setMaxLength(ds->fieldAt(fi).size);
+        }
+        return w;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            int i = box->findText(index.data(Qt::EditRole).toString(), Qt::MatchFixedString);
+            box->setCurrentIndex(i);
+            return;
+        }
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            line->setText(index.data(Qt::DisplayRole).toString());
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            if (box->currentIndex() >= 0)
+                model->setData(index, box->currentText());
+            return;
+        }
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            model->setData(index, line->text());
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    DBGrid* m_grid;
+};
+
+DBGrid::DBGrid(const QString& name, QWidget* parent) : QTableView(parent)
+{
+    setObjectName(name);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setItemDelegate(new DBGridDelegate(this));
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setFixedWidth(14);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(false);
+    setAlternatingRowColors(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::titleClicked);
+}
+
+void DBGrid::bind(TDataSet* ds, const QVector<GridColumnDef>& columns)
+{
+    m_ds = ds;
+    m_model = new TDataSetModel(ds, columns, this);
+    setModel(m_model);
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].width > 0)
+            setColumnWidth(i, columns[i].width);
+    connect(m_model, &TDataSetModel::errorOccurred, this, &DBGrid::errorOccurred);
+    connect(ds, &TDataSet::currentChanged, this, &DBGrid::syncFromDataSet);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::syncFromDataSet);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DBGrid::syncFromDataSet);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DBGrid::syncFromDataSet);
+}
+
+void DBGrid::setLookupList(const QString& field, std::function<QStringList()> values)
+{
+    m_lookups.insert(field, std::move(values));
+}
+
+int DBGrid::currentColumn() const
+{
+    return currentIndex().isValid() ? currentIndex().column() : -1;
+}
+
+QString DBGrid::currentField() const
+{
+    int c = currentColumn();
+    return (m_model && c >= 0) ? m_model->columns()[c].field : QString();
+}
+
+void DBGrid::syncFromDataSet()
+{
+    if (!m_ds || !m_model)
+        return;
+    int row = m_ds->recNo();
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    if (currentIndex().row() == row)
+        return;
+    int col = currentIndex().isValid() ? currentIndex().column() : horizontalHeader()->logicalIndex(0);
+    if (col < 0)
+        col = 0;
+    m_syncing = true;
+    setCurrentIndex(m_model->index(row, col));
+    m_syncing = false;
+}
+
+void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_syncing || !m_ds || !current.isValid() || current.row() == previous.row())
+        return;
+    if (current.row() == m_ds->recNo())
+        return;
+    try {
+        m_ds->moveTo(current.row());
+    } catch (const Error& e) {
+        emit errorOccurred(e.message());
+        QTimer::singleShot(0, this, &DBGrid::syncFromDataSet);
+    } catch (const Abort&) {
+        QTimer::singleShot(0, this, &DBGrid::syncFromDataSet);
+    }
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (state() != QAbstractItemView::EditingState && m_model) {
+        if (event->key() == Qt::Key_Down && currentIndex().row() >= m_model->rowCount() - 1) {
+            event->accept(); // no new row at the end
+            return;
+        }
+        if (event->key() == Qt::Key_Delete) {
+            bool handled = false;
+            emit deletePressed(currentField(), handled);
+            if (handled) {
+                event->accept();
+                return;
+            }
+        }
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            bool handled = false;
+            emit enterPressed(currentField(), handled);
+            if (handled) {
+                event->accept();
+                return;
+            }
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool DBGrid::hasFocusInside() const
+{
+    QWidget* f = QApplication::focusWidget();
+    return f && (f == this || isAncestorOf(f));
+}
+
+void DBGrid::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    if (!m_focused) {
+        m_focused = true;
+        emit gotFocus();
+    }
+}
+
+void DBGrid::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    // The cell editor takes the focus from the grid; only leaving the grid altogether counts.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_focused || hasFocusInside())
+            return;
+        if (state() == QAbstractItemView::EditingState)
+            return;
+        m_focused = false;
+        emit lostFocus();
+    });
+}
+
+void DBGrid::saveLayout(TSettings& settings, const QString& windowSection, const QString& windowClass) const
+{
+    if (!m_model)
+        return;
+    QList<GridColumn> cols;
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        GridColumn c;
+        c.field = m_model->columns()[i].field;
+        c.position = horizontalHeader()->visualIndex(i);
+        c.hidden = isColumnHidden(i);
+        c.width = c.hidden ? -1 : columnWidth(i);
+        cols.push_back(c);
+    }
+    settings.saveGridLayout(windowSection, windowClass, objectName(), cols);
+}
+
+void DBGrid::restoreLayout(const TSettings& settings, const QString& windowSection, const QString& windowClass)
+{
+    if (!m_model)
+        return;
+    QList<GridColumn> designed;
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        GridColumn c;
+        c.field = m_model->columns()[i].field;
+        c.position = i;
+        c.width = columnWidth(i);
+        designed.push_back(c);
+    }
+    GridLayout layout = settings.restoreGridLayout(windowSection, windowClass, objectName(), designed);
+    for (int i = 0; i < layout.columns.size() && i < m_model->columnCount(); ++i) {
+        const GridColumn& c = layout.columns[i];
+        setColumnHidden(i, c.hidden);
+        if (!c.hidden && c.width > 0)
+            setColumnWidth(i, c.width);
+    }
+    for (int pos = 0; pos < layout.order.size(); ++pos) {
+        int logical = layout.order[pos];
+        int from = horizontalHeader()->visualIndex(logical);
+        if (from != pos)
+            horizontalHeader()->moveSection(from, pos);
+    }
+}
+
+} // namespace reelnook
