@@ -6,8 +6,8 @@ INSERT INTO Genres (Name) VALUES ('Action'), ('Adventure'), ('Animation'), ('Com
     ('Drama'), ('Family'), ('Fantasy'), ('Horror'), ('Musical'), ('Romance'), ('Science fiction'), ('Thriller'),
     ('War'), ('Western');
 INSERT INTO CodecVideo (Name) VALUES ('MPEG-1'), ('MPEG-2'), ('MPEG-4 Visual'), ('XviD'), ('DivX'), ('H.264'),
-    ('H.265'), ('VP9'), ('AV1');
-INSERT INTO CodecAudio (Name) VALUES ('MP2'), ('MP3'), ('AAC'), ('AC-3'), ('DTS'), ('FLAC'), ('Opus'), ('Vorbis'),
-    ('PCM');
+    ('H.265'), ('VP8'), ('VP9'), ('AV1'), ('WMV'), ('Theora');
+INSERT INTO CodecAudio (Name) VALUES ('MP2'), ('MP3'), ('AAC'), ('AC-3'), ('E-AC-3'), ('DTS'), ('FLAC'), ('Opus'),
+    ('Vorbis'), ('PCM'), ('WMA');
 INSERT INTO QualityVideo (Quality) VALUES ('Excellent'), ('Good'), ('Fair'), ('Poor');
 INSERT INTO QualityAudio (Quality) VALUES ('Excellent'), ('Good'), ('Fair'), ('Poor');
