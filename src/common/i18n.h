@@ -8,6 +8,22 @@ namespace reelnook {
 // is the key of the message catalogues; extraction looks for TR("...") and TRN("...").
 QString translate(const char* english);
 
+// Interface languages: "en", "ru" and "ua" (the program's own code for Ukrainian, whose catalogue is
+// the standard "uk" one).
+namespace Language {
+// Binds the program's message catalogues; call once at start, before any text is shown.
+void initialize();
+// The language a stored "Lang" value stands for: "ru" and "ua" as they are, anything else "en"
+// (compared exactly, so "UA" is English).
+QString fromSetting(const QString& stored);
+// Selects the language of every translation from now on, Qt's own texts included. Works whether or
+// not the system has a locale for that language.
+void select(const QString& code);
+QString current();
+// Folder of the compiled catalogues (<locale>/<lang>/LC_MESSAGES/reelnook.mo).
+QString localeFolder();
+} // namespace Language
+
 } // namespace reelnook
 
 #define TR(text) ::reelnook::translate(text)
