@@ -35,8 +35,8 @@ QStringList makeTree(const QString& root, const QStringList& sources, int count)
     QStringList files;
     constexpr int perFolder = 25;
     for (int i = 0; i < count; ++i) {
-        const QString folder = QStringLiteral("%1/Disk %2/Folder %3").arg(root).arg(i / (perFolder * 10)).arg(
-            i / perFolder % 10);
+        const QString folder =
+            QStringLiteral("%1/Disk %2/Folder %3").arg(root).arg(i / (perFolder * 10)).arg(i / perFolder % 10);
         if (i % perFolder == 0)
             QDir().mkpath(folder);
         const QString source = sources[i % sources.size()];

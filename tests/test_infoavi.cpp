@@ -258,12 +258,13 @@ void TestInfoAvi::videoCodec_data()
     QTest::newRow("XviD by encoder mark in Matroska")
         << mp4v << none << QStringLiteral("V_MPEG4/ISO/ASP") << QStringLiteral("XviD") << QStringLiteral("XviD");
     QTest::newRow("DivX 5") << mp4v << none << QStringLiteral("DX50") << none << QStringLiteral("DivX");
-    QTest::newRow("DivX by encoder mark") << mp4v << none << QStringLiteral("mp4v") << QStringLiteral("DivX")
-                                          << QStringLiteral("DivX");
+    QTest::newRow("DivX by encoder mark")
+        << mp4v << none << QStringLiteral("mp4v") << QStringLiteral("DivX") << QStringLiteral("DivX");
     QTest::newRow("other MPEG-4 Visual") << mp4v << none << QStringLiteral("FMP4") << none << mp4v;
     QTest::newRow("Microsoft MPEG-4") << mp4v << none << QStringLiteral("MP43") << none << QStringLiteral("MS MPEG-4");
     QTest::newRow("AVC") << QStringLiteral("AVC") << none << QStringLiteral("avc1") << none << QStringLiteral("H.264");
-    QTest::newRow("HEVC") << QStringLiteral("HEVC") << none << QStringLiteral("hvc1") << none << QStringLiteral("H.265");
+    QTest::newRow("HEVC") << QStringLiteral("HEVC") << none << QStringLiteral("hvc1") << none
+                          << QStringLiteral("H.265");
     QTest::newRow("MPEG-1") << QStringLiteral("MPEG Video") << QStringLiteral("Version 1") << none << none
                             << QStringLiteral("MPEG-1");
     QTest::newRow("MPEG-2") << QStringLiteral("MPEG Video") << QStringLiteral("Version 2") << none << none
@@ -276,14 +277,13 @@ void TestInfoAvi::videoCodec_data()
                                     << QStringLiteral("VC-1");
     QTest::newRow("Motion JPEG") << QStringLiteral("JPEG") << none << QStringLiteral("MJPG") << none
                                  << QStringLiteral("MJPEG");
-    QTest::newRow("VP9 as the library names it") << QStringLiteral("VP9") << none << QStringLiteral("V_VP9") << none
-                                                 << QStringLiteral("VP9");
+    QTest::newRow("VP9 as the library names it")
+        << QStringLiteral("VP9") << none << QStringLiteral("V_VP9") << none << QStringLiteral("VP9");
     QTest::newRow("camcorder DV") << QStringLiteral("DV") << none << QStringLiteral("dvsd") << none
                                   << QStringLiteral("DV");
     QTest::newRow("no format, tag only") << none << none << QStringLiteral("ABCD") << none << QStringLiteral("ABCD");
-    QTest::newRow("long unknown name cut to 20")
-        << QStringLiteral("Some Future Video Codec Name") << none << none << none
-        << QStringLiteral("Some Future Video Co");
+    QTest::newRow("long unknown name cut to 20") << QStringLiteral("Some Future Video Codec Name") << none << none
+                                                 << none << QStringLiteral("Some Future Video Co");
     QTest::newRow("no video") << none << none << none << none << none;
 }
 
@@ -350,8 +350,8 @@ void TestInfoAvi::bitRateForms_data()
     const QString none;
     QTest::newRow("bit rate first") << QStringLiteral("1234500") << QStringLiteral("2000000")
                                     << QStringLiteral("500000") << QStringLiteral("1000") << true << 1234;
-    QTest::newRow("nominal when no bit rate") << none << QStringLiteral("192000") << QStringLiteral("500000")
-                                              << QStringLiteral("1000") << true << 192;
+    QTest::newRow("nominal when no bit rate")
+        << none << QStringLiteral("192000") << QStringLiteral("500000") << QStringLiteral("1000") << true << 192;
     QTest::newRow("nominal when the bit rate does not read")
         << QStringLiteral("2147483648") << QStringLiteral("192000") << none << none << true << 192;
     QTest::newRow("size over duration") << none << none << QStringLiteral("154400") << QStringLiteral("1000") << true
@@ -363,8 +363,8 @@ void TestInfoAvi::bitRateForms_data()
     QTest::newRow("size over duration beyond 32 bits")
         << none << none << QStringLiteral("3000000000") << QStringLiteral("1000") << false << 0;
     QTest::newRow("size without duration") << none << none << QStringLiteral("154312") << none << false << 0;
-    QTest::newRow("size over zero duration") << none << none << QStringLiteral("154312") << QStringLiteral("0")
-                                             << false << 0;
+    QTest::newRow("size over zero duration")
+        << none << none << QStringLiteral("154312") << QStringLiteral("0") << false << 0;
     QTest::newRow("nothing") << none << none << none << none << false << 0;
 }
 
@@ -397,18 +397,19 @@ void TestInfoAvi::failedRule_data()
     QTest::addColumn<int>("countTrack");
 
     QTest::newRow("complete") << QStringList() << false << 700 << 1234 << 128 << 2;
-    QTest::newRow("no size: nothing kept") << QStringList{QStringLiteral("General/FileSize")} << true << 0 << 0 << 0
-                                           << 0;
-    QTest::newRow("no video rate: size kept") << QStringList{QStringLiteral("Video/BitRate")} << true << 700 << 0
-                                              << 0 << 0;
+    QTest::newRow("no size: nothing kept")
+        << QStringList{QStringLiteral("General/FileSize")} << true << 0 << 0 << 0 << 0;
+    QTest::newRow("no video rate: size kept")
+        << QStringList{QStringLiteral("Video/BitRate")} << true << 700 << 0 << 0 << 0;
     QTest::newRow("no audio rate: video rate dropped")
         << QStringList{QStringLiteral("Audio/BitRate")} << true << 700 << 0 << 0 << 0;
     QTest::newRow("no track count: rates dropped")
         << QStringList{QStringLiteral("Audio/StreamCount")} << true << 700 << 0 << 0 << 0;
-    QTest::newRow("no audio stream")
-        << QStringList{QStringLiteral("Audio/BitRate"), QStringLiteral("Audio/StreamCount"),
-                       QStringLiteral("Audio/SamplingRate"), QStringLiteral("Audio/Format")}
-        << true << 700 << 0 << 0 << 0;
+    QTest::newRow("no audio stream") << QStringList{QStringLiteral("Audio/BitRate"),
+                                                    QStringLiteral("Audio/StreamCount"),
+                                                    QStringLiteral("Audio/SamplingRate"),
+                                                    QStringLiteral("Audio/Format")}
+                                     << true << 700 << 0 << 0 << 0;
 }
 
 void TestInfoAvi::failedRule()

@@ -119,8 +119,7 @@ double roundHalfEven(double x)
 
 namespace {
 
-template <typename T>
-std::optional<T> parseWhole(QStringView text)
+template <typename T> std::optional<T> parseWhole(QStringView text)
 {
     qsizetype i = 0;
     const bool negative = !text.isEmpty() && text[0] == QLatin1Char('-');
@@ -227,8 +226,7 @@ QString folderOf(const QString& path)
     return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString videoCodecName(const QString& format, const QString& version, const QString& codecId,
-                       const QString& encoder)
+QString videoCodecName(const QString& format, const QString& version, const QString& codecId, const QString& encoder)
 {
     // Files of the two popular MPEG-4 Visual encoders are known by their names: by the four
     // characters of the AVI stream, else by the encoder's mark in the picture stream.
@@ -249,8 +247,8 @@ QString videoCodecName(const QString& format, const QString& version, const QStr
         if (version == QLatin1String("Version 2"))
             return QStringLiteral("MPEG-2");
     }
-    if (startsWith(format, "WMV") || (format == QLatin1String("VC-1") && (startsWith(codecId, "WMV") ||
-                                                                         sameText(codecId, "WVC1"))))
+    if (startsWith(format, "WMV") ||
+        (format == QLatin1String("VC-1") && (startsWith(codecId, "WMV") || sameText(codecId, "WVC1"))))
         return QStringLiteral("WMV");
     if (format == QLatin1String("JPEG") && sameText(codecId, "MJPG"))
         return QStringLiteral("MJPEG");
@@ -304,8 +302,8 @@ TInfoAvi InfoAviFromValues(const QString& path, const MediaValues& values)
     info.VideoAspectRatio = video("DisplayAspectRatio");
     info.SamplingRate = audio("SamplingRate");
     info.CodecAudio = audioCodecName(audio("Format"), audio("Format_Profile"), audio("CodecID"));
-    info.CodecVideo = videoCodecName(video("Format"), video("Format_Version"), video("CodecID"),
-                                     video("Encoded_Library_Name"));
+    info.CodecVideo =
+        videoCodecName(video("Format"), video("Format_Version"), video("CodecID"), video("Encoded_Library_Name"));
     return info;
 }
 

@@ -11,12 +11,12 @@ namespace reelnook {
 // A new record has empty texts, zero numbers and Failed false.
 struct TInfoAvi
 {
-    bool Failed = false;      // one of the four numbers could not be read
-    QString FormatFilm;       // frame size, "720x576"
-    QString LengthFilm;       // running time, "01:32:15"
-    QString PathFile;         // folder of the file, with its closing separator
-    QString FileName;         // name of the file with its extension, as the library reports it
-    qint32 FileSize = 0;      // MiB, rounded
+    bool Failed = false; // one of the four numbers could not be read
+    QString FormatFilm;  // frame size, "720x576"
+    QString LengthFilm;  // running time, "01:32:15"
+    QString PathFile;    // folder of the file, with its closing separator
+    QString FileName;    // name of the file with its extension, as the library reports it
+    qint32 FileSize = 0; // MiB, rounded
     QString CodecVideo;
     QString CodecAudio;
     qint32 BitRateVideo = 0;  // kbit/s, rounded
@@ -69,8 +69,7 @@ QString lengthFromMilliseconds(QStringView milliseconds);
 QString folderOf(const QString& path);
 // The codec names shown to the user, from the library's Format, Format_Profile, Format_Version,
 // CodecID and the encoder's name; at most 20 characters.
-QString videoCodecName(const QString& format, const QString& version, const QString& codecId,
-                       const QString& encoder);
+QString videoCodecName(const QString& format, const QString& version, const QString& codecId, const QString& encoder);
 QString audioCodecName(const QString& format, const QString& profile, const QString& codecId);
 
 constexpr int CodecNameLength = 20;
