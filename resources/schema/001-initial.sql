@@ -13,8 +13,8 @@ CREATE TABLE Disks (
     Category TEXT COLLATE NOCASE CONSTRAINT "Disks.Category: at most 20 characters" CHECK (length(Category) <= 20),
     Family TEXT COLLATE NOCASE CONSTRAINT "Disks.Family: at most 20 characters" CHECK (length(Family) <= 20),
     Label TEXT COLLATE NOCASE CONSTRAINT "Disks.Label: at most 50 characters" CHECK (length(Label) <= 50),
-    DateOfLoan DATETIME CONSTRAINT "Disks.DateOfLoan: date and time" CHECK (DateOfLoan IS NULL OR datetime(DateOfLoan) = DateOfLoan),
-    FDate DATETIME CONSTRAINT "Disks.FDate: date and time" CHECK (FDate IS NULL OR datetime(FDate) = FDate),
+    DateOfLoan DATETIME CONSTRAINT "Disks.DateOfLoan: date and time" CHECK (DateOfLoan IS NULL OR datetime(DateOfLoan) IS DateOfLoan),
+    FDate DATETIME CONSTRAINT "Disks.FDate: date and time" CHECK (FDate IS NULL OR datetime(FDate) IS FDate),
     FTag INTEGER CONSTRAINT "Disks.FTag: whole number" CHECK (FTag IS NULL OR (typeof(FTag) = 'integer' AND FTag BETWEEN -2147483648 AND 2147483647))
 );
 
@@ -27,7 +27,7 @@ CREATE TABLE Films (
     Company TEXT COLLATE NOCASE CONSTRAINT "Films.Company: at most 100 characters" CHECK (length(Company) <= 100),
     Producer TEXT COLLATE NOCASE CONSTRAINT "Films.Producer: at most 100 characters" CHECK (length(Producer) <= 100),
     YearCreate SMALLINT CONSTRAINT "Films.YearCreate: whole number from -32768 to 32767" CHECK (YearCreate IS NULL OR (typeof(YearCreate) = 'integer' AND YearCreate BETWEEN -32768 AND 32767)),
-    LengthFilm TIME CONSTRAINT "Films.LengthFilm: time of day" CHECK (LengthFilm IS NULL OR time(LengthFilm) = LengthFilm),
+    LengthFilm TIME CONSTRAINT "Films.LengthFilm: time of day" CHECK (LengthFilm IS NULL OR time(LengthFilm) IS LengthFilm),
     FormatFilm TEXT COLLATE NOCASE CONSTRAINT "Films.FormatFilm: at most 10 characters" CHECK (length(FormatFilm) <= 10),
     CodecVideo TEXT COLLATE NOCASE CONSTRAINT "Films.CodecVideo: at most 20 characters" CHECK (length(CodecVideo) <= 20),
     CodecAudio TEXT COLLATE NOCASE CONSTRAINT "Films.CodecAudio: at most 20 characters" CHECK (length(CodecAudio) <= 20),
@@ -45,7 +45,7 @@ CREATE TABLE Films (
     Rating INTEGER CONSTRAINT "Films.Rating: whole number" CHECK (Rating IS NULL OR (typeof(Rating) = 'integer' AND Rating BETWEEN -2147483648 AND 2147483647)),
     Mark BOOLEAN NOT NULL DEFAULT 0 CONSTRAINT "Films.Mark: yes or no" CHECK (Mark IN (0, 1)),
     Info TEXT COLLATE NOCASE,
-    OpenDate DATETIME CONSTRAINT "Films.OpenDate: date and time" CHECK (OpenDate IS NULL OR datetime(OpenDate) = OpenDate)
+    OpenDate DATETIME CONSTRAINT "Films.OpenDate: date and time" CHECK (OpenDate IS NULL OR datetime(OpenDate) IS OpenDate)
 );
 
 CREATE TABLE Roles (
@@ -56,7 +56,7 @@ CREATE TABLE Roles (
 
 CREATE TABLE Actors (
     Name TEXT COLLATE NOCASE CONSTRAINT "Actors.Name: at most 50 characters" CHECK (length(Name) <= 50),
-    BirthDay DATETIME CONSTRAINT "Actors.BirthDay: date and time" CHECK (BirthDay IS NULL OR datetime(BirthDay) = BirthDay),
+    BirthDay DATETIME CONSTRAINT "Actors.BirthDay: date and time" CHECK (BirthDay IS NULL OR datetime(BirthDay) IS BirthDay),
     Info TEXT COLLATE NOCASE
 );
 

@@ -64,15 +64,9 @@ void buildTemplate(const QString& path)
 
 void prepareConnection(Database& db)
 {
-    // Reading the header fails for a file that is not SQLite at all.
-    int version = 0;
-    int appId = 0;
-    try {
-        version = pragmaInt(db, "user_version");
-        appId = pragmaInt(db, "application_id");
-    } catch (const Error& e) {
-        throw Error(TR("The file \"%1\" is not a catalogue: %2").arg(db.path(), e.message()));
-    }
+    // Reading the header fails for a file that is not SQLite at all; the error says so and names it.
+    const int version = pragmaInt(db, "user_version");
+    const int appId = pragmaInt(db, "application_id");
     if (appId != ApplicationId) {
         if (appId != 0 || tableCount(db) > 0 || version != 0)
             throw Error(TR("The file \"%1\" is not a catalogue of this program.").arg(db.path()));
@@ -85,17 +79,27 @@ void prepareConnection(Database& db)
                         .arg(version)
                         .arg(SchemaVersion));
     db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // The upgrade runs before the switch to the write-ahead log: one that fails is rolled back and
+    // leaves the file as it was.
+    if (version < SchemaVersion) {
+        try {
+            db.transaction([&] {
+                for (int v = version + 1; v <= SchemaVersion; ++v)
+                    db.exec(upgradeScript(v));
+            });
+        } catch (const Error& e) {
+            throw Error(TR("The catalogue \"%1\" cannot be brought up to date: %2").arg(db.path(), e.message()));
+        }
+    }
+}
+
+void useWriteAheadLog(Database& db)
+{
     {
         Statement st = db.prepare(QStringLiteral("PRAGMA journal_mode = WAL"), false);
         st.step(); // a read-only folder keeps the old journal mode; that is fine for reading
     }
     db.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-    if (version < SchemaVersion) {
-        db.transaction([&] {
-            for (int v = version + 1; v <= SchemaVersion; ++v)
-                db.exec(upgradeScript(v));
-        });
-    }
 }
 
 QStringList list(const QString& baseFolder)

@@ -18,9 +18,12 @@ inline const QString Extension = QStringLiteral(".rnk");
 // Builds a catalogue with the current schema and the starting reference lists into a new file.
 void buildTemplate(const QString& path);
 
-// Sets the connection up for the program (write-ahead log, foreign keys), checks that the file is a
-// catalogue and brings an older schema up to date. Throws Error with a clear text otherwise.
+// Sets the connection up for the program (foreign keys), checks that the file is a catalogue and
+// brings an older schema up to date. Throws Error with a clear text otherwise.
 void prepareConnection(Database& db);
+// Switches the catalogue to the write-ahead log. Called once its tables have been read, so that a file
+// found damaged while opening is left exactly as it was.
+void useWriteAheadLog(Database& db);
 
 // Every "*.rnk" file in the Base folder, by name.
 QStringList list(const QString& baseFolder);

@@ -176,6 +176,7 @@ void TdmSource::openCatalogue(const QString& path)
         for (TDataSet* ds : {tbRoles, tbActors, tbFirms, tbFamily, tbType, tbAudio, tbVideo, tbCategory, tbJanre,
                              tbAQuality, tbVQuality, qwMovies, qwActors})
             ds->open();
+        Catalogues::useWriteAheadLog(m_db);
     } catch (...) {
         for (TDataSet* ds : {qwActors, qwMovies})
             ds->close();

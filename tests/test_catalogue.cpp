@@ -1,0 +1,789 @@
+#include "catalogue/catalogues.h"
+#include "catalogue/datamodule.h"
+#include "catalogue/schema.h"
+#include "catalogue/sqlite.h"
+#include "common/errors.h"
+#include "helpers/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace reelnook;
+using reelnook::test::TestEnv;
+
+namespace {
+
+// A plain SQLite connection with none of the program's collations or functions, as another program
+// (the sqlite3 shell, a script) would open a catalogue.
+class PlainConnection
+{
+public:
+    explicit PlainConnection(const QString& path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+    }
+    ~PlainConnection() { sqlite3_close(m_db); }
+    PlainConnection(const PlainConnection&) = delete;
+    PlainConnection& operator=(const PlainConnection&) = delete;
+
+    // Runs statements; returns SQLite's error text, empty on success.
+    QString exec(const QString& sql)
+    {
+        char* err = nullptr;
+        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) == SQLITE_OK)
+            return {};
+        QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(m_db));
+        sqlite3_free(err);
+        return msg;
+    }
+    // The first column of every row; a failing statement leaves the error in error().
+    QStringList column(const QString& sql)
+    {
+        QStringList out;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+            m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+            return out;
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        if (rc != SQLITE_DONE)
+            m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_finalize(st);
+        return out;
+    }
+    QString scalar(const QString& sql) { return column(sql).value(0); }
+    QString error() const { return m_error; }
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_error;
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// The files SQLite keeps beside a database while it is open or after a crash.
+QStringList sideFiles(const QString& path)
+{
+    QStringList found;
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        if (QFileInfo::exists(path + QLatin1String(suffix)))
+            found << path + QLatin1String(suffix);
+    return found;
+}
+
+// A catalogue connection as the program opens it.
+void openProgramConnection(Database& db, const QString& path)
+{
+    db.open(path);
+    Catalogues::prepareConnection(db);
+}
+
+qint64 count(Database& db, const QString& sql, const QVariantList& params = {})
+{
+    Statement st = db.prepare(sql, false);
+    for (int i = 0; i < params.size(); ++i)
+        st.bind(i + 1, params[i]);
+    return st.step() ? st.int64(0) : -1;
+}
+
+} // namespace
+
+// Catalogue files: what the database itself refuses, text comparison, links, versions, bad files,
+// the choice at start and the creation of new catalogues.
+class TestCatalogue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void widthsRefusedByDatabase_data();
+    void widthsRefusedByDatabase();
+    void typedValuesRefused_data();
+    void typedValuesRefused();
+    void checksHoldOnPlainConnection();
+
+    void caseInsensitiveText_data();
+    void caseInsensitiveText();
+    void orderIgnoresCase();
+    void plainConnectionOpensCatalogue();
+    void pythonOpensCatalogue();
+
+    void deletingDiskRemovesMoviesAndRoles();
+    void connectionSetUp();
+
+    void newerVersionRefused();
+    void olderVersionUpgraded();
+    void failedUpgradeLeavesFileAlone();
+    void badFilesRefused_data();
+    void badFilesRefused();
+
+    void recordExists_data();
+    void recordExists();
+
+    void startupChoice_data();
+    void startupChoice();
+
+    void createCopiesTemplate();
+    void createRefusesExistingName();
+    void createRefusesInvalidName_data();
+    void createRefusesInvalidName();
+    void createFailures_data();
+    void createFailures();
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Values the database refuses by itself, whoever writes them.
+
+// Inserts one value into table.column of a catalogue that holds disk 1 and movie 1.
+void insertValue(Database& db, const QString& table, const QString& column, const QVariant& value)
+{
+    QString sql;
+    if (table == QLatin1String("Films"))
+        sql = QStringLiteral("INSERT INTO Films (IdDisk, \"%1\") VALUES (1, ?)").arg(column);
+    else if (table == QLatin1String("Roles"))
+        sql = QStringLiteral("INSERT INTO Roles (IDFilms, \"%1\") VALUES (1, ?)").arg(column);
+    else
+        sql = QStringLiteral("INSERT INTO \"%1\" (\"%2\") VALUES (?)").arg(table, column);
+    db.prepare(sql, false).bind(1, value).run();
+}
+
+void prepareRows(Database& db)
+{
+    db.exec(QStringLiteral("INSERT INTO Disks (Id, Number) VALUES (1, 1);"
+                           "INSERT INTO Films (Id, IdDisk) VALUES (1, 1);"));
+}
+
+void TestCatalogue::widthsRefusedByDatabase_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("width");
+    // Every text column with a width, as the program knows it: the file must refuse exactly what the
+    // program's edit boxes refuse.
+    for (const TableDef& t : Schema::tables())
+        for (const ColumnDef& c : t.columns)
+            if (c.type == FieldType::Text && c.size > 0)
+                QTest::addRow("%s.%s", qPrintable(t.name), qPrintable(c.name)) << t.name << c.name << c.size;
+}
+
+void TestCatalogue::widthsRefusedByDatabase()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(int, width);
+    TestEnv env;
+    Database db;
+    openProgramConnection(db, env.newCatalogue());
+    prepareRows(db);
+
+    // Widths count characters, not bytes: Cyrillic letters take two bytes each.
+    insertValue(db, table, column, QString(width, QChar(0x0416)));
+    try {
+        insertValue(db, table, column, QString(width + 1, QLatin1Char('x')));
+        QFAIL("a text one character too long was stored");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(QLatin1Char('"') + column + QLatin1Char('"')), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(table), qPrintable(e.message()));
+    }
+}
+
+void TestCatalogue::typedValuesRefused_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("stored");
+
+    for (const TableDef& t : Schema::tables()) {
+        for (const ColumnDef& c : t.columns) {
+            const QByteArray n = (t.name + QLatin1Char('.') + c.name).toLatin1();
+            auto row = [&](const char* what, const QVariant& v, bool ok) {
+                QTest::addRow("%s %s", n.constData(), what) << t.name << c.name << v << ok;
+            };
+            switch (c.type) {
+            case FieldType::Integer:
+            case FieldType::SmallInt: {
+                if (c.name == QLatin1String("IdDisk") || c.name == QLatin1String("IDFilms"))
+                    break; // links: a number that names no row is refused by the link itself
+                const qint64 hi = c.type == FieldType::SmallInt ? 32767 : 2147483647LL;
+                const qint64 lo = -hi - 1;
+                row("letters", QStringLiteral("12a"), false);
+                row("fraction", 1.5, false);
+                row("digits as text", QStringLiteral("42"), true);
+                row("highest", hi, true);
+                row("lowest", lo, true);
+                row("above", hi + 1, false);
+                row("below", lo - 1, false);
+                break;
+            }
+            case FieldType::DateTime:
+                row("words", QStringLiteral("last Monday"), false);
+                row("day without time", QStringLiteral("2024-02-29"), false);
+                row("date and time", QStringLiteral("2024-02-29 18:30:00"), true);
+                break;
+            case FieldType::Time:
+                row("words", QStringLiteral("long"), false);
+                row("25 hours", QStringLiteral("25:00:00"), false);
+                row("time", QStringLiteral("01:35:00"), true);
+                break;
+            case FieldType::Boolean:
+                row("two", 2, false);
+                row("word", QStringLiteral("yes"), false);
+                row("one", 1, true);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}
+
+void TestCatalogue::typedValuesRefused()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(bool, stored);
+    TestEnv env;
+    Database db;
+    openProgramConnection(db, env.newCatalogue());
+    prepareRows(db);
+
+    QString message;
+    try {
+        insertValue(db, table, column, value);
+    } catch (const Error& e) {
+        message = e.message();
+    }
+    if (stored) {
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+    } else {
+        QVERIFY2(!message.isEmpty(), "the value was stored");
+        QVERIFY2(message.contains(QLatin1Char('"') + column + QLatin1Char('"')), qPrintable(message));
+    }
+}
+
+// The checks live in the file: a program that knows nothing of ours is refused as well.
+void TestCatalogue::checksHoldOnPlainConnection()
+{
+    TestEnv env;
+    const QString path = env.newCatalogue();
+    PlainConnection plain(path);
+    QCOMPARE(plain.exec(QStringLiteral("INSERT INTO Disks (Number, Name) VALUES (1, 'ok')")), QString());
+    const QString tooLong = plain.exec(QStringLiteral("INSERT INTO Disks (Category) VALUES ('%1')")
+                                           .arg(QString(21, QChar(0x0416))));
+    QVERIFY2(tooLong.contains(QLatin1String("Disks.Category")), qPrintable(tooLong));
+    const QString letters = plain.exec(QStringLiteral("INSERT INTO Disks (Number) VALUES ('seven')"));
+    QVERIFY2(letters.contains(QLatin1String("Disks.Number")), qPrintable(letters));
+    QCOMPARE(plain.scalar(QStringLiteral("SELECT count(*) FROM Disks")), QStringLiteral("1"));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Text comparison without regard to case, every letter included.
+
+void TestCatalogue::caseInsensitiveText_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QString>("probe");
+    QTest::addColumn<bool>("matches");
+
+    const QString eq = QStringLiteral("Name = ?");
+    const QString like = QStringLiteral("Name LIKE ?");
+    QTest::newRow("ascii") << QStringLiteral("Matrix") << eq << QStringLiteral("MATRIX") << true;
+    QTest::newRow("yo small = capital") << QStringLiteral("ёжик") << eq << QStringLiteral("ЁЖИК") << true;
+    QTest::newRow("yo capital = small") << QStringLiteral("ЁЖИК") << eq << QStringLiteral("ёжик") << true;
+    QTest::newRow("yo is not ye") << QStringLiteral("ёжик") << eq << QStringLiteral("ежик") << false;
+    QTest::newRow("yi") << QStringLiteral("Ї") << eq << QStringLiteral("ї") << true;
+    QTest::newRow("ghe with upturn") << QStringLiteral("Ґанок") << eq << QStringLiteral("ґАНОК") << true;
+    QTest::newRow("different words") << QStringLiteral("Туман") << eq << QStringLiteral("Тумак") << false;
+    QTest::newRow("like inside") << QStringLiteral("Ёжик в тумане") << like << QStringLiteral("%ТУМАН%") << true;
+    QTest::newRow("like start") << QStringLiteral("Ёжик в тумане") << like << QStringLiteral("ёЖИК%") << true;
+    QTest::newRow("like one letter") << QStringLiteral("Ёжик в тумане") << like << QStringLiteral("_ЖИК В%") << true;
+    QTest::newRow("like end") << QStringLiteral("Ёжик в тумане") << like << QStringLiteral("%ТУМАН") << false;
+    QTest::newRow("like ukrainian") << QStringLiteral("Їжак і ґава") << like << QStringLiteral("%ІЖАК І ҐАВА") << false;
+    QTest::newRow("like ukrainian yi") << QStringLiteral("Їжак і ґава") << like << QStringLiteral("їЖАК І ҐАВА") << true;
+    QTest::newRow("like whole ascii") << QStringLiteral("Alien") << like << QStringLiteral("aLIEN") << true;
+}
+
+void TestCatalogue::caseInsensitiveText()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, condition);
+    QFETCH(QString, probe);
+    QFETCH(bool, matches);
+    TestEnv env;
+    Database db;
+    openProgramConnection(db, env.newCatalogue());
+    db.prepare(QStringLiteral("INSERT INTO Disks (Name) VALUES (?)"), false).bind(1, stored).run();
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Disks WHERE ") + condition, {probe}), matches ? 1 : 0);
+}
+
+void TestCatalogue::orderIgnoresCase()
+{
+    TestEnv env;
+    Database db;
+    openProgramConnection(db, env.newCatalogue());
+    const QStringList names = {QStringLiteral("Бублик"), QStringLiteral("арбуз"), QStringLiteral("banana"),
+                               QStringLiteral("Арка"),   QStringLiteral("банан"), QStringLiteral("Apple")};
+    for (const QString& n : names)
+        db.prepare(QStringLiteral("INSERT INTO Disks (Name) VALUES (?)"), false).bind(1, n).run();
+    QStringList order;
+    Statement st = db.prepare(QStringLiteral("SELECT Name FROM Disks ORDER BY Name"), false);
+    while (st.step())
+        order << st.text(0);
+    QCOMPARE(order, (QStringList{QStringLiteral("Apple"), QStringLiteral("banana"), QStringLiteral("арбуз"),
+                                 QStringLiteral("Арка"), QStringLiteral("банан"), QStringLiteral("Бублик")}));
+}
+
+// A catalogue written by the program stays an ordinary SQLite file: without our collation another
+// program compares only ASCII letters without case, but it opens, reads and checks the file.
+void TestCatalogue::plainConnectionOpensCatalogue()
+{
+    TestEnv env;
+    const QString path = env.newCatalogue();
+    {
+        TdmSource dm;
+        dm.openCatalogue(path);
+        dm.tbDisks->insert();
+        dm.tbDisks->setFieldValue(QStringLiteral("Name"), QStringLiteral("Ёжик в тумане"));
+        dm.tbDisks->post();
+        dm.tbDisks->insert();
+        dm.tbDisks->setFieldValue(QStringLiteral("Name"), QStringLiteral("Matrix"));
+        dm.tbDisks->post();
+        dm.tbMovies->insert();
+        dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QStringLiteral("Їжак"));
+        dm.tbMovies->post();
+    }
+    PlainConnection plain(path);
+    QCOMPARE(plain.error(), QString());
+    QCOMPARE(plain.scalar(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QCOMPARE(plain.scalar(QStringLiteral("SELECT count(*) FROM Disks WHERE Name = 'MATRIX'")), QStringLiteral("1"));
+    QCOMPARE(plain.scalar(QStringLiteral("SELECT count(*) FROM Disks WHERE Name LIKE '%trix'")), QStringLiteral("1"));
+    QCOMPARE(plain.scalar(QStringLiteral("SELECT count(*) FROM Disks WHERE Name LIKE '%ТУМАН%'")), QStringLiteral("0"));
+    QCOMPARE(plain.column(QStringLiteral("SELECT Name FROM Disks ORDER BY Name")),
+             (QStringList{QStringLiteral("Matrix"), QStringLiteral("Ёжик в тумане")}));
+    QCOMPARE(plain.scalar(QStringLiteral("SELECT NameMain FROM Films")), QStringLiteral("Їжак"));
+    QCOMPARE(plain.error(), QString());
+}
+
+void TestCatalogue::pythonOpensCatalogue()
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        QSKIP("python3 is not installed");
+    TestEnv env;
+    const QString path = env.newCatalogue();
+    {
+        TdmSource dm;
+        dm.openCatalogue(path);
+        dm.tbMovies->insert();
+        dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QStringLiteral("Ёжик в тумане"));
+        dm.tbMovies->post();
+        QProcess py;
+        py.start(python, {QStringLiteral("-c"),
+                          QStringLiteral("import sqlite3, sys\n"
+                                         "c = sqlite3.connect(sys.argv[1])\n"
+                                         "print(c.execute('PRAGMA integrity_check').fetchone()[0])\n"
+                                         "print(c.execute('SELECT NameMain FROM Films').fetchone()[0])\n"
+                                         "print(c.execute(\"SELECT count(*) FROM Types WHERE Name = 'dvd'\")"
+                                         ".fetchone()[0])\n"),
+                          path});
+        QVERIFY(py.waitForFinished(30000));
+        QCOMPARE(py.exitCode(), 0);
+        // The program still holds the catalogue open: the other reader sees its saved rows.
+        QCOMPARE(QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 (QStringList{QStringLiteral("ok"), QStringLiteral("Ёжик в тумане"), QStringLiteral("1")}));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Links and the connection.
+
+void TestCatalogue::deletingDiskRemovesMoviesAndRoles()
+{
+    TestEnv env;
+    TdmSource dm;
+    dm.openCatalogue(env.newCatalogue());
+    Database& db = dm.database();
+    db.exec(QStringLiteral("INSERT INTO Disks (Id, Number) VALUES (1, 1), (2, 2);"
+                           "INSERT INTO Films (Id, IdDisk, NameMain) VALUES (10, 1, 'a'), (11, 1, 'b'), (12, 2, 'c');"
+                           "INSERT INTO Roles (IDFilms, NameAct) VALUES (10, 'x'), (10, 'y'), (11, 'z'), (12, 'w');"));
+    dm.tbDisks->refresh();
+
+    // A movie takes its roles with it.
+    QVERIFY(dm.tbDisks->locate(QStringLiteral("Id"), 1));
+    QVERIFY(dm.tbMovies->locate(QStringLiteral("Id"), 11));
+    dm.tbMovies->remove();
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Roles WHERE IDFilms = 11")), 0);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Roles")), 3);
+
+    // A disk takes its movies and their roles.
+    dm.tbDisks->remove();
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Films WHERE IdDisk = 1")), 0);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Roles WHERE IDFilms = 10")), 0);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Films")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Roles")), 1);
+
+    // And a movie cannot name a disk that does not exist.
+    QVERIFY_THROWS_EXCEPTION(Error, db.exec(QStringLiteral("INSERT INTO Films (IdDisk) VALUES (99)")));
+}
+
+void TestCatalogue::connectionSetUp()
+{
+    TestEnv env;
+    const QString path = env.newCatalogue();
+    TdmSource dm;
+    dm.openCatalogue(path);
+    Database& db = dm.database();
+    {
+        Statement mode = db.prepare(QStringLiteral("PRAGMA journal_mode"), false);
+        QVERIFY(mode.step());
+        QCOMPARE(mode.text(0), QStringLiteral("wal"));
+    }
+    QCOMPARE(count(db, QStringLiteral("PRAGMA foreign_keys")), 1);
+    QCOMPARE(count(db, QStringLiteral("PRAGMA user_version")), Catalogues::SchemaVersion);
+
+    // Another reader sees a saved row while the program keeps the catalogue open.
+    dm.tbDisks->insert();
+    dm.tbDisks->setFieldValue(QStringLiteral("Name"), QStringLiteral("seen"));
+    dm.tbDisks->post();
+    PlainConnection other(path);
+    QCOMPARE(other.scalar(QStringLiteral("SELECT Name FROM Disks")), QStringLiteral("seen"));
+    QCOMPARE(other.error(), QString());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Versions and files that are not catalogues.
+
+void TestCatalogue::newerVersionRefused()
+{
+    TestEnv env;
+    const QString path = env.newCatalogue();
+    {
+        PlainConnection plain(path);
+        QCOMPARE(plain.exec(QStringLiteral("PRAGMA user_version = %1").arg(Catalogues::SchemaVersion + 1)), QString());
+    }
+    const QByteArray before = readAll(path);
+    TdmSource dm;
+    try {
+        dm.openCatalogue(path);
+        QFAIL("a catalogue of a newer version was opened");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(QLatin1String("newer")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+    }
+    QVERIFY(!dm.isConnected());
+    QVERIFY(!dm.tbDisks->isActive());
+    QCOMPARE(sideFiles(path), QStringList());
+    QVERIFY(readAll(path) == before);
+}
+
+// A file that carries the program's mark but no tables yet (version 0) is brought up to date.
+void TestCatalogue::olderVersionUpgraded()
+{
+    TestEnv env;
+    const QString path = env.baseFolder() + QStringLiteral("old.rnk");
+    {
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(raw, QByteArray("PRAGMA application_id = " +
+                                              QByteArray::number(Catalogues::ApplicationId)).constData(),
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    TdmSource dm;
+    dm.openCatalogue(path);
+    QCOMPARE(count(dm.database(), QStringLiteral("PRAGMA user_version")), Catalogues::SchemaVersion);
+    QVERIFY(dm.tbDisks->isActive());
+    dm.tbMovies->insert();
+    dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QStringLiteral("after upgrade"));
+    dm.tbMovies->post();
+    QCOMPARE(count(dm.database(), QStringLiteral("SELECT count(*) FROM Films")), 1);
+}
+
+// An upgrade that cannot run is refused as a whole and the file stays as it was.
+void TestCatalogue::failedUpgradeLeavesFileAlone()
+{
+    TestEnv env;
+    const QString path = env.baseFolder() + QStringLiteral("odd.rnk");
+    {
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                 SQLITE_OK);
+        const QByteArray sql = "CREATE TABLE Disks (Something TEXT); INSERT INTO Disks VALUES ('keep me');"
+                               "PRAGMA application_id = " +
+                               QByteArray::number(Catalogues::ApplicationId);
+        QCOMPARE(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    const QByteArray before = readAll(path);
+    TdmSource dm;
+    try {
+        dm.openCatalogue(path);
+        QFAIL("a catalogue that cannot be upgraded was opened");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+    }
+    QVERIFY(!dm.isConnected());
+    QCOMPARE(sideFiles(path), QStringList());
+    QVERIFY(readAll(path) == before);
+}
+
+void TestCatalogue::badFilesRefused_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected"); // part of the message
+
+    QByteArray catalogue = readAll(QStringLiteral(RN_TEMPLATE));
+    QVERIFY(catalogue.size() > 4096);
+    const int pageSize = (uchar(catalogue[16]) << 8) | uchar(catalogue[17]);
+
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("empty");
+    QTest::newRow("text") << QByteArray("Title;Year\r\nSolaris;1972\r\n") << QStringLiteral("not a catalogue");
+    QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16).repeated(300)
+                             << QStringLiteral("not a catalogue");
+    {
+        // A catalogue whose table of tables is overwritten.
+        QByteArray damaged = catalogue;
+        for (int i = 100; i < pageSize; ++i)
+            damaged[i] = char(0xA5);
+        QTest::newRow("damaged") << damaged << QStringLiteral("damaged");
+    }
+    {
+        // A catalogue whose disk table is overwritten; the header and the table of tables are sound.
+        PlainConnection plain(QStringLiteral(RN_TEMPLATE));
+        const int root = plain.scalar(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'Disks'")).toInt();
+        QVERIFY(root > 1);
+        QByteArray damaged = catalogue;
+        for (int i = (root - 1) * pageSize; i < root * pageSize; ++i)
+            damaged[i] = char(0xA5);
+        QTest::newRow("damaged disk table") << damaged << QStringLiteral("damaged");
+    }
+    {
+        // Only the first 100 bytes, the header, survived.
+        QTest::newRow("header only") << catalogue.left(100) << QStringLiteral("damaged");
+    }
+    {
+        // An SQLite database of another program.
+        QTemporaryDir dir;
+        const QString other = dir.filePath(QStringLiteral("other.db"));
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open_v2(other.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(raw, "CREATE TABLE Disks (Id INTEGER); INSERT INTO Disks VALUES (1);", nullptr, nullptr,
+                              nullptr),
+                 SQLITE_OK);
+        sqlite3_close(raw);
+        QTest::newRow("other program's database") << readAll(other) << QStringLiteral("not a catalogue of this program");
+    }
+}
+
+void TestCatalogue::badFilesRefused()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    TestEnv env;
+    const QString path = env.baseFolder() + QStringLiteral("bad.rnk");
+    writeFile(path, content);
+    TdmSource dm;
+    try {
+        dm.openCatalogue(path);
+        QFAIL("the file was opened as a catalogue");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(expected, Qt::CaseInsensitive), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+    }
+    QVERIFY(!dm.isConnected());
+    QCOMPARE(sideFiles(path), QStringList());
+    QVERIFY(readAll(path) == content);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// RecordExists quotes the value.
+
+void TestCatalogue::recordExists_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("quote") << QStringLiteral("O'Brien") << QString() << true;
+    QTest::newRow("quote other case") << QStringLiteral("o'BRIEN") << QString() << true;
+    QTest::newRow("prefix only") << QStringLiteral("O'Brie") << QString() << false;
+    QTest::newRow("two quotes") << QStringLiteral("Rock 'n' Roll") << QString() << true;
+    QTest::newRow("injection") << QStringLiteral("x' OR '1'='1") << QString() << false;
+    QTest::newRow("extra holds") << QStringLiteral("O'Brien") << QStringLiteral("AND Info IS NULL") << true;
+    QTest::newRow("extra fails") << QStringLiteral("O'Brien") << QStringLiteral("AND Info = 'x'") << false;
+}
+
+void TestCatalogue::recordExists()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, extra);
+    QFETCH(bool, found);
+    TestEnv env;
+    TdmSource dm;
+    dm.openCatalogue(env.newCatalogue());
+    dm.database().exec(QStringLiteral("INSERT INTO Actors (Name) VALUES ('O''Brien'), ('Rock ''n'' Roll')"));
+    QCOMPARE(dm.RecordExists(QStringLiteral("Actors"), QStringLiteral("Name"), value, extra), found);
+    QCOMPARE(count(dm.database(), QStringLiteral("SELECT count(*) FROM Actors")), 2);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The catalogue chosen at start.
+
+void TestCatalogue::startupChoice_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("expected"); // file name, empty for none
+
+    const QStringList two = {QStringLiteral("beta.rnk"), QStringLiteral("alpha.rnk"), QStringLiteral("notes.txt")};
+    QTest::newRow("setting names a file") << two << QStringLiteral("beta.rnk") << QStringLiteral("beta.rnk");
+    QTest::newRow("setting names a deleted file") << two << QStringLiteral("gone.rnk") << QStringLiteral("alpha.rnk");
+    QTest::newRow("no setting") << two << QString() << QStringLiteral("alpha.rnk");
+    QTest::newRow("setting names a folder") << (QStringList{QStringLiteral("alpha.rnk"), QStringLiteral("dir.rnk/")})
+                                            << QStringLiteral("dir.rnk") << QStringLiteral("alpha.rnk");
+    QTest::newRow("empty folder") << QStringList() << QStringLiteral("gone.rnk") << QString();
+    QTest::newRow("only other files") << (QStringList{QStringLiteral("readme.txt")}) << QString() << QString();
+}
+
+void TestCatalogue::startupChoice()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, setting);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    for (const QString& f : files) {
+        if (f.endsWith(QLatin1Char('/')))
+            QVERIFY(QDir(dir.path()).mkdir(f.chopped(1)));
+        else
+            writeFile(dir.filePath(f), "x");
+    }
+    const QString got = Catalogues::startupChoice(dir.path(), setting);
+    QCOMPARE(got, expected.isEmpty() ? QString() : dir.path() + QLatin1Char('/') + expected);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// New catalogues.
+
+void TestCatalogue::createCopiesTemplate()
+{
+    TestEnv env;
+    const QString path = Catalogues::createFromTemplate(env.baseFolder(), QStringLiteral("Home_2"),
+                                                        QStringLiteral(RN_TEMPLATE));
+    QCOMPARE(path, env.baseFolder() + QStringLiteral("Home_2.rnk"));
+    QVERIFY(readAll(path) == readAll(QStringLiteral(RN_TEMPLATE)));
+    QCOMPARE(Catalogues::list(env.baseFolder()), QStringList{QStringLiteral("Home_2.rnk")});
+    TdmSource dm;
+    dm.openCatalogue(path);
+    QVERIFY(dm.tbType->recordCount() > 1);
+}
+
+void TestCatalogue::createRefusesExistingName()
+{
+    TestEnv env;
+    const QString path = env.newCatalogue(QStringLiteral("films"));
+    {
+        TdmSource dm;
+        dm.openCatalogue(path);
+        dm.tbDisks->insert();
+        dm.tbDisks->setFieldValue(QStringLiteral("Name"), QStringLiteral("precious"));
+        dm.tbDisks->post();
+    }
+    const QByteArray before = readAll(path);
+    try {
+        Catalogues::createFromTemplate(env.baseFolder(), QStringLiteral("films"), QStringLiteral(RN_TEMPLATE));
+        QFAIL("an existing catalogue was replaced");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(QLatin1String("films")), qPrintable(e.message()));
+    }
+    QVERIFY(readAll(path) == before);
+    TdmSource dm;
+    dm.openCatalogue(path);
+    QVERIFY(dm.tbDisks->locate(QStringLiteral("Name"), QStringLiteral("precious")));
+}
+
+void TestCatalogue::createRefusesInvalidName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blank") << QStringLiteral("my films");
+    QTest::newRow("cyrillic") << QStringLiteral("Фильмы");
+    QTest::newRow("folder") << QStringLiteral("../films");
+    QTest::newRow("slash") << QStringLiteral("a/b");
+    QTest::newRow("dot") << QStringLiteral("films.old");
+    QTest::newRow("hyphen") << QStringLiteral("my-films");
+}
+
+void TestCatalogue::createRefusesInvalidName()
+{
+    QFETCH(QString, name);
+    TestEnv env;
+    QVERIFY_THROWS_EXCEPTION(Error, Catalogues::createFromTemplate(env.baseFolder(), name, QStringLiteral(RN_TEMPLATE)));
+    QCOMPARE(QDir(env.root()).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(env.baseFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestCatalogue::createFailures_data()
+{
+    QTest::addColumn<QString>("folder");   // relative to the test's folder, or absolute
+    QTest::addColumn<QString>("templ");    // relative to the test's folder; empty for the real template
+    QTest::addColumn<QString>("expected"); // what the message names: "file", "template"
+
+    QTest::newRow("template missing") << QStringLiteral("Base") << QStringLiteral("nowhere/Empty.rnk")
+                                      << QStringLiteral("template");
+    QTest::newRow("template is a folder") << QStringLiteral("Base") << QStringLiteral("Base") << QStringLiteral("template");
+    QTest::newRow("base folder missing") << QStringLiteral("missing") << QString() << QStringLiteral("file");
+    QTest::newRow("base folder is a file") << QStringLiteral("plain.txt") << QString() << QStringLiteral("file");
+    QTest::newRow("base folder under a file") << QStringLiteral("plain.txt/Base") << QString() << QStringLiteral("file");
+}
+
+void TestCatalogue::createFailures()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, templ);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Base")));
+    writeFile(dir.filePath(QStringLiteral("plain.txt")), "not a folder");
+    const QString base = dir.filePath(folder);
+    const QString templatePath = templ.isEmpty() ? QStringLiteral(RN_TEMPLATE) : dir.filePath(templ);
+    const QString target = base + QStringLiteral("/fresh.rnk");
+    try {
+        Catalogues::createFromTemplate(base, QStringLiteral("fresh"), templatePath);
+        QFAIL("the catalogue was created");
+    } catch (const Error& e) {
+        const QString named = expected == QLatin1String("template") ? templatePath : target;
+        QVERIFY2(e.message().contains(named), qPrintable(e.message()));
+    }
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("Base/fresh.rnk"))));
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("plain.txt"))), QByteArray("not a folder"));
+}
+
+QTEST_GUILESS_MAIN(TestCatalogue)
+#include "test_catalogue.moc"
