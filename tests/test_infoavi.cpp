@@ -473,6 +473,8 @@ void TestInfoAvi::fixtures_data()
     row("two-audio.avi", false, "160x120", "00:00:01", "MPEG-4 Visual", "MP3", 32, 32, "1.333", "44100", 2);
     // Matroska as ffmpeg writes it: the library has no rate for its streams in any form.
     row("mpeg4-aac.mkv", true, "160x120", "00:00:02", "MPEG-4 Visual", "AAC", 0, 0, "1.333", "48000", 0);
+    // The same streams with the track statistics Matroska muxers usually write: every value is read.
+    row("mpeg4-aac-stats.mkv", false, "160x120", "00:00:02", "MPEG-4 Visual", "AAC", 31, 32, "1.333", "48000", 1);
     row("no-audio.avi", true, "160x120", "00:00:01", "MPEG-4 Visual", "", 0, 0, "1.333", "", 0);
     row("not-a-video.avi", true, "x", "", "", "", 0, 0, "", "", 0);
     row("empty.avi", true, "x", "", "", "", 0, 0, "", "", 0);

@@ -35,6 +35,12 @@ ff "${picture[@]}" "${tone[@]}" -c:v mpeg2video -q:v 31 -c:a mp2 -b:a 64k -ac 1 
 # a constant-rate audio stream the library works out the video rate as the remainder.
 ff "${picture2[@]}" "${tone_2s[@]}" -c:v mpeg4 -q:v 31 -c:a aac -b:a 32k -ac 1 "$out/mpeg4-aac.mkv"
 
+# Matroska as most Matroska files are made (by the Matroska muxing tools): each track carries its
+# statistics, bit rate included. Made only where those tools are installed; the file is committed.
+if command -v mkvmerge >/dev/null 2>&1; then
+    mkvmerge -q -o "$out/mpeg4-aac-stats.mkv" "$out/mpeg4-aac.mkv"
+fi
+
 # Two audio streams of different sampling rates.
 ff "${picture[@]}" "${tone[@]}" "${tone2[@]}" -map 0:v -map 1:a -map 2:a -c:v mpeg4 -q:v 31 \
    -c:a libmp3lame -b:a 32k -ac 1 "$out/two-audio.avi"
