@@ -708,10 +708,30 @@ void TDataSet::checkBrowseMode()
         d->checkBrowseMode();
     if (!isEditing())
         return;
+    updateRecord();
     if (m_modified)
         post();
     else
         cancel();
+}
+
+void TDataSet::addRecordUpdater(QObject* owner, std::function<void()> update)
+{
+    m_updaters.push_back({owner, std::move(update)});
+}
+
+void TDataSet::removeRecordUpdaters(QObject* owner)
+{
+    m_updaters.removeIf([owner](const RecordUpdater& u) { return u.owner == owner; });
+}
+
+void TDataSet::updateRecord()
+{
+    m_updaters.removeIf([](const RecordUpdater& u) { return u.owner.isNull(); });
+    const auto updaters = m_updaters; // an updater may register or drop others
+    for (const RecordUpdater& u : updaters)
+        if (u.owner)
+            u.update();
 }
 
 void TDataSet::edit()
@@ -963,6 +983,9 @@ void TDataSet::setFieldValue(const QString& name, const QVariant& v)
 void TDataSet::post()
 {
     requireActive();
+    if (!isEditing())
+        return;
+    updateRecord();
     if (!isEditing())
         return;
     if (beforePost)

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -123,6 +124,13 @@ public:
     // Saves a pending change when the row was modified, drops it otherwise; details first.
     void checkBrowseMode();
 
+    // Editors bound to a field may hold typed text that is not stored yet. Each registers an updater
+    // that stores it; post() and checkBrowseMode() run the updaters first, so a save never loses what
+    // was typed, and an Error thrown by one stops the save with the row still in editing. An updater
+    // is dropped when its owner is destroyed.
+    void addRecordUpdater(QObject* owner, std::function<void()> update);
+    void removeRecordUpdaters(QObject* owner);
+
     // --- hooks of the record rules
     Hook beforeEdit, afterEdit, beforeInsert, onNewRecord, afterInsert, beforePost, afterPost, beforeDelete,
         afterDelete;
@@ -175,6 +183,7 @@ private:
     void invalidateLookupCache();
     void setState(DataSetState s);
     QStringList storedFieldNames() const;
+    void updateRecord();
 
     Database* m_db;
     QString m_table;
@@ -197,6 +206,12 @@ private:
     Row m_original;      // its values before editing
     int m_pendingRow = -1;
     mutable QHash<QString, QHash<QString, QVariant>> m_lookupCache;
+    struct RecordUpdater
+    {
+        QPointer<QObject> owner;
+        std::function<void()> update;
+    };
+    QVector<RecordUpdater> m_updaters;
 };
 
 } // namespace reelnook
