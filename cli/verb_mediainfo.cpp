@@ -1,7 +1,10 @@
 // Verb on video files: print the technical data read from each.
 #include "verbs.h"
 
+#include "catalogue/datamodule.h"
+#include "common/errors.h"
 #include "media/infoavi.h"
+#include "media/infoaviwriter.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -74,6 +77,45 @@ Register mediainfo({QStringLiteral("mediainfo"), QStringLiteral("FILE... [--json
                         if (json)
                             io.out << QJsonDocument(records).toJson(QJsonDocument::Indented);
                         return rc;
+                    }});
+
+Register applyInfo({QStringLiteral("apply-mediainfo"), QStringLiteral("CATALOGUE FILE (--movie ID | --disk ID)"),
+                    QStringLiteral("read a video file's technical data into a movie (--movie) or into a new movie "
+                                   "on a disk (--disk), and save it"),
+                    [](const QStringList& a, Io& io) {
+                        QStringList args = a;
+                        const QString usage = QStringLiteral("apply-mediainfo CATALOGUE FILE (--movie ID | --disk ID)");
+                        bool byMovie = false, byDisk = false;
+                        const QString movie = takeOption(args, QStringLiteral("--movie"), &byMovie);
+                        const QString disk = takeOption(args, QStringLiteral("--disk"), &byDisk);
+                        expectArgs(args, 2, 2, usage);
+                        if (byMovie == byDisk)
+                            throw Error(QStringLiteral("name either --movie or --disk\nusage: %1").arg(usage));
+                        TdmSource dm;
+                        dm.openCatalogue(cataloguePath(args[0]));
+                        QString diskId = disk;
+                        if (byMovie) {
+                            const QStringList owner = dm.queryColumn(
+                                QStringLiteral("SELECT IdDisk FROM Films WHERE Id = %1")
+                                    .arg(toInt(movie, QStringLiteral("the movie Id"))));
+                            if (owner.isEmpty())
+                                throw Error(QStringLiteral("no movie with Id %1").arg(movie));
+                            diskId = owner.first();
+                        }
+                        if (!dm.tbDisks->locate(QStringLiteral("Id"), toInt(diskId, QStringLiteral("the disk Id"))))
+                            throw Error(QStringLiteral("no disk with Id %1").arg(diskId));
+                        if (byMovie)
+                            dm.tbMovies->locate(QStringLiteral("Id"), movie.toInt());
+                        else
+                            dm.tbMovies->insert();
+                        const TInfoAvi info = ReadInfoAvi(QFileInfo(args[1]).absoluteFilePath());
+                        WriteInfoAvi(info, dm);
+                        dm.tbMovies->post();
+                        io.out << dm.tbMovies->fieldText(QStringLiteral("Id")) << '\n';
+                        if (info.Failed)
+                            io.err << "note: some technical values of " << args[1]
+                                   << " could not be read; only the names, folder and size were taken\n";
+                        return 0;
                     }});
 
 } // namespace
