@@ -977,6 +977,7 @@ void TDataSet::setFieldValue(const QString& name, const QVariant& v)
         return;
     slot = nv;
     m_modified = true;
+    invalidateLookupCache();
     emit rowChanged(m_pendingRow);
 }
 
@@ -1080,6 +1081,7 @@ void TDataSet::cancel()
     m_rows[r] = m_original;
     m_pendingRow = -1;
     m_modified = false;
+    invalidateLookupCache(); // it may have been built from the values given up
     setState(DataSetState::Browse);
     emit rowChanged(r);
 }
