@@ -1,5 +1,6 @@
 #include "app/dbgrid.h"
 
+#include "app/uihelpers.h"
 #include "catalogue/dataset.h"
 #include "catalogue/settings.h"
 #include "common/errors.h"
@@ -9,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -89,6 +91,16 @@ DBGrid::DBGrid(const QString& name, QWidget* parent) : QTableView(parent)
     horizontalHeader()->setStretchLastSection(false);
     setAlternatingRowColors(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DBGrid::titleClicked);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
+}
+
+int DBGrid::titleWidth(const QString& title) const
+{
+    // The sort column's title is bold; every title must fit that way.
+    QFont bold = horizontalHeader()->font();
+    bold.setBold(true);
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+    return QFontMetrics(bold).horizontalAdvance(title) + 2 * margin + 8;
 }
 
 void DBGrid::bind(TDataSet* ds, const QVector<GridColumnDef>& columns)
@@ -96,10 +108,14 @@ void DBGrid::bind(TDataSet* ds, const QVector<GridColumnDef>& columns)
     m_ds = ds;
     m_model = new TDataSetModel(ds, columns, this);
     setModel(m_model);
-    for (int i = 0; i < columns.size(); ++i)
-        if (columns[i].width > 0)
-            setColumnWidth(i, columns[i].width);
-    connect(m_model, &TDataSetModel::errorOccurred, this, &DBGrid::errorOccurred);
+    for (int i = 0; i < columns.size(); ++i) {
+        int w = columns[i].width > 0 ? designedPx(this, columns[i].width) : horizontalHeader()->defaultSectionSize();
+        setColumnWidth(i, qMax(w, titleWidth(columns[i].title)));
+    }
+    connect(m_model, &TDataSetModel::errorOccurred, this, [this](const QString& message) {
+        ++m_refusedEdits;
+        emit errorOccurred(message);
+    });
     connect(ds, &TDataSet::currentChanged, this, &DBGrid::syncFromDataSet);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::syncFromDataSet);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &DBGrid::syncFromDataSet);
@@ -120,6 +136,38 @@ QString DBGrid::currentField() const
 {
     int c = currentColumn();
     return (m_model && c >= 0) ? m_model->columns()[c].field : QString();
+}
+
+bool DBGrid::commitEditor()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return true;
+    QWidget* editor = indexWidget(currentIndex());
+    if (!editor)
+        return true;
+    const int refusedBefore = m_refusedEdits;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return m_refusedEdits == refusedBefore;
+}
+
+bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool editing = QTableView::edit(index, trigger, event);
+    if (!editing || !m_ds || !index.isValid() || !(model()->flags(index) & Qt::ItemIsEditable))
+        return editing;
+    // The row goes into editing as soon as a cell editor opens, as "Apply" expects.
+    if (m_ds->canModify() && !m_ds->isEditing()) {
+        try {
+            if (m_ds->recNo() != index.row())
+                m_ds->moveTo(index.row());
+            m_ds->edit();
+        } catch (const Error& e) {
+            emit errorOccurred(e.message());
+        } catch (const Abort&) {
+        }
+    }
+    return editing;
 }
 
 void DBGrid::syncFromDataSet()
@@ -163,6 +211,11 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
             event->accept(); // no new row at the end
             return;
         }
+        if (event->key() == Qt::Key_Escape && m_ds && m_ds->isEditing()) {
+            m_ds->cancel();
+            event->accept();
+            return;
+        }
         if (event->key() == Qt::Key_Delete) {
             bool handled = false;
             emit deletePressed(currentField(), handled);
@@ -193,20 +246,32 @@ bool DBGrid::hasFocusInside() const
 void DBGrid::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
-    if (!m_focused) {
-        m_focused = true;
-        emit gotFocus();
-    }
 }
 
 void DBGrid::focusOutEvent(QFocusEvent* event)
 {
     QTableView::focusOutEvent(event);
-    // The cell editor takes the focus from the grid; only leaving the grid altogether counts.
+}
+
+void DBGrid::focusMoved(QWidget* now)
+{
+    if (now && (now == this || isAncestorOf(now))) {
+        if (!m_focused) {
+            m_focused = true;
+            emit gotFocus();
+        }
+        return;
+    }
+    // The focus went to another control of the same window. A dialog, a pop-up menu or another program
+    // taking it for a while leaves the grid where it was.
+    if (!m_focused || !now || now->window() != window())
+        return;
+    // Let a closing cell editor write its value first.
     QTimer::singleShot(0, this, [this] {
         if (!m_focused || hasFocusInside())
             return;
-        if (state() == QAbstractItemView::EditingState)
+        QWidget* f = QApplication::focusWidget();
+        if (!f || f->window() != window())
             return;
         m_focused = false;
         emit lostFocus();

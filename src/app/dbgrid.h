@@ -12,14 +12,18 @@ class TSettings;
 
 // A grid bound to a data set: it follows and moves the data set's current row, edits cells through the
 // table object, offers drop-down lists for lookup columns (five rows visible), limits typed text to the
-// column's width, highlights the sort column's title and reports title clicks, never starts a row at
-// the end on Down, and saves a pending change when the focus leaves it.
+// column's width, highlights the sort column's title and reports title clicks, and never starts a row at
+// the end on Down. Opening a cell editor puts the row into editing; Escape outside an editor drops the
+// pending change of the row. gotFocus and lostFocus follow the focus into and out of the grid and its
+// cell editors within the window (a dialog or pop-up menu taking the focus for a while does not count);
+// the window saves a pending change on lostFocus.
 class DBGrid : public QTableView
 {
     Q_OBJECT
 public:
     explicit DBGrid(const QString& name, QWidget* parent = nullptr);
 
+    // Designed widths are 96-dpi pixels; each column is made at least wide enough for its title.
     void bind(TDataSet* dataSet, const QVector<GridColumnDef>& columns);
     TDataSet* dataSet() const { return m_ds; }
     TDataSetModel* dataModel() const { return m_model; }
@@ -29,6 +33,9 @@ public:
     // The field of the focused column ("" without one).
     QString currentField() const;
     int currentColumn() const;
+    // Writes the text of an open cell editor into the data set and closes the editor. False when the
+    // value was refused (the reason went out through errorOccurred); true when nothing was open.
+    bool commitEditor();
 
     // Column layout in the settings, in the section windowSection\windowClass + grid name: one key per
     // column "grid.Field" = "position,width" (-1 hidden).
@@ -50,15 +57,19 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     void syncFromDataSet();
     bool hasFocusInside() const;
+    void focusMoved(QWidget* now);
+    int titleWidth(const QString& title) const;
 
     TDataSet* m_ds = nullptr;
     TDataSetModel* m_model = nullptr;
     bool m_syncing = false;
     bool m_focused = false;
+    int m_refusedEdits = 0;
     QHash<QString, std::function<QStringList()>> m_lookups;
     friend class DBGridDelegate;
 };

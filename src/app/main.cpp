@@ -1,10 +1,28 @@
-#include <QApplication>
-#include <QLabel>
+#include "app/commands.h"
+#include "app/fmmain.h"
+#include "catalogue/datamodule.h"
+#include "catalogue/paths.h"
+#include "common/i18n.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Reelnook Keeper"));
-    label.show();
-    return app.exec();
+    reelnook::TApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("reelnook"));
+    QApplication::setApplicationVersion(QStringLiteral(RN_VERSION));
+
+    reelnook::TdmSource dm;
+    reelnook::TSettings& settings = dm.settings();
+    if (!settings.load(reelnook::AppPaths::settingsFile()))
+        reelnook::Messages::error(nullptr, settings.errorString());
+
+    int result = 0;
+    {
+        reelnook::TfmDisks window(dm);
+        window.show();
+        result = app.exec();
+    }
+    // A read-only file, or one that could not be read at start, is left alone without a word.
+    if (settings.save() == reelnook::TSettings::SaveResult::Failed)
+        reelnook::Messages::error(nullptr, settings.errorString());
+    return result;
 }

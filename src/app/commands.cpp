@@ -1,0 +1,94 @@
+#include "app/commands.h"
+
+#include "common/errors.h"
+#include "common/i18n.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace reelnook {
+
+namespace {
+
+Messages::Handler& handler()
+{
+    static Messages::Handler h;
+    return h;
+}
+
+QString programName()
+{
+    return TR("Reelnook Keeper");
+}
+
+QString describe(const std::exception& e)
+{
+    return TR("Unexpected error: %1").arg(QString::fromLocal8Bit(e.what()));
+}
+
+} // namespace
+
+namespace Messages {
+
+void error(QWidget* parent, const QString& text)
+{
+    if (handler().error) {
+        handler().error(parent, text);
+        return;
+    }
+    QMessageBox::critical(parent, programName(), text);
+}
+
+void errorLater(QWidget* parent, const QString& text)
+{
+    QPointer<QWidget> guard(parent);
+    QTimer::singleShot(0, [guard, parent, text] { error(guard ? parent : nullptr, text); });
+}
+
+bool confirm(QWidget* parent, const QString& question)
+{
+    if (handler().confirm)
+        return handler().confirm(parent, question);
+    return QMessageBox::question(parent, programName(), question, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void setHandler(Handler h)
+{
+    handler() = std::move(h);
+}
+
+} // namespace Messages
+
+bool runCommand(QWidget* parent, const std::function<void()>& command)
+{
+    try {
+        command();
+        return true;
+    } catch (const Error& e) {
+        Messages::error(parent, e.message());
+    } catch (const Abort&) {
+    } catch (const std::exception& e) {
+        Messages::error(parent, describe(e));
+    }
+    return false;
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const Error& e) {
+        Messages::error(activeWindow(), e.message());
+    } catch (const Abort&) {
+    } catch (const std::exception& e) {
+        Messages::error(activeWindow(), describe(e));
+    }
+    return false;
+}
+
+} // namespace reelnook

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace reelnook {
+
+// Runs one command of a window. The catalogue layer reports failures as exceptions, and Qt lets none
+// travel through its event loop, so every handler that reaches the core goes through here: an Error is
+// shown in a message box with its text, an Abort (a rule that refused the operation) is swallowed, and
+// any other exception is shown with its description. Returns true when the command ran to its end.
+bool runCommand(QWidget* parent, const std::function<void()>& command);
+
+// The program's messages. The windows call these instead of QMessageBox so that a test can take the
+// messages without a modal box waiting for a click.
+namespace Messages {
+
+struct Handler
+{
+    std::function<void(QWidget* parent, const QString& text)> error;
+    // A Yes/No question; true for Yes.
+    std::function<bool(QWidget* parent, const QString& text)> confirm;
+};
+
+void error(QWidget* parent, const QString& text);
+// Shows the error once the current event is done: for errors reported from inside a view's editing,
+// where a modal box at once would take the focus from the editor that is being closed.
+void errorLater(QWidget* parent, const QString& text);
+bool confirm(QWidget* parent, const QString& question);
+// Replaces the message boxes; an empty handler brings them back.
+void setHandler(Handler handler);
+
+} // namespace Messages
+
+// The program's application object. An exception that a command did not catch is shown in a message
+// box with its text and the program goes on with the next event.
+class TApplication : public QApplication
+{
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+} // namespace reelnook

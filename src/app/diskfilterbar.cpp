@@ -1,0 +1,135 @@
+#include "app/diskfilterbar.h"
+
+#include "app/uihelpers.h"
+#include "common/i18n.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+namespace reelnook {
+
+TDiskFilterBar::TDiskFilterBar(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("paDBottom"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(2);
+
+    auto makeList = [this](const QString& name, int designedWidth) {
+        auto* box = new QComboBox(this);
+        box->setObjectName(name);
+        box->setMinimumWidth(designedPx(this, designedWidth));
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        box->setEnabled(false);
+        box->installEventFilter(this);
+        connect(box, &QComboBox::currentIndexChanged, this, &TDiskFilterBar::filterChanged);
+        return box;
+    };
+
+    m_cbCategory = makeList(QStringLiteral("cbCategory"), 103);
+    m_chFilterCategory = makeToggle(QStringLiteral("chFilterCategory"), m_cbCategory);
+    m_cbTypes = makeList(QStringLiteral("cbTypes"), 78);
+    m_chFilterType = makeToggle(QStringLiteral("chFilterType"), m_cbTypes);
+    m_cbPresent = makeList(QStringLiteral("cbPresent"), 78);
+    m_chPresent = makeToggle(QStringLiteral("chPresent"), m_cbPresent);
+    {
+        QSignalBlocker block(m_cbPresent);
+        m_cbPresent->addItems({QString(), QString()});
+    }
+
+    layout->addWidget(m_cbCategory);
+    layout->addWidget(m_chFilterCategory);
+    layout->addSpacing(8);
+    layout->addWidget(m_cbTypes);
+    layout->addWidget(m_chFilterType);
+    layout->addSpacing(8);
+    layout->addWidget(m_cbPresent);
+    layout->addWidget(m_chPresent);
+    layout->addStretch(1);
+    retranslate();
+}
+
+QToolButton* TDiskFilterBar::makeToggle(const QString& name, QComboBox* list)
+{
+    auto* button = new QToolButton(this);
+    button->setObjectName(name);
+    button->setCheckable(true);
+    button->setIcon(appIcon(Glyph::Filter));
+    button->setAutoRaise(false);
+    connect(button, &QToolButton::toggled, this, [this, list](bool down) {
+        list->setEnabled(down);
+        emit filterChanged();
+    });
+    return button;
+}
+
+DiskFilterState TDiskFilterBar::state() const
+{
+    DiskFilterState s;
+    s.byCategory = m_chFilterCategory->isChecked();
+    s.category = m_cbCategory->currentText();
+    s.byType = m_chFilterType->isChecked();
+    s.type = m_cbTypes->currentText();
+    s.byPresence = m_chPresent->isChecked();
+    s.givenOut = m_cbPresent->currentIndex() != 1;
+    return s;
+}
+
+void TDiskFilterBar::release()
+{
+    for (QToolButton* b : {m_chFilterCategory, m_chFilterType, m_chPresent}) {
+        QSignalBlocker block(b);
+        b->setChecked(false);
+    }
+    for (QComboBox* box : {m_cbCategory, m_cbTypes, m_cbPresent})
+        box->setEnabled(false);
+}
+
+void TDiskFilterBar::fill(QComboBox* box, const QStringList& items)
+{
+    QSignalBlocker block(box);
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(items.isEmpty() ? -1 : 0);
+}
+
+void TDiskFilterBar::setCategories(const QStringList& names)
+{
+    fill(m_cbCategory, names);
+}
+
+void TDiskFilterBar::setTypes(const QStringList& names)
+{
+    fill(m_cbTypes, names);
+}
+
+void TDiskFilterBar::selectGivenOut()
+{
+    QSignalBlocker block(m_cbPresent);
+    m_cbPresent->setCurrentIndex(0);
+}
+
+bool TDiskFilterBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn &&
+        (watched == m_cbCategory || watched == m_cbTypes || watched == m_cbPresent))
+        emit listFocused();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TDiskFilterBar::retranslate()
+{
+    m_cbPresent->setItemText(0, TR("Given out"));
+    m_cbPresent->setItemText(1, TR("On hand"));
+    m_cbCategory->setToolTip(TR("Category of the disks to show"));
+    m_cbTypes->setToolTip(TR("Type of the disks to show"));
+    m_cbPresent->setToolTip(TR("Show the disks given out or the disks on hand"));
+    m_chFilterCategory->setToolTip(TR("Filter the disks by category"));
+    m_chFilterType->setToolTip(TR("Filter the disks by type"));
+    m_chPresent->setToolTip(TR("Filter the disks by loan"));
+}
+
+} // namespace reelnook

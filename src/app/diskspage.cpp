@@ -1,0 +1,177 @@
+#include "app/diskspage.h"
+
+#include "app/commands.h"
+#include "app/dbgrid.h"
+#include "app/moviepanel.h"
+#include "app/uihelpers.h"
+#include "catalogue/datamodule.h"
+#include "common/i18n.h"
+
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace reelnook {
+
+namespace {
+
+// Lookup columns of the disk grid and the stored column each one shows and sorts by.
+struct LookupColumn
+{
+    const char* lookup;
+    const char* stored;
+};
+constexpr LookupColumn kLookups[] = {
+    {"LFirm", "Firm"},
+    {"LType", "TypeDisk"},
+    {"LCategory", "Category"},
+    {"LFamily", "Family"},
+};
+
+QString storedColumn(const QString& field)
+{
+    for (const LookupColumn& c : kLookups)
+        if (field == QLatin1String(c.lookup))
+            return QLatin1String(c.stored);
+    return field;
+}
+
+} // namespace
+
+TDisksPage::TDisksPage(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("tsDisks"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("Splitter1"));
+    m_splitter->setChildrenCollapsible(false);
+    layout->addWidget(m_splitter);
+
+    m_grDisks = new DBGrid(QStringLiteral("grDisks"), m_splitter);
+    m_grDisks->bind(dm.tbDisks,
+                    {
+                        {QStringLiteral("Number"), QStringLiteral("Nr"), 21},
+                        {QStringLiteral("Name"), QStringLiteral("Name"), 141},
+                        {QStringLiteral("LFirm"), QStringLiteral("Manufacturer"), 84},
+                        {QStringLiteral("LType"), QStringLiteral("Type"), 34},
+                        {QStringLiteral("LCategory"), QStringLiteral("Category"), 62},
+                        {QStringLiteral("LFamily"), QStringLiteral("Family"), 54},
+                        {QStringLiteral("DateOfLoan"), QStringLiteral("Date of Loan"), 0, false,
+                         QStringLiteral("dd MMM yyyy")},
+                        {QStringLiteral("Label"), QStringLiteral("Label"), 40},
+                    });
+    m_grDisks->setLookupList(QStringLiteral("LFirm"), [&dm] { return columnValues(dm.tbFirms, QStringLiteral("Name")); });
+    m_grDisks->setLookupList(QStringLiteral("LType"), [&dm] { return columnValues(dm.tbType, QStringLiteral("Name")); });
+    m_grDisks->setLookupList(QStringLiteral("LCategory"),
+                             [&dm] { return columnValues(dm.tbCategory, QStringLiteral("Name")); });
+    m_grDisks->setLookupList(QStringLiteral("LFamily"), [&dm] { return columnValues(dm.tbFamily, QStringLiteral("FIO")); });
+    m_grDisks->dataModel()->setSortColumn(0);
+
+    m_paRight = new QWidget(m_splitter);
+    m_paRight->setObjectName(QStringLiteral("paRight"));
+    m_paRight->setMinimumWidth(designedPx(this, 447));
+    auto* right = new QVBoxLayout(m_paRight);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(2);
+    m_moviePanel = new TMoviePanel(dm, m_paRight);
+    right->addWidget(m_moviePanel, 1);
+    m_recordBar = new QToolBar(m_paRight);
+    m_recordBar->setObjectName(QStringLiteral("tbDataSet"));
+    m_recordBar->setIconSize(QSize(16, 16));
+    m_recordBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    right->addWidget(m_recordBar);
+
+    m_splitter->addWidget(m_grDisks);
+    m_splitter->addWidget(m_paRight);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+
+    connect(m_grDisks, &DBGrid::titleClicked, this,
+            [this](int column) { runCommand(this, [&] { grDisksTitleClick(column); }); });
+    connect(m_grDisks, &DBGrid::deletePressed, this, [this](const QString& field, bool& handled) {
+        runCommand(this, [&] { handled = grDisksDeleteKey(field); });
+    });
+    connect(m_grDisks, &DBGrid::gotFocus, this, [this] { emit dataSourceFocused(m_dm.dsDisks); });
+    // Leaving the disk list saves the disk being edited or entered; a refused row stays in editing.
+    connect(m_grDisks, &DBGrid::lostFocus, this, [this] { runCommand(this, [this] { m_dm.tbDisks->checkBrowseMode(); }); });
+    connect(m_grDisks, &DBGrid::errorOccurred, this, [this](const QString& text) { Messages::errorLater(this, text); });
+    connect(m_moviePanel, &TMoviePanel::dataSourceFocused, this, &TDisksPage::dataSourceFocused);
+    connect(m_moviePanel, &TMoviePanel::errorOccurred, this,
+            [this](const QString& text) { Messages::errorLater(this, text); });
+    retranslate();
+}
+
+QStringList TDisksPage::columnValues(TDataSet* ds, const QString& field)
+{
+    QStringList values;
+    if (!ds->isActive())
+        return values;
+    const int fi = ds->fieldIndex(field);
+    for (int row = 0; row < ds->recordCount(); ++row)
+        values << ds->value(row, fi).toString();
+    return values;
+}
+
+void TDisksPage::resetSort()
+{
+    m_sortColumn = 0;
+    m_sortAscending = false;
+    m_grDisks->dataModel()->setSortColumn(0);
+}
+
+void TDisksPage::grDisksTitleClick(int column)
+{
+    const auto& columns = m_grDisks->dataModel()->columns();
+    if (column < 0 || column >= columns.size())
+        return;
+    const bool ascending = column == m_sortColumn ? !m_sortAscending : true;
+    const QString name = storedColumn(columns[column].field);
+    // setOrder keeps the current disk.
+    m_dm.tbDisks->setOrder(ascending ? name : name + QStringLiteral(" DESC"));
+    m_sortColumn = column;
+    m_sortAscending = ascending;
+    m_grDisks->dataModel()->setSortColumn(column);
+}
+
+bool TDisksPage::grDisksDeleteKey(const QString& field)
+{
+    TDataSet* disks = m_dm.tbDisks;
+    disks->edit();
+    if (field == QLatin1String("LFamily")) {
+        disks->clearField(QStringLiteral("Family"));
+        disks->clearField(QStringLiteral("DateOfLoan"));
+        return true;
+    }
+    if (field == QLatin1String("LCategory") || field == QLatin1String("LFirm") || field == QLatin1String("LType")) {
+        disks->clearField(storedColumn(field));
+        return true;
+    }
+    return false;
+}
+
+bool TDisksPage::canReturnDisk() const
+{
+    TDataSet* disks = m_dm.tbDisks;
+    return disks->isActive() && disks->recNo() >= 0 && !disks->fieldText(QStringLiteral("Family")).isEmpty();
+}
+
+void TDisksPage::diskReturn()
+{
+    TDataSet* disks = m_dm.tbDisks;
+    disks->edit();
+    disks->clearField(QStringLiteral("Family"));
+    disks->clearField(QStringLiteral("DateOfLoan"));
+    disks->post();
+}
+
+void TDisksPage::retranslate()
+{
+    m_grDisks->dataModel()->setTitles({TR("Nr"), TR("Name"), TR("Manufacturer"), TR("Type"), TR("Category"),
+                                       TR("Family"), TR("Date of Loan"), TR("Label")});
+    m_recordBar->setWindowTitle(TR("Record"));
+    m_moviePanel->retranslate();
+}
+
+} // namespace reelnook

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QMetaObject>
+
+#include <functional>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+
+namespace reelnook {
+
+class TdmSource;
+class TDataSet;
+class TDataSource;
+class TDisksPage;
+class TMoviesPage;
+class TDiskFilterBar;
+
+// The main window: the frame around the "Disks" and "Movies" pages with the menu, the reference tool
+// bar, the disk filter bar and the status bar. It opens and creates catalogues, binds the six record
+// commands to the list that has the focus, keeps the same disk and movie current when the page
+// changes, and keeps its layout in the settings.
+class TfmDisks : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TfmDisks(TdmSource& dm, QWidget* parent = nullptr);
+    ~TfmDisks() override;
+
+    TDisksPage* disksPage() const { return m_disksPage; }
+    TMoviesPage* moviesPage() const { return m_moviesPage; }
+    TDiskFilterBar* filterBar() const { return m_filterBar; }
+    QTabWidget* pageControl() const { return m_pageControl; }
+    QToolBar* tbRefer() const { return m_tbRefer; }
+    QMenu* openMenu() const { return m_miOpen; }
+    // Later commands put their entries here (the menu shows once it has one).
+    QMenu* settingsMenu() const { return m_miSettings; }
+    bool isMoviesPageShown() const;
+    // The text of a status bar panel, 0 to 3.
+    QString statusText(int panel) const;
+    // The first showing has chosen and opened the catalogue (or given up).
+    bool isStarted() const { return m_started; }
+
+    // Catalogues.
+    // Saves what is pending, closes the open catalogue and opens path; false (with the error shown and
+    // no catalogue open) when it cannot be opened.
+    bool OpenCatalogue(const QString& path);
+    // "New": asks for a name, makes the catalogue from the template, lists it under "Open" and opens
+    // it. A refused name changes nothing; false when nothing was opened.
+    bool NewCatalogue();
+    void FillOpenMenu();
+    QString baseFolder() const;
+    QString imagesFolder() const;
+
+    // The record commands act on this data link's data set.
+    void BindDatasetActions(TDataSource* source);
+    TDataSource* boundSource() const { return m_bound; }
+    void UpdateCounts();
+
+    // The disk filter of the bottom bar.
+    QString BuildDiskFilter(const QString& word) const;
+    void ApplyDiskFilter();
+    void ResetDiskFilters();
+    void FillCategoryCombo();
+    void FillTypeCombo();
+    // Runs the all-movies query again for the disk filter and the Movies page's sort order.
+    void RebuildMoviesQuery();
+
+    void retranslate();
+
+signals:
+    // The first showing is over: a catalogue is open, or the user cancelled the new one.
+    void started();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createPages();
+    void createStatusBar();
+    QAction* makeAction(const char* name);
+
+    void FormShow();
+    void PageControlChange();
+    void enterDisksPage(bool fromMoviesPage);
+    bool enterMoviesPage();
+    void afterFailedOpen();
+    QAction* addOpenEntry(const QString& fileName);
+    void syncOpenMenu();
+    void openEntryClicked(QAction* entry);
+
+    void updateActions();
+    void updateReferBar();
+    void updateMenuVisibility();
+    bool commitEditors();
+    TDataSet* boundDataSet() const;
+    void runRecordCommand(const std::function<void(TDataSet&)>& command);
+
+    void restoreSettings();
+    void restoreSplitters();
+    void saveSettings();
+    bool savePendingChanges();
+
+    TdmSource& m_dm;
+    TDisksPage* m_disksPage = nullptr;
+    TMoviesPage* m_moviesPage = nullptr;
+    TDiskFilterBar* m_filterBar = nullptr;
+    QTabWidget* m_pageControl = nullptr;
+    QToolBar* m_tbRefer = nullptr;
+    QMenu* m_miDatabase = nullptr;
+    QMenu* m_miOpen = nullptr;
+    QMenu* m_miSettings = nullptr;
+    QMenu* m_miHelp = nullptr;
+    QMenu* m_pmDisks = nullptr;
+    QMenu* m_pmMovies = nullptr;
+    QMenu* m_pmQwMovies = nullptr;
+    QActionGroup* m_openGroup = nullptr;
+    QLabel* m_stCaption = nullptr;
+    QLabel* m_stCount = nullptr;
+    QLabel* m_stDatabase = nullptr;
+    QLabel* m_stPath = nullptr;
+
+    QAction* acNewBase = nullptr;
+    QAction* acExit = nullptr;
+    QAction* acShowRefer = nullptr;
+    QAction* acAbout = nullptr;
+    QAction* acDataSetFirst = nullptr;
+    QAction* acDataSetLast = nullptr;
+    QAction* acDataSetInsert = nullptr;
+    QAction* acDataSetDelete = nullptr;
+    QAction* acDataSetPost = nullptr;
+    QAction* acDataSetRefresh = nullptr;
+    QAction* acSendName = nullptr;
+    QAction* acDiskReturn = nullptr;
+
+    TDataSource* m_bound = nullptr;
+    QList<QMetaObject::Connection> m_boundConnections;
+    QString m_baseFolder;
+    QString m_imagesFolder;
+    // Stored values.
+    QString m_lang;
+    QString m_base;
+    // Stored sizes applied when the window is first laid out (-1: the designed one).
+    int m_paRightWidth = -1;
+    int m_pcFilmsHeight = -1;
+    bool m_moviesPageActive = false;
+    bool m_shown = false;
+    bool m_started = false;
+    bool m_settingsSaved = false;
+};
+
+} // namespace reelnook

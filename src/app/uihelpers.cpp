@@ -1,0 +1,206 @@
+#include "app/uihelpers.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QWidget>
+
+namespace reelnook {
+
+namespace {
+
+const QColor kNavigate(0x2f, 0x6f, 0xb5);
+const QColor kAdd(0x2e, 0x8b, 0x3a);
+const QColor kRemove(0xc0, 0x39, 0x2b);
+const QColor kOutline(0x40, 0x40, 0x40);
+
+const char* themeName(Glyph g)
+{
+    switch (g) {
+    case Glyph::First: return "go-first";
+    case Glyph::Last: return "go-last";
+    case Glyph::Add: return "list-add";
+    case Glyph::Delete: return "list-remove";
+    case Glyph::Apply: return "dialog-ok-apply";
+    case Glyph::Refresh: return "view-refresh";
+    case Glyph::Filter: return "view-filter";
+    case Glyph::NewBase: return "document-new";
+    case Glyph::Exit: return "application-exit";
+    case Glyph::About: return "help-about";
+    case Glyph::DiskBack: return "go-home";
+    case Glyph::SendName: return "go-next";
+    case Glyph::PanelShow: return "go-previous";
+    case Glyph::PanelHide: return "go-next";
+    }
+    return "";
+}
+
+void triangle(QPainter& p, QPointF a, QPointF b, QPointF c)
+{
+    QPainterPath path;
+    path.moveTo(a);
+    path.lineTo(b);
+    path.lineTo(c);
+    path.closeSubpath();
+    p.drawPath(path);
+}
+
+// Draws a glyph on a 32 by 32 square.
+void paint(QPainter& p, Glyph g)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen outline(kOutline, 1.2);
+    switch (g) {
+    case Glyph::First:
+        p.setPen(Qt::NoPen);
+        p.setBrush(kNavigate);
+        p.drawRect(QRectF(6, 7, 4, 18));
+        triangle(p, {25, 7}, {25, 25}, {11, 16});
+        break;
+    case Glyph::Last:
+        p.setPen(Qt::NoPen);
+        p.setBrush(kNavigate);
+        p.drawRect(QRectF(22, 7, 4, 18));
+        triangle(p, {7, 7}, {7, 25}, {21, 16});
+        break;
+    case Glyph::Add:
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAdd);
+        p.drawRoundedRect(QRectF(13, 5, 6, 22), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(5, 13, 22, 6), 1.5, 1.5);
+        break;
+    case Glyph::Delete:
+        p.setPen(Qt::NoPen);
+        p.setBrush(kRemove);
+        p.drawRoundedRect(QRectF(5, 13, 22, 6), 1.5, 1.5);
+        break;
+    case Glyph::Apply: {
+        QPen pen(kAdd, 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        QPainterPath path;
+        path.moveTo(6, 17);
+        path.lineTo(13, 24);
+        path.lineTo(26, 8);
+        p.drawPath(path);
+        break;
+    }
+    case Glyph::Refresh: {
+        QPen pen(kNavigate, 3.5, Qt::SolidLine, Qt::FlatCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(6, 6, 20, 20), 60 * 16, 280 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kNavigate);
+        triangle(p, {16, 2}, {24, 7.5}, {15, 12});
+        break;
+    }
+    case Glyph::Filter: {
+        p.setPen(outline);
+        p.setBrush(QColor(0xf0, 0xb4, 0x29));
+        QPainterPath path;
+        path.moveTo(4, 5);
+        path.lineTo(28, 5);
+        path.lineTo(19, 16);
+        path.lineTo(19, 27);
+        path.lineTo(13, 23);
+        path.lineTo(13, 16);
+        path.closeSubpath();
+        p.drawPath(path);
+        break;
+    }
+    case Glyph::NewBase: {
+        p.setPen(outline);
+        p.setBrush(QColor(0xfa, 0xfa, 0xfa));
+        QPainterPath page;
+        page.moveTo(7, 3);
+        page.lineTo(19, 3);
+        page.lineTo(25, 9);
+        page.lineTo(25, 29);
+        page.lineTo(7, 29);
+        page.closeSubpath();
+        p.drawPath(page);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAdd);
+        p.drawRect(QRectF(19, 18, 4, 12));
+        p.drawRect(QRectF(15, 22, 12, 4));
+        break;
+    }
+    case Glyph::Exit:
+        p.setPen(outline);
+        p.setBrush(QColor(0xd8, 0xc8, 0xa8));
+        p.drawRect(QRectF(5, 4, 14, 24));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kRemove);
+        p.drawRect(QRectF(13, 14, 10, 4));
+        triangle(p, {22, 9}, {22, 23}, {29, 16});
+        break;
+    case Glyph::About:
+        p.setPen(Qt::NoPen);
+        p.setBrush(kNavigate);
+        p.drawEllipse(QRectF(3, 3, 26, 26));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(14, 7.5, 4, 4));
+        p.drawRect(QRectF(14, 13.5, 4, 11));
+        break;
+    case Glyph::DiskBack:
+        p.setPen(outline);
+        p.setBrush(QColor(0xe6, 0xe6, 0xe6));
+        p.drawEllipse(QRectF(3, 3, 26, 26));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(12, 12, 8, 8));
+        p.setPen(QPen(kAdd, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(15, 25), QPointF(20, 29), QPointF(30, 18)}));
+        break;
+    case Glyph::SendName:
+        p.setPen(Qt::NoPen);
+        p.setBrush(kNavigate);
+        p.drawRect(QRectF(4, 13, 14, 6));
+        triangle(p, {17, 6}, {17, 26}, {28, 16});
+        break;
+    case Glyph::PanelShow:
+        p.setPen(Qt::NoPen);
+        p.setBrush(kOutline);
+        triangle(p, {20, 6}, {20, 26}, {10, 16});
+        break;
+    case Glyph::PanelHide:
+        p.setPen(Qt::NoPen);
+        p.setBrush(kOutline);
+        triangle(p, {12, 6}, {12, 26}, {22, 16});
+        break;
+    }
+}
+
+} // namespace
+
+QIcon drawnIcon(Glyph g)
+{
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.scale(size / 32.0, size / 32.0);
+        paint(p, g);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+QIcon appIcon(Glyph g)
+{
+    const QString name = QLatin1String(themeName(g));
+    if (QIcon::hasThemeIcon(name))
+        return QIcon::fromTheme(name);
+    return drawnIcon(g);
+}
+
+int designedPx(const QWidget* w, int designed)
+{
+    const double dpi = w ? w->logicalDpiX() : 96.0;
+    return qRound(designed * qMax(dpi, 96.0) / 96.0);
+}
+
+} // namespace reelnook
