@@ -201,10 +201,14 @@ Register addMovie({QStringLiteral("add-movie"),
                        QString disk = takeOption(args, QStringLiteral("--disk"), &byDisk);
                        if (byDisk && !locateDisk(dm, disk))
                            throw Error(QStringLiteral("no disk with Id %1").arg(disk));
-                       dm.tbMovies->insert();
-                       applyFieldOptions(dm.tbMovies, args);
-                       expectArgs(args, 0, 0, QStringLiteral("add-movie CATALOGUE [--disk ID] [--Column VALUE]..."));
-                       dm.tbMovies->post();
+                       // One transaction: a refused value also takes back the disk made for a first movie.
+                       dm.database().transaction([&] {
+                           dm.tbMovies->insert();
+                           applyFieldOptions(dm.tbMovies, args);
+                           expectArgs(args, 0, 0,
+                                      QStringLiteral("add-movie CATALOGUE [--disk ID] [--Column VALUE]..."));
+                           dm.tbMovies->post();
+                       });
                        io.out << dm.tbMovies->fieldText(QStringLiteral("Id")) << '\n';
                        return 0;
                    }});

@@ -1,0 +1,279 @@
+#include "catalogue/catalogues.h"
+#include "catalogue/sqlite.h"
+#include "helpers/testenv.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+using namespace reelnook;
+using reelnook::test::TestEnv;
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// Runs reelnook-cli with the test's own data and settings folders.
+Run cli(const TestEnv& env, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_DATA_HOME"), env.root() + QStringLiteral("/data"));
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.root() + QStringLiteral("/config"));
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(RN_CLI), args);
+    Run r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QJsonArray jsonRows(const Run& r)
+{
+    QJsonParseError error{};
+    QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        qWarning("not JSON: %s", qPrintable(r.out));
+    return doc.array();
+}
+
+qint64 count(const QString& catalogue, const QString& table)
+{
+    Database db;
+    db.open(catalogue, Database::OpenMode::ReadOnly);
+    Statement st = db.prepare(QStringLiteral("SELECT count(*) FROM ") + table, false);
+    return st.step() ? st.int64(0) : -1;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// reelnook-cli as scripts use it: results on stdout, errors on stderr with a non-zero exit code.
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void createAndList();
+    void addDisksAndMovies();
+    void lendAndReturn();
+    void diskFilters_data();
+    void diskFilters();
+    void errors_data();
+    void errors();
+};
+
+void TestCli::createAndList()
+{
+    TestEnv env;
+    Run made = cli(env, {QStringLiteral("create"), QStringLiteral("home")});
+    QCOMPARE(made.code, 0);
+    const QString path = env.baseFolder() + QStringLiteral("home.rnk");
+    QCOMPARE(made.out.trimmed(), path);
+    QVERIFY(readAll(path) == readAll(QStringLiteral(RN_TEMPLATE)));
+
+    Run listed = cli(env, {QStringLiteral("catalogues"), QStringLiteral("--json")});
+    QCOMPARE(listed.code, 0);
+    const QJsonArray rows = jsonRows(listed);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][QLatin1String("name")].toString(), QStringLiteral("home"));
+    QCOMPARE(rows[0][QLatin1String("file")].toString(), path);
+
+    // A second "create" of the same name leaves the first catalogue alone.
+    QCOMPARE(cli(env, {QStringLiteral("add-disk"), QStringLiteral("home"), QStringLiteral("--Name"),
+                       QStringLiteral("keep")}).code,
+             0);
+    const QByteArray before = readAll(path);
+    Run again = cli(env, {QStringLiteral("create"), QStringLiteral("home")});
+    QVERIFY(again.code != 0);
+    QVERIFY2(again.err.contains(QLatin1String("exists")), qPrintable(again.err));
+    QCOMPARE(again.out, QString());
+    QVERIFY(readAll(path) == before);
+}
+
+void TestCli::addDisksAndMovies()
+{
+    TestEnv env;
+    const QString cat = env.newCatalogue(QStringLiteral("films"));
+    Run disk = cli(env, {QStringLiteral("add-disk"), QStringLiteral("films"), QStringLiteral("--Number"),
+                         QStringLiteral("3"), QStringLiteral("--Name"), QStringLiteral("Ёжик в тумане"),
+                         QStringLiteral("--Category"), QStringLiteral("Kid's"), QStringLiteral("--TypeDisk"),
+                         QStringLiteral("DVD-9")});
+    QCOMPARE(disk.code, 0);
+    const QString diskId = disk.out.trimmed();
+    QVERIFY(diskId.toInt() > 0);
+    QCOMPARE(cli(env, {QStringLiteral("add-disk"), cat, QStringLiteral("--Number"), QStringLiteral("1")}).code, 0);
+
+    Run movie = cli(env, {QStringLiteral("add-movie"), QStringLiteral("films"), QStringLiteral("--disk"), diskId,
+                          QStringLiteral("--NameMain"), QStringLiteral("Ёжик"), QStringLiteral("--YearCreate"),
+                          QStringLiteral("1975"), QStringLiteral("--LengthFilm"), QStringLiteral("0:10:30")});
+    QCOMPARE(movie.code, 0);
+    QVERIFY(movie.out.trimmed().toInt() > 0);
+
+    Run disks = cli(env, {QStringLiteral("disks"), QStringLiteral("films"), QStringLiteral("--json")});
+    QCOMPARE(disks.code, 0);
+    const QJsonArray d = jsonRows(disks);
+    QCOMPARE(d.size(), 2);
+    QCOMPARE(d[0][QLatin1String("Number")].toInt(), 1); // in the order of their numbers
+    QCOMPARE(d[1][QLatin1String("Name")].toString(), QStringLiteral("Ёжик в тумане"));
+    QCOMPARE(d[1][QLatin1String("Category")].toString(), QStringLiteral("Kid's"));
+
+    Run movies = cli(env, {QStringLiteral("movies"), QStringLiteral("films"), QStringLiteral("--disk"), diskId,
+                           QStringLiteral("--json")});
+    QCOMPARE(movies.code, 0);
+    const QJsonArray m = jsonRows(movies);
+    QCOMPARE(m.size(), 1);
+    QCOMPARE(m[0][QLatin1String("NameMain")].toString(), QStringLiteral("Ёжик"));
+    QCOMPARE(m[0][QLatin1String("YearCreate")].toInt(), 1975);
+    QCOMPARE(m[0][QLatin1String("LengthFilm")].toString(), QStringLiteral("00:10:30"));
+    QCOMPARE(m[0][QLatin1String("IdDisk")].toInt(), diskId.toInt());
+}
+
+void TestCli::lendAndReturn()
+{
+    TestEnv env;
+    env.newCatalogue(QStringLiteral("films"));
+    const QString id = cli(env, {QStringLiteral("add-disk"), QStringLiteral("films"), QStringLiteral("--Number"),
+                                 QStringLiteral("1")})
+                           .out.trimmed();
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    QCOMPARE(cli(env, {QStringLiteral("lend"), QStringLiteral("films"), id, QStringLiteral("Ann")}).code, 0);
+    const QDateTime after = QDateTime::currentDateTime();
+
+    Run out = cli(env, {QStringLiteral("disks"), QStringLiteral("films"), QStringLiteral("--given-out"),
+                        QStringLiteral("--json")});
+    QCOMPARE(out.code, 0);
+    const QJsonArray rows = jsonRows(out);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][QLatin1String("Family")].toString(), QStringLiteral("Ann"));
+    const QDateTime since =
+        QDateTime::fromString(rows[0][QLatin1String("DateOfLoan")].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QVERIFY2(since >= before && since <= after, qPrintable(since.toString()));
+
+    QCOMPARE(cli(env, {QStringLiteral("return"), QStringLiteral("films"), id}).code, 0);
+    const QJsonArray home = jsonRows(cli(env, {QStringLiteral("disks"), QStringLiteral("films"),
+                                               QStringLiteral("--on-hand"), QStringLiteral("--json")}));
+    QCOMPARE(home.size(), 1);
+    QVERIFY(home[0][QLatin1String("Family")].isNull());
+    QVERIFY(home[0][QLatin1String("DateOfLoan")].isNull());
+
+    Run twice = cli(env, {QStringLiteral("return"), QStringLiteral("films"), id});
+    QVERIFY(twice.code != 0);
+    QVERIFY2(twice.err.contains(QLatin1String("not lent")), qPrintable(twice.err));
+}
+
+void TestCli::diskFilters_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QList<int>>("numbers");
+
+    QTest::newRow("no filter") << QStringList() << QList<int>{1, 2, 3, 4};
+    QTest::newRow("category with a quote") << QStringList{QStringLiteral("--category"), QStringLiteral("Kid's")}
+                                           << QList<int>{1, 2};
+    QTest::newRow("type") << QStringList{QStringLiteral("--type"), QStringLiteral("DVD-9")} << QList<int>{1, 3};
+    QTest::newRow("given out") << QStringList{QStringLiteral("--given-out")} << QList<int>{2, 3};
+    QTest::newRow("on hand") << QStringList{QStringLiteral("--on-hand")} << QList<int>{1, 4};
+    QTest::newRow("all three")
+        << QStringList{QStringLiteral("--on-hand"), QStringLiteral("--type"), QStringLiteral("dvd-9"),
+                       QStringLiteral("--category=KID'S")}
+        << QList<int>{1};
+}
+
+void TestCli::diskFilters()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QList<int>, numbers);
+    TestEnv env;
+    {
+        Database db;
+        db.open(env.newCatalogue(QStringLiteral("films")));
+        db.exec(QStringLiteral("INSERT INTO Disks (Number, Category, TypeDisk, Family) VALUES "
+                               "(4, 'Movies', 'CD', NULL), (2, 'Kid''s', 'CD', 'Ann'),"
+                               "(1, 'Kid''s', 'DVD-9', NULL), (3, 'Movies', 'DVD-9', 'Bob')"));
+    }
+    Run r = cli(env, QStringList{QStringLiteral("disks"), QStringLiteral("films"), QStringLiteral("--json")} + options);
+    QCOMPARE(r.code, 0);
+    QList<int> got;
+    for (const QJsonValue& row : jsonRows(r))
+        got << row[QLatin1String("Number")].toInt();
+    QCOMPARE(got, numbers);
+}
+
+void TestCli::errors_data()
+{
+    QTest::addColumn<QStringList>("args"); // "CAT" stands for the catalogue
+    QTest::addColumn<QString>("message");  // part of what stderr says
+
+    const QString cat = QStringLiteral("CAT");
+    const QString tooLong(101, QLatin1Char('x'));
+    QTest::newRow("unknown verb") << QStringList{QStringLiteral("frobnicate")} << QStringLiteral("unknown verb");
+    QTest::newRow("text too long")
+        << QStringList{QStringLiteral("add-disk"), cat, QStringLiteral("--Name"), tooLong} << QStringLiteral("too long");
+    QTest::newRow("letters in a number")
+        << QStringList{QStringLiteral("add-disk"), cat, QStringLiteral("--Number"), QStringLiteral("12a")}
+        << QStringLiteral("whole number");
+    QTest::newRow("not a date")
+        << QStringList{QStringLiteral("add-disk"), cat, QStringLiteral("--DateOfLoan"), QStringLiteral("soon")}
+        << QStringLiteral("date");
+    QTest::newRow("unknown column")
+        << QStringList{QStringLiteral("add-disk"), cat, QStringLiteral("--Colour"), QStringLiteral("red")}
+        << QStringLiteral("unknown option");
+    QTest::newRow("first movie, letters in a number")
+        << QStringList{QStringLiteral("add-movie"), cat, QStringLiteral("--NameMain"), QStringLiteral("x"),
+                       QStringLiteral("--YearCreate"), QStringLiteral("nineteen")}
+        << QStringLiteral("whole number");
+    QTest::newRow("first movie, title too long")
+        << QStringList{QStringLiteral("add-movie"), cat, QStringLiteral("--NameMain"), tooLong}
+        << QStringLiteral("too long");
+    QTest::newRow("first movie, unknown column")
+        << QStringList{QStringLiteral("add-movie"), cat, QStringLiteral("--Title"), QStringLiteral("x")}
+        << QStringLiteral("unknown option");
+    QTest::newRow("movie on a missing disk")
+        << QStringList{QStringLiteral("add-movie"), cat, QStringLiteral("--disk"), QStringLiteral("99")}
+        << QStringLiteral("no disk");
+    QTest::newRow("lend a missing disk")
+        << QStringList{QStringLiteral("lend"), cat, QStringLiteral("99"), QStringLiteral("Ann")}
+        << QStringLiteral("no disk");
+    QTest::newRow("both loan filters")
+        << QStringList{QStringLiteral("disks"), cat, QStringLiteral("--given-out"), QStringLiteral("--on-hand")}
+        << QStringLiteral("exclude");
+    QTest::newRow("missing catalogue")
+        << QStringList{QStringLiteral("disks"), QStringLiteral("nothere")} << QStringLiteral("nothere.rnk");
+}
+
+// A refused command leaves no half-saved row behind: a first movie refused for a bad value does not
+// leave the disk made for it.
+void TestCli::errors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    TestEnv env;
+    const QString cat = env.newCatalogue(QStringLiteral("films"));
+    args.replaceInStrings(QStringLiteral("CAT"), cat);
+    Run r = cli(env, args);
+    QVERIFY2(r.code > 0, qPrintable(QString::number(r.code)));
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(r.out, QString());
+    QCOMPARE(count(cat, QStringLiteral("Disks")), 0);
+    QCOMPARE(count(cat, QStringLiteral("Films")), 0);
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"
