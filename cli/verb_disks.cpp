@@ -1,4 +1,5 @@
 // Verbs on the rows of a catalogue: list, add, lend and take back disks; list and add movies.
+#include "common.h"
 #include "verbs.h"
 
 #include "catalogue/catalogues.h"
@@ -17,82 +18,9 @@ namespace reelnook::cli {
 
 namespace {
 
-QJsonValue jsonValue(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return QJsonValue::Null;
-    switch (v.typeId()) {
-    case QMetaType::Bool: return v.toBool();
-    case QMetaType::Int:
-    case QMetaType::LongLong: return v.toLongLong();
-    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    default: return v.toString();
-    }
-}
-
-QString textValue(const QVariant& v)
-{
-    QJsonValue j = jsonValue(v);
-    if (j.isNull())
-        return {};
-    if (j.isBool())
-        return j.toBool() ? QStringLiteral("yes") : QStringLiteral("no");
-    if (j.isDouble())
-        return QString::number(qint64(j.toDouble()));
-    return j.toString();
-}
-
-// Prints the rows of a data set: a tab-separated table with a header, or a JSON array of objects.
-void printRows(TDataSet* ds, const QStringList& fields, bool json, Io& io)
-{
-    if (json) {
-        QJsonArray arr;
-        for (int r = 0; r < ds->recordCount(); ++r) {
-            QJsonObject o;
-            for (const QString& f : fields)
-                o.insert(f, jsonValue(ds->value(r, f)));
-            arr.append(o);
-        }
-        io.out << QJsonDocument(arr).toJson(QJsonDocument::Indented);
-        return;
-    }
-    io.out << fields.join(QLatin1Char('\t')) << '\n';
-    for (int r = 0; r < ds->recordCount(); ++r) {
-        QStringList cells;
-        for (const QString& f : fields)
-            cells << textValue(ds->value(r, f)).replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(
-                         QLatin1Char('\n'), QLatin1Char(' '));
-        io.out << cells.join(QLatin1Char('\t')) << '\n';
-    }
-}
-
 const QStringList kDiskFields = {QStringLiteral("Id"),       QStringLiteral("Number"),   QStringLiteral("Name"),
                                  QStringLiteral("Firm"),     QStringLiteral("TypeDisk"), QStringLiteral("Category"),
                                  QStringLiteral("Family"),   QStringLiteral("Label"),    QStringLiteral("DateOfLoan")};
-
-QStringList movieFields(TDataSet* ds)
-{
-    QStringList names;
-    for (int i = 0; i < ds->fieldCount(); ++i)
-        if (!ds->fieldAt(i).lookup)
-            names << ds->fieldAt(i).name;
-    return names;
-}
-
-// Applies "--Field value" pairs to the current row of ds, which must be in edit or insert mode.
-void applyFieldOptions(TDataSet* ds, QStringList& args)
-{
-    for (int i = 0; i < ds->fieldCount(); ++i) {
-        const Field& f = ds->fieldAt(i);
-        if (f.lookup || f.readOnly)
-            continue;
-        bool present = false;
-        QString v = takeOption(args, QStringLiteral("--") + f.name, &present);
-        if (present)
-            ds->setFieldValue(f.name, v);
-    }
-}
 
 bool locateDisk(TdmSource& dm, const QString& id)
 {
@@ -162,13 +90,13 @@ Register movies({QStringLiteral("movies"), QStringLiteral("CATALOGUE [--disk ID]
                      if (byDisk) {
                          if (!locateDisk(dm, disk))
                              throw Error(QStringLiteral("no disk with Id %1").arg(disk));
-                         printRows(dm.tbMovies, movieFields(dm.tbMovies), json, io);
+                         printRows(dm.tbMovies, storedFields(dm.tbMovies), json, io);
                          return 0;
                      }
                      // every movie: the movies table without its link to the current disk
                      dm.tbMovies->clearMasterLink();
                      dm.tbMovies->refresh();
-                     printRows(dm.tbMovies, movieFields(dm.tbMovies), json, io);
+                     printRows(dm.tbMovies, storedFields(dm.tbMovies), json, io);
                      return 0;
                  }});
 

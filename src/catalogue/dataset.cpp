@@ -23,6 +23,39 @@ QString quoteIdent(const QString& name)
 const QString kDateTimeStorage = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kTimeStorage = QStringLiteral("HH:mm:ss");
 
+// The stored forms above, read without the general date parser, which costs microseconds a value and
+// dominates the reading of a large query. Anything else gives an invalid value, and the caller falls
+// back to the parser.
+int twoOrFourDigits(QStringView s, qsizetype from, int count)
+{
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = s[from + i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+QTime storedTime(QStringView s)
+{
+    if (s.size() != 8 || s[2] != u':' || s[5] != u':')
+        return {};
+    const int h = twoOrFourDigits(s, 0, 2), m = twoOrFourDigits(s, 3, 2), sec = twoOrFourDigits(s, 6, 2);
+    return h < 0 || m < 0 || sec < 0 ? QTime() : QTime(h, m, sec);
+}
+
+QDateTime storedDateTime(QStringView s)
+{
+    if (s.size() != 19 || s[4] != u'-' || s[7] != u'-' || s[10] != u' ')
+        return {};
+    const int y = twoOrFourDigits(s, 0, 4), mo = twoOrFourDigits(s, 5, 2), d = twoOrFourDigits(s, 8, 2);
+    const QDate date = y < 0 || mo < 0 || d < 0 ? QDate() : QDate(y, mo, d);
+    const QTime time = storedTime(s.mid(11));
+    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+}
+
 bool sameValue(const QVariant& a, const QVariant& b)
 {
     bool an = !a.isValid() || a.isNull();
@@ -933,13 +966,18 @@ QVariant TDataSet::fromStorage(FieldType t, const QVariant& v)
     switch (t) {
     case FieldType::DateTime: {
         QString s = v.toString();
-        QDateTime dt = QDateTime::fromString(s, kDateTimeStorage);
+        QDateTime dt = storedDateTime(s);
+        if (!dt.isValid())
+            dt = QDateTime::fromString(s, kDateTimeStorage);
         if (!dt.isValid())
             dt = QDateTime::fromString(s, Qt::ISODate);
         return dt.isValid() ? QVariant(dt) : v;
     }
     case FieldType::Time: {
-        QTime tm = QTime::fromString(v.toString(), kTimeStorage);
+        const QString s = v.toString();
+        QTime tm = storedTime(s);
+        if (!tm.isValid())
+            tm = QTime::fromString(s, kTimeStorage);
         return tm.isValid() ? QVariant(tm) : v;
     }
     case FieldType::Boolean: return v.toLongLong() != 0;

@@ -1,0 +1,96 @@
+#include "catalogue/movieops.h"
+
+#include "catalogue/datamodule.h"
+#include "common/errors.h"
+#include "common/i18n.h"
+
+namespace reelnook {
+
+namespace {
+
+// Adds one row through a table object; a refused value drops the half-made row.
+template <typename Fill>
+void addRow(TDataSet* ds, Fill fill)
+{
+    ds->insert();
+    try {
+        fill();
+        ds->post();
+    } catch (...) {
+        ds->cancel();
+        throw;
+    }
+}
+
+} // namespace
+
+void SaveMovie(TdmSource& dm)
+{
+    if (dm.tbMovies->isEditing())
+        dm.tbMovies->post();
+}
+
+AddActorResult AddActor(TdmSource& dm, const QString& rawName)
+{
+    AddActorResult result;
+    const QString name = rawName.trimmed();
+    if (name.isEmpty())
+        return result;
+
+    SaveMovie(dm);
+
+    const QString nameField = QStringLiteral("Name");
+    if (!dm.RecordExists(QStringLiteral("Actors"), nameField, name)) {
+        addRow(dm.tbActors, [&] { dm.tbActors->setFieldValue(nameField, name); });
+        result.actorAdded = true;
+    }
+
+    const QVariant movieId = dm.tbMovies->isEmpty() ? QVariant() : dm.tbMovies->fieldValue(QStringLiteral("Id"));
+    if (movieId.isNull())
+        throw Error(TR("\"%1\" is in the list of actors now, but the disk has no movie to give the role to. "
+                       "Add a movie first.")
+                        .arg(name));
+    const int id = movieId.toInt();
+    if (!dm.RecordExists(QStringLiteral("Roles"), QStringLiteral("NameAct"), name,
+                         QStringLiteral("AND IDFilms = ") + QString::number(id))) {
+        addRow(dm.tbRoles, [&] {
+            dm.tbRoles->setFieldValue(QStringLiteral("NameAct"), name);
+            dm.tbRoles->setFieldValue(QStringLiteral("IDFilms"), id);
+        });
+        result.roleAdded = true;
+    }
+    return result;
+}
+
+bool LocateMovie(TdmSource& dm, int movieId)
+{
+    const QStringList disk =
+        dm.queryColumn(QStringLiteral("SELECT IdDisk FROM Films WHERE Id = ") + QString::number(movieId));
+    bool ok = false;
+    const int diskId = disk.isEmpty() ? 0 : disk.first().toInt(&ok);
+    if (!ok || !dm.tbDisks->locate(QStringLiteral("Id"), diskId))
+        return false;
+    return dm.tbMovies->locate(QStringLiteral("Id"), movieId);
+}
+
+QString CompanyListSql()
+{
+    return QStringLiteral("SELECT DISTINCT Company FROM Films WHERE Company <> ''");
+}
+
+QString ProducerListSql()
+{
+    return QStringLiteral("SELECT DISTINCT Producer FROM Films WHERE Producer <> ''");
+}
+
+QString ActorListSql()
+{
+    return QStringLiteral("SELECT DISTINCT Name FROM Actors WHERE Name <> ''");
+}
+
+QString ActorListSortedSql()
+{
+    return QStringLiteral("SELECT DISTINCT Name FROM Actors ORDER BY Name");
+}
+
+} // namespace reelnook

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace reelnook {
+
+class TdmSource;
+
+// Operations on the current movie shared by the movie editor and the command-line tool.
+
+// What "Add actor" did.
+struct AddActorResult
+{
+    bool actorAdded = false; // the name was new to the Actors list
+    bool roleAdded = false;  // the current movie got a role for the actor
+};
+
+// "Add actor": saves a pending change of the current movie (a new movie gets its Id), adds the name to
+// Actors unless it is there, and gives the current movie a role for it unless the movie already has
+// one. Blanks around the name are dropped; an empty name does nothing. When the current disk has no
+// movie the actor is still added, and an Error says that no role could be given.
+AddActorResult AddActor(TdmSource& dm, const QString& name);
+
+// Saves the current movie when it is being edited or is new, so that a new movie has its Id.
+void SaveMovie(TdmSource& dm);
+
+// Makes the movie with this Id current, moving the disks to its disk first; false when there is none
+// (or its disk is not shown).
+bool LocateMovie(TdmSource& dm, int movieId);
+
+// The statements that fill the editor's lists of known companies, directors and actors.
+QString CompanyListSql();
+QString ProducerListSql();
+QString ActorListSql();        // when a catalogue is opened
+QString ActorListSortedSql();  // after "Add actor"
+
+} // namespace reelnook
