@@ -1,45 +1,512 @@
 #include "app/moviepanel.h"
 
+#include "app/dbcontrols.h"
 #include "app/dbgrid.h"
 #include "catalogue/datamodule.h"
+#include "catalogue/movieops.h"
+#include "common/errors.h"
 #include "common/i18n.h"
 
+#include <QApplication>
+#include <QColor>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace reelnook {
 
+namespace {
+
+const QColor kMarkedColor(166, 202, 240);
+
+bool isCtrlEnter(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+} // namespace
+
 TMoviePanel::TMoviePanel(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("paMovies"));
+    m_enterAsTab = new TEnterAsTab(this);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("spMovies"));
+    split->setChildrenCollapsible(false);
+
     m_grMovies = new DBGrid(QStringLiteral("grMovies"), split);
     m_grMovies->bind(dm.tbMovies, {{QStringLiteral("NameMain"), QStringLiteral("Title"), 253},
                                    {QStringLiteral("Genres"), QStringLiteral("Genres"), 183, true}});
+    m_grMovies->dataModel()->background = [this](int row, int column) { return movieBackground(row, column); };
+    connect(m_grMovies, &DBGrid::titleClicked, this, &TMoviePanel::grMoviesTitleClick);
+    connect(m_grMovies, &DBGrid::errorOccurred, this, &TMoviePanel::errorOccurred);
+
     m_pcFilms = new QTabWidget(split);
     m_pcFilms->setObjectName(QStringLiteral("pcFilms"));
     m_pcFilms->setMinimumHeight(290);
+    m_tsInformation = createInformationTab();
+    m_pcFilms->addTab(m_tsInformation, QString());
+
+    m_tsDescription = new QWidget;
+    m_tsDescription->setObjectName(QStringLiteral("tsDescription"));
+    auto* descLayout = new QVBoxLayout(m_tsDescription);
+    descLayout->setContentsMargins(4, 4, 4, 4);
+    m_dmInfo = new TDBMemo(QStringLiteral("dmInfo"), dm.tbMovies, QStringLiteral("Info"), m_tsDescription);
+    addLink(m_dmInfo->link());
+    descLayout->addWidget(m_dmInfo);
+    m_pcFilms->addTab(m_tsDescription, QString());
+    connect(m_pcFilms, &QTabWidget::currentChanged, this, &TMoviePanel::updateDescription);
+
     split->addWidget(m_grMovies);
     split->addWidget(m_pcFilms);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
     layout->addWidget(split);
-    connect(m_grMovies, &DBGrid::gotFocus, this, [this] { emit dataSourceFocused(m_dm.dsMovies); });
-    connect(m_grMovies, &DBGrid::errorOccurred, this, &TMoviePanel::errorOccurred);
+
+    connect(qApp, &QApplication::focusChanged, this, &TMoviePanel::appFocusChanged);
+    connect(dm.tbMovies, &TDataSet::stateChanged, this, &TMoviePanel::updateEnabled);
+    connect(&dm, &TdmSource::OnCompanyChanged, this, &TMoviePanel::RefillCompanyList);
+    connect(&dm, &TdmSource::OnProducerChanged, this, &TMoviePanel::RefillProducerList);
+
     retranslate();
+    resetSort();
+    updateEnabled();
+    updateDescription();
 }
 
-void TMoviePanel::refillLists() {}
-void TMoviePanel::RefillCompanyList() {}
-void TMoviePanel::RefillProducerList() {}
+// --- building ---------------------------------------------------------------------------------------
+
+void TMoviePanel::addLink(TDBFieldLink* link)
+{
+    connect(link, &TDBFieldLink::errorOccurred, this, &TMoviePanel::errorOccurred);
+}
+
+void TMoviePanel::watchEnter(QWidget* control)
+{
+    m_enterAsTab->watch(control);
+}
+
+void TMoviePanel::addCaption(const char* text, std::function<void(const QString&)> set)
+{
+    m_captions.push_back({text, std::move(set)});
+}
+
+QLabel* TMoviePanel::addLabel(const char* text, QWidget* buddy)
+{
+    auto* label = new QLabel(buddy->parentWidget());
+    label->setObjectName(QStringLiteral("lb") + buddy->objectName().mid(2));
+    label->setBuddy(buddy);
+    addCaption(text, [label](const QString& t) { label->setText(t); });
+    return label;
+}
+
+QWidget* TMoviePanel::createInformationTab()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tsInformation"));
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(page);
+    m_scroll->setObjectName(QStringLiteral("sbInformation"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("paInformation"));
+    m_groups = new QGridLayout(content);
+    m_groups->setContentsMargins(6, 6, 6, 6);
+    m_gbGeneral = createGeneralGroup();
+    m_gbTechnical = createTechnicalGroup();
+    m_gbActors = createActorsGroup();
+    for (QGroupBox* g : {m_gbGeneral, m_gbTechnical, m_gbActors})
+        g->setParent(content);
+    m_scroll->setWidget(content);
+    m_scroll->viewport()->installEventFilter(this);
+    pageLayout->addWidget(m_scroll);
+    arrangeGroups();
+    return page;
+}
+
+QGroupBox* TMoviePanel::createGeneralGroup()
+{
+    auto* box = new QGroupBox;
+    box->setObjectName(QStringLiteral("gbGeneral"));
+    addCaption(TRN("General"), [box](const QString& t) { box->setTitle(t); });
+    TDataSet* movies = m_dm.tbMovies;
+
+    auto* deNameAlt = new TDBEdit(QStringLiteral("deNameAlt"), movies, QStringLiteral("NameAlt"), box);
+    auto* deYear = new TDBEdit(QStringLiteral("deYearCreate"), movies, QStringLiteral("YearCreate"), box);
+    m_dcCompany = new TDBComboBox(QStringLiteral("dcCompany"), movies, QStringLiteral("Company"), box);
+    m_dcProducer = new TDBComboBox(QStringLiteral("dcProducer"), movies, QStringLiteral("Producer"), box);
+    auto* seRating = new TDBSpinBox(QStringLiteral("seRating"), movies, QStringLiteral("Rating"), box);
+    seRating->setRange(-99, 99);
+    auto* chMark = new TDBCheckBox(QStringLiteral("chMark"), movies, QStringLiteral("Mark"), box);
+    addCaption(TRN("Marking"), [chMark](const QString& t) { chMark->setText(t); });
+
+    const int numberWidth = deYear->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12;
+    deYear->setFixedWidth(numberWidth);
+    seRating->setMinimumWidth(numberWidth);
+
+    auto* grid = new QGridLayout(box);
+    grid->addWidget(addLabel(TRN("Original title"), deNameAlt), 0, 0);
+    grid->addWidget(deNameAlt, 0, 1, 1, 3);
+    grid->addWidget(addLabel(TRN("Year"), deYear), 1, 0);
+    grid->addWidget(deYear, 1, 1);
+    grid->addWidget(addLabel(TRN("Production"), m_dcCompany), 2, 0);
+    grid->addWidget(m_dcCompany, 2, 1, 1, 3);
+    grid->addWidget(addLabel(TRN("Director"), m_dcProducer), 3, 0);
+    grid->addWidget(m_dcProducer, 3, 1, 1, 3);
+    grid->addWidget(addLabel(TRN("Rating"), seRating), 4, 0);
+    grid->addWidget(seRating, 4, 1);
+    grid->addWidget(chMark, 4, 2);
+    grid->setColumnStretch(3, 1);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{deNameAlt, deYear, m_dcCompany, m_dcProducer, seRating})
+        watchEnter(w);
+    for (TDBFieldLink* l : {deNameAlt->link(), deYear->link(), m_dcCompany->link(), m_dcProducer->link(),
+                            seRating->link(), chMark->link()})
+        addLink(l);
+    return box;
+}
+
+QGroupBox* TMoviePanel::createTechnicalGroup()
+{
+    auto* box = new QGroupBox;
+    box->setObjectName(QStringLiteral("gbTechnical"));
+    addCaption(TRN("Technical"), [box](const QString& t) { box->setTitle(t); });
+    TDataSet* movies = m_dm.tbMovies;
+    QList<QWidget*> controls;
+    QList<TDBFieldLink*> links;
+    auto edit = [&](const char* name, const char* field, QWidget* parent) {
+        auto* e = new TDBEdit(QString::fromLatin1(name), movies, QString::fromLatin1(field), parent);
+        controls << e;
+        links << e->link();
+        return e;
+    };
+    auto lookup = [&](const char* name, const char* field, TDataSet* reference, const char* refField,
+                      QWidget* parent) {
+        auto* c = new TDBLookupCombo(QString::fromLatin1(name), movies, QString::fromLatin1(field), reference,
+                                     QString::fromLatin1(refField), parent);
+        controls << c;
+        links << c->link();
+        return c;
+    };
+
+    auto* layout = new QVBoxLayout(box);
+    auto* files = new QGridLayout;
+    auto* dePathFile = edit("dePathFile", "PathFile", box);
+    auto* deFileName = edit("deFileName", "FileName", box);
+    files->addWidget(addLabel(TRN("Directory"), dePathFile), 0, 0);
+    files->addWidget(dePathFile, 0, 1);
+    files->addWidget(addLabel(TRN("Filename"), deFileName), 1, 0);
+    files->addWidget(deFileName, 1, 1);
+    layout->addLayout(files);
+
+    // The audio and the video column.
+    auto* columns = new QHBoxLayout;
+    m_gbAudio = new QGroupBox(box);
+    m_gbAudio->setObjectName(QStringLiteral("gbAudio"));
+    addCaption(TRN("Audio"), [this](const QString& t) { m_gbAudio->setTitle(t); });
+    auto* audio = new QFormLayout(m_gbAudio);
+    auto* dcQA = lookup("dcQualityAudio", "QualityAudio", m_dm.tbAQuality, "Quality", m_gbAudio);
+    auto* dcCA = lookup("dcCodecAudio", "CodecAudio", m_dm.tbAudio, "Name", m_gbAudio);
+    auto* deBA = edit("deBitRateAudio", "BitRateAudio", m_gbAudio);
+    auto* deSR = edit("deSamplingRate", "SamplingRate", m_gbAudio);
+    auto* deCT = edit("deCountTrack", "CountTrack", m_gbAudio);
+    audio->addRow(addLabel(TRN("Quality"), dcQA), dcQA);
+    audio->addRow(addLabel(TRN("Codec"), dcCA), dcCA);
+    audio->addRow(addLabel(TRN("Bitrate"), deBA), deBA);
+    audio->addRow(addLabel(TRN("Sampling Rate"), deSR), deSR);
+    audio->addRow(addLabel(TRN("Audio Tracks"), deCT), deCT);
+
+    m_gbVideo = new QGroupBox(box);
+    m_gbVideo->setObjectName(QStringLiteral("gbVideo"));
+    addCaption(TRN("Video"), [this](const QString& t) { m_gbVideo->setTitle(t); });
+    auto* video = new QFormLayout(m_gbVideo);
+    auto* dcQV = lookup("dcQualityVideo", "QualityVideo", m_dm.tbVQuality, "Quality", m_gbVideo);
+    auto* dcCV = lookup("dcCodecVideo", "CodecVideo", m_dm.tbVideo, "Name", m_gbVideo);
+    auto* deBV = edit("deBitRateVideo", "BitRateVideo", m_gbVideo);
+    auto* deAR = edit("deVideoAspectRatio", "VideoAspectRatio", m_gbVideo);
+    auto* deFF = edit("deFormatFilm", "FormatFilm", m_gbVideo);
+    // width "x" height, three digits each; a size typed elsewhere that does not fit shows as it is
+    deFF->setEditMask(QStringLiteral("999x999;_"), QStringLiteral("\\d{3}x\\d{3}"), 10);
+    video->addRow(addLabel(TRN("Quality"), dcQV), dcQV);
+    video->addRow(addLabel(TRN("Codec"), dcCV), dcCV);
+    video->addRow(addLabel(TRN("Bitrate"), deBV), deBV);
+    video->addRow(addLabel(TRN("Aspect ratio"), deAR), deAR);
+    video->addRow(addLabel(TRN("Resolution"), deFF), deFF);
+    for (QFormLayout* f : {audio, video}) {
+        f->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        f->setContentsMargins(6, 6, 6, 6);
+    }
+    columns->addWidget(m_gbAudio, 1);
+    columns->addWidget(m_gbVideo, 1);
+    layout->addLayout(columns);
+
+    // File size and running time, then the place for the group's buttons.
+    auto* foot = new QHBoxLayout;
+    auto* deFileSize = edit("deFileSize", "FileSize", box);
+    auto* deLength = edit("deLengthFilm", "LengthFilm", box);
+    // one hour digit, minutes and seconds; longer running times typed elsewhere show as they are
+    deLength->setEditMask(QStringLiteral("9:99:99;_"), QStringLiteral("\\d:\\d\\d:\\d\\d"), 8);
+    const int shortWidth = deLength->fontMetrics().horizontalAdvance(QStringLiteral("00000000000")) + 12;
+    deFileSize->setMaximumWidth(shortWidth);
+    deLength->setMaximumWidth(shortWidth);
+    foot->addWidget(addLabel(TRN("File Size (Mb)"), deFileSize));
+    foot->addWidget(deFileSize);
+    foot->addSpacing(12);
+    foot->addWidget(addLabel(TRN("Length"), deLength));
+    foot->addWidget(deLength);
+    foot->addStretch(1);
+    m_technicalButtons = new QHBoxLayout;
+    m_technicalButtons->setObjectName(QStringLiteral("laTechnicalButtons"));
+    foot->addLayout(m_technicalButtons);
+    layout->addLayout(foot);
+
+    for (QWidget* w : std::as_const(controls))
+        watchEnter(w);
+    for (TDBFieldLink* l : std::as_const(links))
+        addLink(l);
+    return box;
+}
+
+QGroupBox* TMoviePanel::createActorsGroup()
+{
+    auto* box = new QGroupBox;
+    box->setObjectName(QStringLiteral("gbActors"));
+    addCaption(TRN("Actors"), [box](const QString& t) { box->setTitle(t); });
+    auto* layout = new QVBoxLayout(box);
+
+    auto* row = new QHBoxLayout;
+    m_cbAddActors = new QComboBox(box);
+    m_cbAddActors->setObjectName(QStringLiteral("cbAddActors"));
+    m_cbAddActors->setEditable(true);
+    m_cbAddActors->setInsertPolicy(QComboBox::NoInsert);
+    m_cbAddActors->setMaxVisibleItems(12);
+    m_cbAddActors->lineEdit()->setMaxLength(50); // Actors.Name
+    m_cbAddActors->installEventFilter(this);
+    m_cbAddActors->lineEdit()->installEventFilter(this);
+    watchEnter(m_cbAddActors);
+    m_btAddActor = new QPushButton(box);
+    m_btAddActor->setObjectName(QStringLiteral("btAddActor"));
+    m_btAddActor->setAutoDefault(false);
+    addCaption(TRN("Add actor"), [this](const QString& t) { m_btAddActor->setText(t); });
+    addCaption(TRN("Add actor (Ctrl+Enter)"), [this](const QString& t) { m_btAddActor->setToolTip(t); });
+    connect(m_btAddActor, &QPushButton::clicked, this, &TMoviePanel::btAddActorClick);
+    row->addWidget(m_cbAddActors, 1);
+    row->addWidget(m_btAddActor);
+    layout->addLayout(row);
+
+    m_grRoles = new DBGrid(QStringLiteral("grRoles"), box);
+    m_grRoles->bind(m_dm.tbRoles, {{QStringLiteral("LName"), QStringLiteral("Actor"), 280},
+                                   {QStringLiteral("Role"), QStringLiteral("Role"), 118}});
+    m_grRoles->setLookupList(QStringLiteral("LName"), [this] {
+        QStringList names;
+        TDataSet* actors = m_dm.tbActors;
+        if (actors->isActive())
+            for (int r = 0; r < actors->recordCount(); ++r)
+                if (QString n = actors->value(r, QStringLiteral("Name")).toString(); !n.isEmpty())
+                    names << n;
+        return names;
+    });
+    m_grRoles->setMinimumHeight(m_grRoles->verticalHeader()->defaultSectionSize() * 5 +
+                                m_grRoles->horizontalHeader()->sizeHint().height() + 4);
+    connect(m_grRoles, &DBGrid::gotFocus, this, &TMoviePanel::grRolesEnter);
+    connect(m_grRoles, &DBGrid::lostFocus, this, &TMoviePanel::grRolesExit);
+    connect(m_grRoles, &DBGrid::errorOccurred, this, &TMoviePanel::errorOccurred);
+    layout->addWidget(m_grRoles, 1);
+    return box;
+}
+
+// Narrow: the three groups one under the other. Wide: "General" over "Actors" on the left, "Technical"
+// on the right.
+void TMoviePanel::arrangeGroups()
+{
+    const int spacing = m_groups->spacing() < 0 ? 6 : m_groups->spacing();
+    const int needed = m_gbGeneral->minimumSizeHint().width() + m_gbTechnical->minimumSizeHint().width() +
+                       spacing + 12;
+    const bool wide = m_scroll->viewport()->width() >= needed * 5 / 4;
+    if (wide == m_wideLayout && m_groups->count() > 0)
+        return;
+    m_wideLayout = wide;
+    for (QGroupBox* g : {m_gbGeneral, m_gbTechnical, m_gbActors})
+        m_groups->removeWidget(g);
+    for (int r = 0; r < 4; ++r)
+        m_groups->setRowStretch(r, 0);
+    for (int c = 0; c < 2; ++c)
+        m_groups->setColumnStretch(c, 0);
+    if (wide) {
+        m_groups->addWidget(m_gbGeneral, 0, 0);
+        m_groups->addWidget(m_gbActors, 1, 0);
+        m_groups->addWidget(m_gbTechnical, 0, 1, 2, 1, Qt::AlignTop);
+        m_groups->setRowStretch(1, 1);
+        m_groups->setColumnStretch(0, 1);
+        m_groups->setColumnStretch(1, 1);
+    } else {
+        m_groups->addWidget(m_gbGeneral, 0, 0);
+        m_groups->addWidget(m_gbTechnical, 1, 0);
+        m_groups->addWidget(m_gbActors, 2, 0);
+        m_groups->setRowStretch(2, 1);
+        m_groups->setColumnStretch(0, 1);
+    }
+}
+
+bool TMoviePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
+        arrangeGroups();
+        return false;
+    }
+    if (m_cbAddActors && (watched == m_cbAddActors || watched == m_cbAddActors->lineEdit())) {
+        // Ctrl+Enter belongs to "Add actor" here, not to the window's "Apply".
+        if (event->type() == QEvent::ShortcutOverride && isCtrlEnter(static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && isCtrlEnter(static_cast<QKeyEvent*>(event))) {
+            btAddActorClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- lists ------------------------------------------------------------------------------------------
+
+void TMoviePanel::FillListFromQuery(QComboBox* list, const QString& sql)
+{
+    const QStringList values = m_dm.queryColumn(sql);
+    // The text in the box is what the user typed or the movie holds: it stays.
+    const QString text = list->currentText();
+    const bool blocked = list->blockSignals(true);
+    list->clear();
+    list->addItems(values);
+    list->setCurrentIndex(-1);
+    list->setEditText(text);
+    list->blockSignals(blocked);
+}
+
+void TMoviePanel::RefillCompanyList()
+{
+    try {
+        FillListFromQuery(m_dcCompany, CompanyListSql());
+    } catch (const Error& e) {
+        emit errorOccurred(e.message());
+    }
+}
+
+void TMoviePanel::RefillProducerList()
+{
+    try {
+        FillListFromQuery(m_dcProducer, ProducerListSql());
+    } catch (const Error& e) {
+        emit errorOccurred(e.message());
+    }
+}
+
+void TMoviePanel::refillActorList(const QString& sql)
+{
+    try {
+        FillListFromQuery(m_cbAddActors, sql);
+    } catch (const Error& e) {
+        emit errorOccurred(e.message());
+    }
+}
+
+void TMoviePanel::refillLists()
+{
+    RefillCompanyList();
+    RefillProducerList();
+    refillActorList(ActorListSql());
+}
+
+// --- commands ---------------------------------------------------------------------------------------
+
+void TMoviePanel::btAddActorClick()
+{
+    const QString name = m_cbAddActors->currentText();
+    if (name.trimmed().isEmpty())
+        return;
+    try {
+        AddActor(m_dm, name);
+    } catch (const Error& e) {
+        // The actor may be in the list already; the box keeps the name.
+        refillActorList(ActorListSortedSql());
+        emit errorOccurred(e.message());
+        return;
+    } catch (const Abort&) {
+        return;
+    }
+    refillActorList(ActorListSortedSql());
+    m_cbAddActors->setEditText(QString());
+}
+
+void TMoviePanel::sendName()
+{
+    try {
+        TDataSet* disks = m_dm.tbDisks;
+        TDataSet* movies = m_dm.tbMovies;
+        if (disks->state() == DataSetState::Insert)
+            disks->post();
+        if (movies->isEmpty())
+            movies->insert();
+        else
+            movies->edit();
+        if (movies->fieldText(QStringLiteral("NameMain")).isEmpty() && disks->recNo() >= 0)
+            movies->setFieldValue(QStringLiteral("NameMain"), disks->fieldValue(QStringLiteral("Name")));
+        m_grMovies->setFocus(Qt::OtherFocusReason);
+    } catch (const Error& e) {
+        emit errorOccurred(e.message());
+    } catch (const Abort&) {
+    }
+}
+
 void TMoviePanel::resetSort()
 {
+    m_sortColumn = 0;
+    m_sortAscending = false;
     m_grMovies->dataModel()->setSortColumn(0);
 }
-void TMoviePanel::sendName() {}
-void TMoviePanel::setDisksPageShown(bool) {}
+
+void TMoviePanel::grMoviesTitleClick(int column)
+{
+    const auto& columns = m_grMovies->dataModel()->columns();
+    if (column < 0 || column >= columns.size())
+        return;
+    const bool ascending = column == m_sortColumn ? !m_sortAscending : true;
+    TDataSet* movies = m_dm.tbMovies;
+    try {
+        movies->checkBrowseMode();
+        const QVariant current = movies->recNo() >= 0 ? movies->fieldValue(QStringLiteral("Id")) : QVariant();
+        // The link to the current disk is matched against the first column of the order.
+        movies->setOrder(QStringLiteral("IdDisk;") + columns[column].field +
+                         (ascending ? QString() : QStringLiteral(" DESC")));
+        if (!current.isNull())
+            movies->locate(QStringLiteral("Id"), current);
+    } catch (const Error& e) {
+        emit errorOccurred(e.message());
+        return;
+    } catch (const Abort&) {
+        return;
+    }
+    m_sortColumn = column;
+    m_sortAscending = ascending;
+    m_grMovies->dataModel()->setSortColumn(column);
+}
 
 void TMoviePanel::setMoviesMenu(QMenu* menu)
 {
@@ -48,9 +515,99 @@ void TMoviePanel::setMoviesMenu(QMenu* menu)
             [this, menu](const QPoint& p) { menu->popup(m_grMovies->viewport()->mapToGlobal(p)); });
 }
 
+// --- focus and saving -------------------------------------------------------------------------------
+
+void TMoviePanel::grRolesEnter()
+{
+    m_focusGroup = FocusGroup::Roles;
+    try {
+        // A new movie gets its Id before its first role.
+        SaveMovie(m_dm);
+    } catch (const Error& e) {
+        emit errorOccurred(e.message());
+    } catch (const Abort&) {
+    }
+    emit dataSourceFocused(m_dm.dsRoles);
+}
+
+void TMoviePanel::grRolesExit()
+{
+    try {
+        m_dm.tbRoles->checkBrowseMode();
+    } catch (const Error& e) {
+        emit errorOccurred(e.message());
+    } catch (const Abort&) {
+    }
+}
+
+void TMoviePanel::appFocusChanged(QWidget*, QWidget* now)
+{
+    if (!now || now->window() != window())
+        return; // a dialog or a drop-down list took the focus for a while
+    if (now == m_grRoles || m_grRoles->isAncestorOf(now))
+        return; // grRolesEnter
+    const bool movies = now == m_grMovies || m_grMovies->isAncestorOf(now) || m_pcFilms->isAncestorOf(now);
+    if (!movies) {
+        m_focusGroup = FocusGroup::None;
+        return;
+    }
+    if (m_focusGroup != FocusGroup::Movies) {
+        m_focusGroup = FocusGroup::Movies;
+        emit dataSourceFocused(m_dm.dsMovies);
+    }
+}
+
+// --- state ------------------------------------------------------------------------------------------
+
+void TMoviePanel::setDisksPageShown(bool shown)
+{
+    m_disksPageShown = shown;
+    updateDescription();
+}
+
+void TMoviePanel::updateDescription()
+{
+    m_dmInfo->setLoaded(m_disksPageShown && m_pcFilms->currentWidget() == m_tsDescription);
+}
+
+void TMoviePanel::updateEnabled()
+{
+    const bool open = m_dm.tbMovies->isActive();
+    m_tsInformation->setEnabled(open);
+    m_tsDescription->setEnabled(open);
+}
+
+QVariant TMoviePanel::movieBackground(int row, int column) const
+{
+    const auto& columns = m_grMovies->dataModel()->columns();
+    if (column < 0 || column >= columns.size() || columns[column].field.compare(QLatin1String("Mark"), Qt::CaseInsensitive) == 0)
+        return {};
+    if (m_dm.tbMovies->value(row, QStringLiteral("Mark")).toBool())
+        return kMarkedColor;
+    return {};
+}
+
+void TMoviePanel::fitColumns(DBGrid* grid)
+{
+    // Widened where a translated title (bold while it is the sort column) would be cut.
+    QFont bold = grid->horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const auto& columns = grid->dataModel()->columns();
+    for (int i = 0; i < columns.size(); ++i)
+        grid->setColumnWidth(i, qMax(grid->columnWidth(i), fm.horizontalAdvance(columns[i].title) + 24));
+}
+
 void TMoviePanel::retranslate()
 {
     m_grMovies->dataModel()->setTitles({TR("Title"), TR("Genres")});
+    m_grRoles->dataModel()->setTitles({TR("Actor"), TR("Role")});
+    fitColumns(m_grMovies);
+    fitColumns(m_grRoles);
+    m_pcFilms->setTabText(m_pcFilms->indexOf(m_tsInformation), TR("Information"));
+    m_pcFilms->setTabText(m_pcFilms->indexOf(m_tsDescription), TR("Description"));
+    for (const auto& [text, set] : std::as_const(m_captions))
+        set(translate(text));
 }
 
 } // namespace reelnook

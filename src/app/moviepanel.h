@@ -2,14 +2,27 @@
 
 #include <QWidget>
 
-class QTabWidget;
+#include <functional>
+
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
 class QMenu;
+class QPushButton;
+class QScrollArea;
+class QTabWidget;
 
 namespace reelnook {
 
 class DBGrid;
 class TdmSource;
 class TDataSource;
+class TDBComboBox;
+class TDBFieldLink;
+class TDBMemo;
+class TEnterAsTab;
 
 // The right half of the Disks page: the movies of the current disk (grMovies) and the movie editor
 // (pcFilms) with its general and technical data, actors and roles, and description.
@@ -21,6 +34,7 @@ public:
 
     DBGrid* grMovies() const { return m_grMovies; }
     QTabWidget* pcFilms() const { return m_pcFilms; }
+    DBGrid* grRoles() const { return m_grRoles; }
 
     // The production, director and actor lists, rebuilt when a catalogue is opened and after the
     // reference lists were edited.
@@ -36,15 +50,71 @@ public:
     void setMoviesMenu(QMenu* menu);
     void retranslate();
 
+    // "Add actor" (the button, or Ctrl+Enter in cbAddActors).
+    void btAddActorClick();
+
+    // The "Technical" group and the place at the foot of it kept for its buttons.
+    QGroupBox* gbTechnical() const { return m_gbTechnical; }
+    QHBoxLayout* technicalButtons() const { return m_technicalButtons; }
+
 signals:
     // The movies grid or an editor control took the focus (dsMovies), or the roles grid did (dsRoles).
     void dataSourceFocused(TDataSource* source);
     void errorOccurred(const QString& message);
 
 private:
+    enum class FocusGroup { None, Movies, Roles };
+
+    QWidget* createInformationTab();
+    QGroupBox* createGeneralGroup();
+    QGroupBox* createTechnicalGroup();
+    QGroupBox* createActorsGroup();
+    void addLink(TDBFieldLink* link);
+    void watchEnter(QWidget* control);
+    QLabel* addLabel(const char* text, QWidget* buddy);
+    void addCaption(const char* text, std::function<void(const QString&)> set);
+    void arrangeGroups();
+
+    void FillListFromQuery(QComboBox* list, const QString& sql);
+    void refillActorList(const QString& sql);
+    void grMoviesTitleClick(int column);
+    void grRolesEnter();
+    void grRolesExit();
+    void appFocusChanged(QWidget* old, QWidget* now);
+    void updateDescription();
+    void updateEnabled();
+    void fitColumns(DBGrid* grid);
+    QVariant movieBackground(int row, int column) const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     TdmSource& m_dm;
     DBGrid* m_grMovies;
     QTabWidget* m_pcFilms;
+    QWidget* m_tsInformation = nullptr;
+    QWidget* m_tsDescription = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QGridLayout* m_groups = nullptr;
+    bool m_wideLayout = false;
+    QGroupBox* m_gbGeneral = nullptr;
+    QGroupBox* m_gbTechnical = nullptr;
+    QGroupBox* m_gbActors = nullptr;
+    QGroupBox* m_gbAudio = nullptr;
+    QGroupBox* m_gbVideo = nullptr;
+    QHBoxLayout* m_technicalButtons = nullptr;
+    TDBComboBox* m_dcCompany = nullptr;
+    TDBComboBox* m_dcProducer = nullptr;
+    QComboBox* m_cbAddActors = nullptr;
+    QPushButton* m_btAddActor = nullptr;
+    DBGrid* m_grRoles = nullptr;
+    TDBMemo* m_dmInfo = nullptr;
+    TEnterAsTab* m_enterAsTab = nullptr;
+    // Captions set by retranslate(): the English text and where it goes.
+    QList<std::pair<const char*, std::function<void(const QString&)>>> m_captions;
+
+    int m_sortColumn = 0;
+    bool m_sortAscending = false;
+    bool m_disksPageShown = true;
+    FocusGroup m_focusGroup = FocusGroup::None;
 };
 
 } // namespace reelnook
