@@ -130,6 +130,8 @@ private slots:
 
     void deletingDiskRemovesMoviesAndRoles();
     void connectionSetUp();
+    void switchingSavesOrDropsPending_data();
+    void switchingSavesOrDropsPending();
 
     void newerVersionRefused();
     void olderVersionUpgraded();
@@ -471,6 +473,66 @@ void TestCatalogue::connectionSetUp()
     PlainConnection other(path);
     QCOMPARE(other.scalar(QStringLiteral("SELECT Name FROM Disks")), QStringLiteral("seen"));
     QCOMPARE(other.error(), QString());
+}
+
+void TestCatalogue::switchingSavesOrDropsPending_data()
+{
+    QTest::addColumn<QString>("pending");
+    QTest::addColumn<QString>("check"); // counts 1 in the first catalogue when the change was saved
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("disk being edited is saved")
+        << QStringLiteral("edit disk") << QStringLiteral("SELECT count(*) FROM Disks WHERE Name = 'typed'") << true;
+    QTest::newRow("new disk is dropped")
+        << QStringLiteral("new disk") << QStringLiteral("SELECT count(*) FROM Disks WHERE Name = 'typed'") << false;
+    QTest::newRow("movie being edited is saved")
+        << QStringLiteral("edit movie") << QStringLiteral("SELECT count(*) FROM Films WHERE NameMain = 'typed'")
+        << true;
+    QTest::newRow("new movie is saved")
+        << QStringLiteral("new movie") << QStringLiteral("SELECT count(*) FROM Films WHERE NameMain = 'typed'") << true;
+    QTest::newRow("new role is saved")
+        << QStringLiteral("new role") << QStringLiteral("SELECT count(*) FROM Roles WHERE NameAct = 'typed'") << true;
+}
+
+void TestCatalogue::switchingSavesOrDropsPending()
+{
+    QFETCH(QString, pending);
+    QFETCH(QString, check);
+    QFETCH(bool, saved);
+    TestEnv env;
+    const QString first = env.newCatalogue(QStringLiteral("first"));
+    const QString second = env.newCatalogue(QStringLiteral("second"));
+    TdmSource dm;
+    dm.openCatalogue(first);
+    dm.database().exec(QStringLiteral("INSERT INTO Disks (Id, Number, Name) VALUES (1, 1, 'disk');"
+                                      "INSERT INTO Films (Id, IdDisk, NameMain) VALUES (1, 1, 'movie');"));
+    dm.tbDisks->refresh();
+    QCOMPARE(dm.tbMovies->recordCount(), 1);
+
+    if (pending == QLatin1String("edit disk")) {
+        dm.tbDisks->edit();
+        dm.tbDisks->setFieldValue(QStringLiteral("Name"), QStringLiteral("typed"));
+    } else if (pending == QLatin1String("new disk")) {
+        dm.tbDisks->insert();
+        dm.tbDisks->setFieldValue(QStringLiteral("Name"), QStringLiteral("typed"));
+    } else if (pending == QLatin1String("edit movie")) {
+        dm.tbMovies->edit();
+        dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QStringLiteral("typed"));
+    } else if (pending == QLatin1String("new movie")) {
+        dm.tbMovies->insert();
+        dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QStringLiteral("typed"));
+    } else {
+        dm.tbRoles->insert();
+        dm.tbRoles->setFieldValue(QStringLiteral("NameAct"), QStringLiteral("typed"));
+    }
+    dm.openCatalogue(second);
+    QCOMPARE(dm.cataloguePath(), second);
+    QCOMPARE(dm.tbDisks->recordCount(), 0);
+    dm.closeCatalogue();
+
+    Database db;
+    db.open(first);
+    QCOMPARE(count(db, check), saved ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------------------------------
