@@ -204,6 +204,24 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     }
 }
 
+// While rows come and go the view moves its current cell on its own; that is no move of the user's.
+// Taking it for one would save the new row that the data set is just dropping.
+void DBGrid::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    const bool syncing = m_syncing;
+    m_syncing = true;
+    QTableView::rowsInserted(parent, start, end);
+    m_syncing = syncing;
+}
+
+void DBGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    const bool syncing = m_syncing;
+    m_syncing = true;
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
+    m_syncing = syncing;
+}
+
 void DBGrid::keyPressEvent(QKeyEvent* event)
 {
     if (state() != QAbstractItemView::EditingState && m_model) {

@@ -1,0 +1,574 @@
+// The main window as a whole: start-up and the choice of catalogue, the Open menu and "New", the
+// record commands following the focus, page switching, Enter as Tab, and what survives a restart.
+
+#include "mainwindow_fixture.h"
+
+#include "app/dbgrid.h"
+#include "app/diskfilterbar.h"
+#include "app/diskspage.h"
+#include "app/fmnewbase.h"
+#include "app/moviepanel.h"
+#include "app/moviespage.h"
+#include "catalogue/catalogues.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace reelnook;
+using namespace reelnook::test;
+
+namespace {
+
+QAction* action(TfmDisks& w, const char* name)
+{
+    return w.findChild<QAction*>(QLatin1String(name));
+}
+
+QAction* openEntry(TfmDisks& w, const QString& fileName)
+{
+    for (QAction* a : w.openMenu()->actions())
+        if (a->data().toString() == fileName)
+            return a;
+    return nullptr;
+}
+
+QStringList checkedOpenEntries(TfmDisks& w)
+{
+    QStringList names;
+    for (QAction* a : w.openMenu()->actions())
+        if (a->isChecked())
+            names << a->data().toString();
+    return names;
+}
+
+// Types text key by key, as a keyboard layout would deliver it (QTest's key clicks take Latin-1 only).
+void typeText(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+void writeBaseSetting(const QString& value)
+{
+    TSettings s;
+    s.load(AppPaths::settingsFile());
+    s.writeString(QStringLiteral("fmDisks"), QStringLiteral("Base"), value);
+    s.save();
+}
+
+QString readSetting(const QString& key)
+{
+    TSettings s;
+    s.load(AppPaths::settingsFile());
+    return s.readString(QStringLiteral("fmDisks"), key);
+}
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyBaseFolderAsksForNewCatalogue_cancelLeavesEmptyWindow();
+    void emptyBaseFolderAsksForNewCatalogue_nameCreatesAndOpens();
+    void startupChoosesCatalogue_data();
+    void startupChoosesCatalogue();
+    void openMenuSwitchesCatalogue_data();
+    void openMenuSwitchesCatalogue();
+    void unreadableCatalogueLeavesNoCatalogueOpen();
+    void newCatalogueWithExistingNameTouchesNothing();
+    void nameFieldKeyFilter_data();
+    void nameFieldKeyFilter();
+    void recordCommandsFollowFocus_data();
+    void recordCommandsFollowFocus();
+    void pageSwitchKeepsDiskAndMovie();
+    void switchingToMoviesPageSavesEditedMovie();
+    void enterMovesToNextControl_data();
+    void enterMovesToNextControl();
+    void placementAndColumnsSurviveRestart_data();
+    void placementAndColumnsSurviveRestart();
+    void guideBoardShowsAndHidesReferenceBar();
+};
+
+void MainWindowTest::emptyBaseFolderAsksForNewCatalogue_cancelLeavesEmptyWindow()
+{
+    TestEnv env;
+    MessageLog log;
+    bool asked = false;
+    onNextDialog<TfmNewDataBase>([&](TfmNewDataBase* d) {
+        asked = true;
+        d->btCancel()->click();
+    });
+    ProgramRun run;
+    QVERIFY(run.start());
+    QVERIFY(asked);
+    TfmDisks& w = run.w();
+    QVERIFY(!run.dm->isConnected());
+    QCOMPARE(w.disksPage()->grDisks()->model()->rowCount(), 0);
+    QCOMPARE(w.statusText(3), QString());
+    QCOMPARE(w.statusText(1), QStringLiteral("0"));
+    QVERIFY(w.openMenu()->actions().isEmpty());
+    QVERIFY(Catalogues::list(env.baseFolder()).isEmpty());
+    QVERIFY(log.errors.isEmpty());
+
+    // Commands that need the tables say so instead of failing silently or crashing.
+    QVERIFY(!action(w, "acDiskReturn")->isEnabled());
+    QVERIFY(!action(w, "acDataSetPost")->isEnabled());
+    action(w, "acDataSetInsert")->trigger();
+    QCOMPARE(log.errors.size(), 1);
+    QVERIFY2(log.errors.first().contains(QLatin1String("Open a catalogue")), qPrintable(log.errors.first()));
+    QVERIFY(run.stop());
+}
+
+void MainWindowTest::emptyBaseFolderAsksForNewCatalogue_nameCreatesAndOpens()
+{
+    TestEnv env;
+    MessageLog log;
+    onNextDialog<TfmNewDataBase>([](TfmNewDataBase* d) {
+        QTest::keyClicks(d->edName(), QStringLiteral("Family_2024"));
+        d->btOk()->click();
+    });
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    const QString path = env.baseFolder() + QStringLiteral("Family_2024.rnk");
+    QVERIFY(QFileInfo::exists(path));
+    QVERIFY(run.dm->isConnected());
+    QCOMPARE(run.dm->cataloguePath(), path);
+    QCOMPARE(checkedOpenEntries(w), QStringList{QStringLiteral("Family_2024.rnk")});
+    QCOMPARE(w.openMenu()->actions().constLast()->text(), QStringLiteral("Family_2024"));
+    QCOMPARE(w.statusText(3), QDir::toNativeSeparators(path));
+    QVERIFY(log.errors.isEmpty());
+    QVERIFY(run.stop());
+    QCOMPARE(readSetting(QStringLiteral("Base")), QStringLiteral("Family_2024.rnk"));
+}
+
+void MainWindowTest::startupChoosesCatalogue_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("stored one exists") << QStringLiteral("beta.rnk") << QStringLiteral("beta.rnk");
+    QTest::newRow("stored one was deleted") << QStringLiteral("gone.rnk") << QStringLiteral("alpha.rnk");
+    QTest::newRow("nothing stored") << QString() << QStringLiteral("alpha.rnk");
+}
+
+void MainWindowTest::startupChoosesCatalogue()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, opened);
+    TestEnv env;
+    MessageLog log;
+    env.newCatalogue(QStringLiteral("beta"));
+    env.newCatalogue(QStringLiteral("alpha"));
+    writeBaseSetting(stored);
+
+    ProgramRun run;
+    QVERIFY(run.start());
+    QCOMPARE(QFileInfo(run.dm->cataloguePath()).fileName(), opened);
+    QCOMPARE(checkedOpenEntries(run.w()), QStringList{opened});
+    QCOMPARE(run.w().openMenu()->actions().size(), 2);
+    QVERIFY(log.errors.isEmpty());
+    QVERIFY(run.stop());
+    QCOMPARE(readSetting(QStringLiteral("Base")), opened);
+}
+
+void MainWindowTest::openMenuSwitchesCatalogue_data()
+{
+    QTest::addColumn<bool>("inserting");
+    QTest::addColumn<QStringList>("namesAfter");
+    const QStringList sample{QStringLiteral("Alpha disk"), QStringLiteral("Beta disk"), QStringLiteral("Gamma disk")};
+    QTest::newRow("new disk being entered is dropped") << true << sample;
+    QTest::newRow("disk being edited is saved")
+        << false << QStringList{QStringLiteral("Alpha disk"), QStringLiteral("Renamed disk"), QStringLiteral("Gamma disk")};
+}
+
+void MainWindowTest::openMenuSwitchesCatalogue()
+{
+    QFETCH(bool, inserting);
+    QFETCH(QStringList, namesAfter);
+    TestEnv env;
+    MessageLog log;
+    const QString first = env.newCatalogue(QStringLiteral("first"));
+    const QString second = env.newCatalogue(QStringLiteral("second"));
+    fillSample(first);
+    writeBaseSetting(QStringLiteral("first.rnk"));
+
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    TDataSet* disks = run.dm->tbDisks;
+    if (inserting) {
+        disks->insert();
+        disks->setFieldValue(QStringLiteral("Name"), QStringLiteral("Half-typed disk"));
+    } else {
+        QVERIFY(disks->locate(QStringLiteral("Name"), QStringLiteral("Beta disk")));
+        disks->edit();
+        disks->setFieldValue(QStringLiteral("Name"), QStringLiteral("Renamed disk"));
+    }
+    QAction* entry = openEntry(w, QStringLiteral("second.rnk"));
+    QVERIFY(entry);
+    entry->trigger();
+    QCOMPARE(run.dm->cataloguePath(), second);
+    QCOMPARE(checkedOpenEntries(w), QStringList{QStringLiteral("second.rnk")});
+    QCOMPARE(w.statusText(3), QDir::toNativeSeparators(second));
+    QCOMPARE(w.statusText(1), QStringLiteral("0"));
+    QVERIFY(log.errors.isEmpty());
+    QVERIFY(run.stop());
+    QCOMPARE(diskNames(first), namesAfter);
+    QCOMPARE(readSetting(QStringLiteral("Base")), QStringLiteral("second.rnk"));
+}
+
+void MainWindowTest::unreadableCatalogueLeavesNoCatalogueOpen()
+{
+    TestEnv env;
+    MessageLog log;
+    env.newCatalogue(QStringLiteral("good"));
+    QFile broken(env.baseFolder() + QStringLiteral("broken.rnk"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("this is no catalogue at all, just some text that is long enough to be read as a header");
+    broken.close();
+    writeBaseSetting(QStringLiteral("good.rnk"));
+
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    QVERIFY(run.dm->isConnected());
+    openEntry(w, QStringLiteral("broken.rnk"))->trigger();
+    QCOMPARE(log.errors.size(), 1);
+    QVERIFY(!run.dm->isConnected());
+    QVERIFY(checkedOpenEntries(w).isEmpty());
+    QCOMPARE(w.statusText(3), QString());
+    QCOMPARE(w.filterBar()->cbCategory()->count(), 0);
+    QVERIFY(run.stop());
+    // The last catalogue that did open stays the one to open next time.
+    QCOMPARE(readSetting(QStringLiteral("Base")), QStringLiteral("good.rnk"));
+}
+
+void MainWindowTest::newCatalogueWithExistingNameTouchesNothing()
+{
+    TestEnv env;
+    MessageLog log;
+    const QString home = env.newCatalogue(QStringLiteral("home"));
+    fillSample(home);
+    writeBaseSetting(QStringLiteral("home.rnk"));
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    const QByteArray before = fileHash(home);
+    const int entries = w.openMenu()->actions().size();
+
+    bool stayedOpen = false;
+    onNextDialog<TfmNewDataBase>([&](TfmNewDataBase* d) {
+        QTest::keyClicks(d->edName(), QStringLiteral("home"));
+        d->btOk()->click();
+        stayedOpen = d->isVisible();
+        d->btCancel()->click();
+    });
+    QVERIFY(!w.NewCatalogue());
+    QVERIFY(stayedOpen);
+    QCOMPARE(log.errors.size(), 1);
+    QVERIFY2(log.errors.first().contains(QLatin1String("exists already")), qPrintable(log.errors.first()));
+    QCOMPARE(fileHash(home), before);
+    QVERIFY(run.dm->isConnected());
+    QCOMPARE(run.dm->cataloguePath(), home);
+    QCOMPARE(run.dm->tbDisks->recordCount(), 3);
+    QCOMPARE(w.openMenu()->actions().size(), entries);
+    QCOMPARE(checkedOpenEntries(w), QStringList{QStringLiteral("home.rnk")});
+    QVERIFY(run.stop());
+}
+
+void MainWindowTest::nameFieldKeyFilter_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("latin letters") << QStringLiteral("HomeMovies") << false << QStringLiteral("HomeMovies");
+    QTest::newRow("digits and underscore") << QStringLiteral("films_2024") << false << QStringLiteral("films_2024");
+    QTest::newRow("space") << QStringLiteral("my films") << false << QStringLiteral("myfilms");
+    QTest::newRow("cyrillic") << QStringLiteral("фильмы") << false << QString();
+    QTest::newRow("accented latin") << QStringLiteral("café") << false << QStringLiteral("caf");
+    QTest::newRow("punctuation") << QStringLiteral("a.b-c!d/e\\f") << false << QStringLiteral("abcdef");
+    QTest::newRow("pasted mixture") << QStringLiteral("new base: №1 (фильмы)") << true << QStringLiteral("newbase1");
+}
+
+void MainWindowTest::nameFieldKeyFilter()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, pasted);
+    QFETCH(QString, kept);
+    TfmNewDataBase dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(!dialog.btOk()->isEnabled());
+    if (pasted)
+        dialog.edName()->insert(input);
+    else
+        typeText(dialog.edName(), input);
+    QCOMPARE(dialog.edName()->text(), kept);
+    QCOMPARE(dialog.btOk()->isEnabled(), !kept.isEmpty());
+    QTest::keyClick(dialog.edName(), Qt::Key_Backspace);
+    QCOMPARE(dialog.edName()->text(), kept.chopped(kept.isEmpty() ? 0 : 1));
+}
+
+void MainWindowTest::recordCommandsFollowFocus_data()
+{
+    // Where the focus goes, the disk made current first, and the expected binding and enabled states
+    // of First, Last, Add, Delete, Apply, in that order.
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("diskNumber");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("bound");
+    QTest::addColumn<QList<bool>>("enabled");
+    using L = QList<bool>;
+    QTest::newRow("disk grid, first disk") << "grDisks" << 1 << false << "dsDisks" << L{false, true, true, true, false};
+    QTest::newRow("disk grid, last disk") << "grDisks" << 3 << false << "dsDisks" << L{true, false, true, true, false};
+    QTest::newRow("disk grid, disk edited") << "grDisks" << 2 << true << "dsDisks" << L{true, true, true, true, true};
+    QTest::newRow("movie grid, two movies") << "grMovies" << 1 << false << "dsMovies" << L{false, true, true, true, false};
+    QTest::newRow("movie grid, no movies") << "grMovies" << 3 << false << "dsMovies" << L{false, false, true, false, false};
+    QTest::newRow("filter list on the disks page")
+        << "cbTypes" << 1 << false << "dsMovies" << L{false, true, true, true, false};
+    QTest::newRow("all-movies grid") << "grAllMovie" << 3 << false << "dsQwMovies" << L{false, true, true, false, false};
+    QTest::newRow("filter list on the movies page")
+        << "cbTypes@movies" << 1 << false << "dsMovies" << L{false, true, false, true, false};
+}
+
+void MainWindowTest::recordCommandsFollowFocus()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, diskNumber);
+    QFETCH(bool, editing);
+    QFETCH(QString, bound);
+    QFETCH(QList<bool>, enabled);
+    TestEnv env;
+    MessageLog log;
+    fillSample(env.newCatalogue(QStringLiteral("sample")));
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    TdmSource& dm = *run.dm;
+    QVERIFY(dm.tbDisks->locate(QStringLiteral("Number"), diskNumber));
+    if (editing) {
+        dm.tbDisks->edit();
+        dm.tbDisks->setFieldValue(QStringLiteral("Label"), QStringLiteral("box 7"));
+    }
+    QWidget* target = nullptr;
+    if (focus == QLatin1String("grDisks")) {
+        target = w.disksPage()->grDisks();
+    } else if (focus == QLatin1String("grMovies")) {
+        target = w.disksPage()->moviePanel()->grMovies();
+    } else if (focus == QLatin1String("grAllMovie")) {
+        w.pageControl()->setCurrentWidget(w.moviesPage());
+        target = w.moviesPage()->grAllMovie();
+    } else {
+        if (focus.endsWith(QLatin1String("@movies")))
+            w.pageControl()->setCurrentWidget(w.moviesPage());
+        // A list takes the focus while its button is down; the first type, CD, keeps disk 1 in the list.
+        w.filterBar()->chFilterType()->click();
+        target = w.filterBar()->cbTypes();
+    }
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(target->hasFocus());
+    QTRY_COMPARE(w.boundSource()->objectName(), bound);
+    const char* names[] = {"acDataSetFirst", "acDataSetLast", "acDataSetInsert", "acDataSetDelete", "acDataSetPost"};
+    for (int i = 0; i < 5; ++i)
+        QVERIFY2(action(w, names[i])->isEnabled() == enabled[i], names[i]);
+    QVERIFY(action(w, "acDataSetRefresh")->isEnabled());
+    QVERIFY(log.errors.isEmpty());
+    run.stop();
+}
+
+void MainWindowTest::pageSwitchKeepsDiskAndMovie()
+{
+    TestEnv env;
+    MessageLog log;
+    fillSample(env.newCatalogue(QStringLiteral("sample")));
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    TdmSource& dm = *run.dm;
+    QCOMPARE(w.statusText(0), QStringLiteral("Count Disks"));
+    QCOMPARE(w.statusText(1), QStringLiteral("3"));
+
+    QVERIFY(dm.tbDisks->locate(QStringLiteral("Number"), 1));
+    QVERIFY(dm.tbMovies->locate(QStringLiteral("NameMain"), QStringLiteral("Second movie")));
+    const QVariant secondMovie = dm.tbMovies->fieldValue(QStringLiteral("Id"));
+    w.pageControl()->setCurrentWidget(w.moviesPage());
+    QCOMPARE(dm.qwMovies->fieldValue(QStringLiteral("Films.Id")), secondMovie);
+    QCOMPARE(w.boundSource(), dm.dsQwMovies);
+    QTRY_VERIFY(w.moviesPage()->grAllMovie()->hasFocus());
+    QCOMPARE(w.statusText(0), QStringLiteral("Count Movies"));
+    // one row per movie and one for the disk without movies
+    QCOMPARE(w.statusText(1), QStringLiteral("4"));
+
+    QVERIFY(dm.qwMovies->locate(QStringLiteral("NameMain"), QStringLiteral("Third movie")));
+    const QVariant thirdMovie = dm.qwMovies->fieldValue(QStringLiteral("Films.Id"));
+    w.pageControl()->setCurrentWidget(w.disksPage());
+    QCOMPARE(dm.tbDisks->fieldText(QStringLiteral("Name")), QStringLiteral("Beta disk"));
+    QCOMPARE(dm.tbMovies->fieldValue(QStringLiteral("Id")), thirdMovie);
+    QTRY_VERIFY(w.disksPage()->grDisks()->hasFocus());
+    QCOMPARE(w.boundSource(), dm.dsDisks);
+    QCOMPARE(w.statusText(0), QStringLiteral("Count Disks"));
+    QCOMPARE(w.statusText(1), QStringLiteral("3"));
+    QVERIFY(log.errors.isEmpty());
+    QVERIFY(run.stop());
+}
+
+void MainWindowTest::switchingToMoviesPageSavesEditedMovie()
+{
+    TestEnv env;
+    MessageLog log;
+    fillSample(env.newCatalogue(QStringLiteral("sample")));
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    TdmSource& dm = *run.dm;
+    QVERIFY(dm.tbDisks->locate(QStringLiteral("Number"), 2));
+    dm.tbMovies->edit();
+    dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QStringLiteral("Third movie, cut"));
+    w.pageControl()->setCurrentWidget(w.moviesPage());
+    QCOMPARE(dm.tbMovies->state(), DataSetState::Browse);
+    QCOMPARE(dm.qwMovies->fieldText(QStringLiteral("NameMain")), QStringLiteral("Third movie, cut"));
+    QVERIFY(log.errors.isEmpty());
+    QVERIFY(run.stop());
+}
+
+void MainWindowTest::enterMovesToNextControl_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("next"); // empty: the focus stays
+    QTest::newRow("list moves on") << "cbTypes" << "chFilterType";
+    QTest::newRow("toggle button keeps the key") << "chFilterType" << "";
+    QTest::newRow("grid keeps the key") << "grDisks" << "";
+}
+
+void MainWindowTest::enterMovesToNextControl()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, next);
+    TestEnv env;
+    MessageLog log;
+    fillSample(env.newCatalogue(QStringLiteral("sample")));
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    w.filterBar()->chFilterType()->click();
+    auto* from = w.findChild<QWidget*>(start);
+    QVERIFY(from);
+    from->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(from->hasFocus());
+    QTest::keyClick(from, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget()->objectName(), next.isEmpty() ? start : next);
+    run.stop();
+}
+
+void MainWindowTest::placementAndColumnsSurviveRestart_data()
+{
+    QTest::addColumn<int>("dpiShift");
+    QTest::newRow("same screen") << 0;
+    QTest::newRow("other dots per inch") << 24;
+}
+
+void MainWindowTest::placementAndColumnsSurviveRestart()
+{
+    QFETCH(int, dpiShift);
+    TestEnv env;
+    MessageLog log;
+    fillSample(env.newCatalogue(QStringLiteral("sample")));
+    const QRect placed(40, 50, 900, 650);
+    QSize designedSize;
+    {
+        ProgramRun run;
+        QVERIFY(run.start());
+        TfmDisks& w = run.w();
+        designedSize = w.size();
+        w.setGeometry(placed);
+        QTRY_COMPARE(w.geometry(), placed);
+        DBGrid* grid = w.disksPage()->grDisks();
+        grid->setColumnHidden(grid->dataModel()->columnOfField(QStringLiteral("Label")), true);
+        grid->horizontalHeader()->moveSection(grid->dataModel()->columnOfField(QStringLiteral("Name")), 0);
+        QVERIFY(run.stop());
+    }
+    if (dpiShift != 0) {
+        TSettings s;
+        s.load(AppPaths::settingsFile());
+        const int saved = s.readInteger(QStringLiteral("fmDisks"), QStringLiteral("PixelsPerInch"), 0);
+        QVERIFY(saved > 0);
+        s.writeInteger(QStringLiteral("fmDisks"), QStringLiteral("PixelsPerInch"), saved + dpiShift);
+        s.save();
+    }
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    if (dpiShift == 0)
+        QCOMPARE(w.geometry(), placed);
+    else
+        QCOMPARE(w.size(), designedSize);
+    DBGrid* grid = w.disksPage()->grDisks();
+    QVERIFY(grid->isColumnHidden(grid->dataModel()->columnOfField(QStringLiteral("Label"))));
+    QVERIFY(!grid->isColumnHidden(grid->dataModel()->columnOfField(QStringLiteral("Family"))));
+    QCOMPARE(grid->horizontalHeader()->visualIndex(grid->dataModel()->columnOfField(QStringLiteral("Name"))), 0);
+    QVERIFY(run.stop());
+}
+
+void MainWindowTest::guideBoardShowsAndHidesReferenceBar()
+{
+    TestEnv env;
+    MessageLog log;
+    fillSample(env.newCatalogue(QStringLiteral("sample")));
+    {
+        ProgramRun run;
+        QVERIFY(run.start());
+        TfmDisks& w = run.w();
+        QAction* guide = action(w, "acShowRefer");
+        // Without buttons there is nothing to show: neither the bar nor its menu entry.
+        QVERIFY(!w.tbRefer()->isVisible());
+        QVERIFY(!guide->isVisible());
+        QVERIFY(!w.settingsMenu()->menuAction()->isVisible());
+
+        w.tbRefer()->addAction(QStringLiteral("Friends"));
+        QVERIFY(guide->isVisible());
+        QVERIFY(w.settingsMenu()->menuAction()->isVisible());
+        QVERIFY(guide->isChecked());
+        QVERIFY(w.tbRefer()->isVisible());
+        guide->trigger();
+        QVERIFY(!guide->isChecked());
+        QVERIFY(!w.tbRefer()->isVisible());
+        QVERIFY(run.stop());
+    }
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    w.tbRefer()->addAction(QStringLiteral("Friends"));
+    QVERIFY(!action(w, "acShowRefer")->isChecked());
+    QVERIFY(!w.tbRefer()->isVisible());
+    action(w, "acShowRefer")->trigger();
+    QVERIFY(w.tbRefer()->isVisible());
+    QVERIFY(run.stop());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "gui_test_mainwindow.moc"
