@@ -112,6 +112,7 @@ private slots:
     void placementAndColumnsSurviveRestart_data();
     void placementAndColumnsSurviveRestart();
     void guideBoardShowsAndHidesReferenceBar();
+    void closingKeepsWindowWhileDiskCannotBeSaved();
 };
 
 void MainWindowTest::emptyBaseFolderAsksForNewCatalogue_cancelLeavesEmptyWindow()
@@ -567,6 +568,39 @@ void MainWindowTest::guideBoardShowsAndHidesReferenceBar()
     QVERIFY(!w.tbRefer()->isVisible());
     action(w, "acShowRefer")->trigger();
     QVERIFY(w.tbRefer()->isVisible());
+    QVERIFY(run.stop());
+}
+
+void MainWindowTest::closingKeepsWindowWhileDiskCannotBeSaved()
+{
+    TestEnv env;
+    MessageLog log;
+    const QString path = env.newCatalogue(QStringLiteral("sample"));
+    fillSample(path);
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    TDataSet* disks = run.dm->tbDisks;
+    QVERIFY(disks->locate(QStringLiteral("Name"), QStringLiteral("Gamma disk")));
+    disks->edit();
+    disks->setFieldValue(QStringLiteral("Label"), QStringLiteral("shelf 3"));
+    {
+        // Another program removes the disk meanwhile.
+        TdmSource other;
+        other.openCatalogue(path);
+        QVERIFY(other.tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Gamma disk")));
+        other.tbDisks->remove();
+    }
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    QCOMPARE(log.errors.size(), 1);
+    QCOMPARE(disks->state(), DataSetState::Edit);
+    QCOMPARE(disks->fieldText(QStringLiteral("Label")), QStringLiteral("shelf 3"));
+
+    // Escape in the disk list gives the change up; then the window closes.
+    w.disksPage()->grDisks()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.disksPage()->grDisks(), Qt::Key_Escape);
+    QCOMPARE(disks->state(), DataSetState::Browse);
     QVERIFY(run.stop());
 }
 

@@ -29,6 +29,8 @@ public:
         auto lookup = m_grid->m_lookups.constFind(col.field);
         if (lookup != m_grid->m_lookups.constEnd()) {
             auto* box = new QComboBox(parent);
+            // A list pop-up (not the style's menu-like one, which shows every entry) with five rows.
+            box->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
             box->setMaxVisibleItems(5);
             box->addItems((*lookup)());
             return box;
