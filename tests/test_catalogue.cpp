@@ -130,6 +130,7 @@ private slots:
 
     void deletingDiskRemovesMoviesAndRoles();
     void connectionSetUp();
+    void rolesFollowAllMoviesQuery();
     void switchingSavesOrDropsPending_data();
     void switchingSavesOrDropsPending();
 
@@ -473,6 +474,38 @@ void TestCatalogue::connectionSetUp()
     PlainConnection other(path);
     QCOMPARE(other.scalar(QStringLiteral("SELECT Name FROM Disks")), QStringLiteral("seen"));
     QCOMPARE(other.error(), QString());
+}
+
+// The roles query shows the roles of the all-movies query's current movie, from the opening on.
+void TestCatalogue::rolesFollowAllMoviesQuery()
+{
+    TestEnv env;
+    const QString paths[] = {env.newCatalogue(QStringLiteral("one")), env.newCatalogue(QStringLiteral("two"))};
+    for (const QString& path : paths) {
+        Database db;
+        db.open(path);
+        db.exec(QStringLiteral("INSERT INTO Disks (Id, Number) VALUES (1, 1), (2, 2);"
+                               "INSERT INTO Films (Id, IdDisk, NameMain) VALUES (1, 1, 'first'), (2, 2, 'second');"
+                               "INSERT INTO Roles (IDFilms, NameAct) VALUES (1, 'A1'), (1, 'A2'), (2, 'B1');"));
+    }
+    TdmSource dm;
+    auto actors = [&] {
+        QStringList names;
+        for (int r = 0; r < dm.qwActors->recordCount(); ++r)
+            names << dm.qwActors->value(r, QStringLiteral("NameAct")).toString();
+        return names;
+    };
+    dm.qwMovies->setSql(TdmSource::initialMoviesSql() + QStringLiteral("\nORDER BY films.Id"));
+    dm.openCatalogue(paths[0]);
+    QCOMPARE(dm.qwMovies->fieldValue(QStringLiteral("Films.Id")).toInt(), 1);
+    QCOMPARE(actors(), (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
+    dm.qwMovies->next();
+    QCOMPARE(actors(), QStringList{QStringLiteral("B1")});
+
+    // The next catalogue starts again at its own first movie.
+    dm.openCatalogue(paths[1]);
+    QCOMPARE(dm.qwMovies->fieldValue(QStringLiteral("Films.Id")).toInt(), 1);
+    QCOMPARE(actors(), (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
 }
 
 void TestCatalogue::switchingSavesOrDropsPending_data()

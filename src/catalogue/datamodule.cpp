@@ -84,13 +84,14 @@ TdmSource::TdmSource(QObject* parent) : QObject(parent)
     dsQwActors = makeSource(qwActors, QStringLiteral("dsQwActors"));
     dsListDisks = makeSource(qwListDisks, QStringLiteral("dsListDisks"));
 
-    // qwActors follows the current row of the all-movies query.
+    // qwActors follows the current row of the all-movies query; its parameter is kept up to date also
+    // while it is closed, so that it opens on the roles of the current movie.
     connect(qwMovies, &TDataSet::currentChanged, this, [this] {
+        qwActors->setParam(QStringLiteral(":films_id"),
+                           qwMovies->recNo() >= 0 ? qwMovies->fieldValue(QStringLiteral("Films.Id")) : QVariant());
         if (!qwActors->isActive())
             return;
         qwActors->close();
-        qwActors->setParam(QStringLiteral(":films_id"),
-                           qwMovies->recNo() >= 0 ? qwMovies->fieldValue(QStringLiteral("Films.Id")) : QVariant());
         qwActors->open();
     });
 
