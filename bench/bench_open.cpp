@@ -111,18 +111,20 @@ int main(int argc, char** argv)
                     << QString::number(ds->recordCount()).rightJustified(7) << " rows  "
                     << fmt(rssMb() - memBefore).rightJustified(6) << " MB\n";
         }
-        {
-            // The all-movies statement stepped with every column read and nothing kept: what the
-            // database itself costs of the query's opening.
+        for (bool convert : {false, true}) {
+            // The all-movies statement stepped and nothing kept, with or without every column read
+            // into a value: what the database itself costs of the query's opening.
             t.restart();
             Statement st = dm.database().prepare(dm.qwMovies->sql(), false);
             qint64 rows = 0;
             while (st.step()) {
-                for (int c = 0; c < st.columnCount(); ++c)
-                    st.value(c);
+                if (convert)
+                    for (int c = 0; c < st.columnCount(); ++c)
+                        st.value(c);
                 ++rows;
             }
-            out << "    (all-movies statement stepped alone: " << fmt(ms(t)) << " ms, " << rows << " rows)\n";
+            out << "    (all-movies statement stepped alone" << (convert ? ", every column read: " : ": ")
+                << fmt(ms(t)) << " ms)\n";
         }
 
         t.restart();
