@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolButton>
@@ -79,6 +80,7 @@ private slots:
     void refusedValueLeavesRowUnsaved();
     void leavingGridSavesPendingEdit();
     void escapeDropsNewDisk();
+    void ctrlEnterInCellEditorAppliesRow();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
     void filterBarSelectsDisks_data();
@@ -349,6 +351,25 @@ void DisksPageTest::escapeDropsNewDisk()
     m_run->stop();
     m_run.reset();
     QCOMPARE(diskNames(m_catalogue).size(), 3);
+}
+
+void DisksPageTest::ctrlEnterInCellEditorAppliesRow()
+{
+    TDataSet* disks = dm().tbDisks;
+    goToCell(grDisks(), disks, QStringLiteral("Gamma disk"), column(grDisks(), "Name"));
+    QTest::keyClick(grDisks(), Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QVERIFY(disks->isEditing());
+    QVERIFY(action(w(), "acDataSetPost")->isEnabled());
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Gamma, second copy"));
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(disks->state(), DataSetState::Browse);
+    QCOMPARE(disks->fieldText(QStringLiteral("Name")), QStringLiteral("Gamma, second copy"));
+    m_run->stop();
+    m_run.reset();
+    QCOMPARE(diskNames(m_catalogue).last(), QStringLiteral("Gamma, second copy"));
 }
 
 void DisksPageTest::deleteAsksFirst_data()

@@ -10,6 +10,7 @@
 #include "app/moviepanel.h"
 #include "app/moviespage.h"
 #include "catalogue/catalogues.h"
+#include "common/errors.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -113,6 +115,7 @@ private slots:
     void placementAndColumnsSurviveRestart();
     void guideBoardShowsAndHidesReferenceBar();
     void closingKeepsWindowWhileDiskCannotBeSaved();
+    void uncaughtErrorIsShownAndProgramGoesOn();
 };
 
 void MainWindowTest::emptyBaseFolderAsksForNewCatalogue_cancelLeavesEmptyWindow()
@@ -511,6 +514,9 @@ void MainWindowTest::placementAndColumnsSurviveRestart()
         DBGrid* grid = w.disksPage()->grDisks();
         grid->setColumnHidden(grid->dataModel()->columnOfField(QStringLiteral("Label")), true);
         grid->horizontalHeader()->moveSection(grid->dataModel()->columnOfField(QStringLiteral("Name")), 0);
+        QSplitter* split = w.disksPage()->splitter();
+        split->setSizes({split->width() - split->handleWidth() - 520, 520});
+        QCOMPARE(w.disksPage()->paRight()->width(), 520);
         QVERIFY(run.stop());
     }
     if (dpiShift != 0) {
@@ -532,6 +538,7 @@ void MainWindowTest::placementAndColumnsSurviveRestart()
     QVERIFY(grid->isColumnHidden(grid->dataModel()->columnOfField(QStringLiteral("Label"))));
     QVERIFY(!grid->isColumnHidden(grid->dataModel()->columnOfField(QStringLiteral("Family"))));
     QCOMPARE(grid->horizontalHeader()->visualIndex(grid->dataModel()->columnOfField(QStringLiteral("Name"))), 0);
+    QCOMPARE(w.disksPage()->paRight()->width(), 520);
     QVERIFY(run.stop());
 }
 
@@ -604,5 +611,23 @@ void MainWindowTest::closingKeepsWindowWhileDiskCannotBeSaved()
     QVERIFY(run.stop());
 }
 
-QTEST_MAIN(MainWindowTest)
+void MainWindowTest::uncaughtErrorIsShownAndProgramGoesOn()
+{
+    MessageLog log;
+    bool nextEventRan = false;
+    QTimer::singleShot(0, qApp, [] { throw Error(QStringLiteral("The disk is full.")); });
+    QTimer::singleShot(0, qApp, [] { throw Abort(); });
+    QTimer::singleShot(0, qApp, [&] { nextEventRan = true; });
+    QTRY_VERIFY(nextEventRan);
+    QCOMPARE(log.errors, QStringList{QStringLiteral("The disk is full.")});
+}
+
+// The program's own application object, so that its safety net is what the tests run under.
+int main(int argc, char** argv)
+{
+    TApplication app(argc, argv);
+    MainWindowTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "gui_test_mainwindow.moc"
