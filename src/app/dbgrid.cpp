@@ -96,6 +96,12 @@ DBGrid::DBGrid(const QString& name, QWidget* parent) : QTableView(parent)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
 }
 
+DBGrid::~DBGrid()
+{
+    // The widget's own teardown moves the focus; by then this grid is gone.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
 int DBGrid::titleWidth(const QString& title) const
 {
     // The sort column's title is bold; every title must fit that way.

@@ -22,6 +22,7 @@ class DBGrid : public QTableView
     Q_OBJECT
 public:
     explicit DBGrid(const QString& name, QWidget* parent = nullptr);
+    ~DBGrid() override;
 
     // Designed widths are 96-dpi pixels; each column is made at least wide enough for its title.
     void bind(TDataSet* dataSet, const QVector<GridColumnDef>& columns);
