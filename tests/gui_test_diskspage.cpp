@@ -125,11 +125,22 @@ void DisksPageTest::titleClickSortsTwice_data()
     QTest::addColumn<QString>("firstTop");
     QTest::addColumn<QString>("secondOrder");
     QTest::addColumn<QString>("secondTop");
-    QTest::newRow("Manufacturer sorts by its stored column")
-        << "LFirm" << "Firm" << "Gamma disk" << "Firm DESC" << "Beta disk";
-    QTest::newRow("Name") << "Name" << "Name" << "Alpha disk" << "Name DESC" << "Gamma disk";
+    QTest::newRow("Manufacturer sorts by its stored column") << "LFirm"
+                                                             << "Firm"
+                                                             << "Gamma disk"
+                                                             << "Firm DESC"
+                                                             << "Beta disk";
+    QTest::newRow("Name") << "Name"
+                          << "Name"
+                          << "Alpha disk"
+                          << "Name DESC"
+                          << "Gamma disk";
     // "Nr" is the sort column already, its flag cleared: the first click sets it.
-    QTest::newRow("Nr, the first sort column") << "Number" << "Number" << "Alpha disk" << "Number DESC" << "Gamma disk";
+    QTest::newRow("Nr, the first sort column") << "Number"
+                                               << "Number"
+                                               << "Alpha disk"
+                                               << "Number DESC"
+                                               << "Gamma disk";
 }
 
 void DisksPageTest::titleClickSortsTwice()
@@ -192,7 +203,8 @@ void DisksPageTest::deleteKeyClearsByColumn_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QStringList>("cleared");
-    QTest::newRow("Family ends the loan") << "LFamily" << QStringList{QStringLiteral("Family"), QStringLiteral("DateOfLoan")};
+    QTest::newRow("Family ends the loan")
+        << "LFamily" << QStringList{QStringLiteral("Family"), QStringLiteral("DateOfLoan")};
     QTest::newRow("Category") << "LCategory" << QStringList{QStringLiteral("Category")};
     QTest::newRow("Manufacturer") << "LFirm" << QStringList{QStringLiteral("Firm")};
     QTest::newRow("Type") << "LType" << QStringList{QStringLiteral("TypeDisk")};
@@ -204,7 +216,7 @@ void DisksPageTest::deleteKeyClearsByColumn()
     QFETCH(QString, field);
     QFETCH(QStringList, cleared);
     TDataSet* disks = dm().tbDisks;
-    const QStringList stored{QStringLiteral("Name"), QStringLiteral("Firm"), QStringLiteral("TypeDisk"),
+    const QStringList stored{QStringLiteral("Name"),     QStringLiteral("Firm"),   QStringLiteral("TypeDisk"),
                              QStringLiteral("Category"), QStringLiteral("Family"), QStringLiteral("DateOfLoan")};
     goToCell(grDisks(), disks, QStringLiteral("Beta disk"), grDisks()->dataModel()->columnOfField(field));
     QVariantMap before;
@@ -297,10 +309,12 @@ void DisksPageTest::refusedValueLeavesRowUnsaved_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("letters in the number") << "Number" << "twelve";
+    QTest::newRow("letters in the number") << "Number"
+                                           << "twelve";
     QTest::newRow("name longer than its column") << "Name" << QString(101, QLatin1Char('x'));
     QTest::newRow("label longer than its column") << "Label" << QString(51, QLatin1Char('y'));
-    QTest::newRow("date that is none") << "DateOfLoan" << "31 Foo 2020";
+    QTest::newRow("date that is none") << "DateOfLoan"
+                                       << "31 Foo 2020";
 }
 
 void DisksPageTest::refusedValueLeavesRowUnsaved()
@@ -405,13 +419,24 @@ void DisksPageTest::filterBarSelectsDisks_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<int>("disks");
     QTest::addColumn<int>("movieRows");
-    QTest::newRow("none") << "" << "" << "" << 0 << "" << 3 << 4;
-    QTest::newRow("given out") << "p" << "" << "" << 0 << "Family <>''" << 1 << 1;
-    QTest::newRow("on hand") << "p" << "" << "" << 1 << "Family = NULL" << 2 << 3;
-    QTest::newRow("type") << "t" << "" << "CD" << 0 << "TypeDisk = 'CD'" << 2 << 3;
-    QTest::newRow("category and type") << "ct" << "Movies" << "CD" << 0 << "Category = 'Movies' AND TypeDisk = 'CD'" << 1 << 2;
-    QTest::newRow("all three") << "ctp" << "Series" << "CD" << 1
-                               << "Category = 'Series' AND Family = NULL AND TypeDisk = 'CD'" << 1 << 1;
+    QTest::newRow("none") << ""
+                          << ""
+                          << "" << 0 << "" << 3 << 4;
+    QTest::newRow("given out") << "p"
+                               << ""
+                               << "" << 0 << "Family <>''" << 1 << 1;
+    QTest::newRow("on hand") << "p"
+                             << ""
+                             << "" << 1 << "Family = NULL" << 2 << 3;
+    QTest::newRow("type") << "t"
+                          << ""
+                          << "CD" << 0 << "TypeDisk = 'CD'" << 2 << 3;
+    QTest::newRow("category and type") << "ct"
+                                       << "Movies"
+                                       << "CD" << 0 << "Category = 'Movies' AND TypeDisk = 'CD'" << 1 << 2;
+    QTest::newRow("all three") << "ctp"
+                               << "Series"
+                               << "CD" << 1 << "Category = 'Series' AND Family = NULL AND TypeDisk = 'CD'" << 1 << 1;
 }
 
 void DisksPageTest::filterBarSelectsDisks()

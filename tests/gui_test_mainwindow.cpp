@@ -207,7 +207,8 @@ void MainWindowTest::openMenuSwitchesCatalogue_data()
     const QStringList sample{QStringLiteral("Alpha disk"), QStringLiteral("Beta disk"), QStringLiteral("Gamma disk")};
     QTest::newRow("new disk being entered is dropped") << true << sample;
     QTest::newRow("disk being edited is saved")
-        << false << QStringList{QStringLiteral("Alpha disk"), QStringLiteral("Renamed disk"), QStringLiteral("Gamma disk")};
+        << false
+        << QStringList{QStringLiteral("Alpha disk"), QStringLiteral("Renamed disk"), QStringLiteral("Gamma disk")};
 }
 
 void MainWindowTest::openMenuSwitchesCatalogue()
@@ -351,11 +352,14 @@ void MainWindowTest::recordCommandsFollowFocus_data()
     QTest::newRow("disk grid, first disk") << "grDisks" << 1 << false << "dsDisks" << L{false, true, true, true, false};
     QTest::newRow("disk grid, last disk") << "grDisks" << 3 << false << "dsDisks" << L{true, false, true, true, false};
     QTest::newRow("disk grid, disk edited") << "grDisks" << 2 << true << "dsDisks" << L{true, true, true, true, true};
-    QTest::newRow("movie grid, two movies") << "grMovies" << 1 << false << "dsMovies" << L{false, true, true, true, false};
-    QTest::newRow("movie grid, no movies") << "grMovies" << 3 << false << "dsMovies" << L{false, false, true, false, false};
+    QTest::newRow("movie grid, two movies")
+        << "grMovies" << 1 << false << "dsMovies" << L{false, true, true, true, false};
+    QTest::newRow("movie grid, no movies")
+        << "grMovies" << 3 << false << "dsMovies" << L{false, false, true, false, false};
     QTest::newRow("filter list on the disks page")
         << "cbTypes" << 1 << false << "dsMovies" << L{false, true, true, true, false};
-    QTest::newRow("all-movies grid") << "grAllMovie" << 3 << false << "dsQwMovies" << L{false, true, true, false, false};
+    QTest::newRow("all-movies grid") << "grAllMovie" << 3 << false << "dsQwMovies"
+                                     << L{false, true, true, false, false};
     QTest::newRow("filter list on the movies page")
         << "cbTypes@movies" << 1 << false << "dsMovies" << L{false, true, false, true, false};
 }
@@ -464,9 +468,12 @@ void MainWindowTest::enterMovesToNextControl_data()
 {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("next"); // empty: the focus stays
-    QTest::newRow("list moves on") << "cbTypes" << "chFilterType";
-    QTest::newRow("toggle button keeps the key") << "chFilterType" << "";
-    QTest::newRow("grid keeps the key") << "grDisks" << "";
+    QTest::newRow("list moves on") << "cbTypes"
+                                   << "chFilterType";
+    QTest::newRow("toggle button keeps the key") << "chFilterType"
+                                                 << "";
+    QTest::newRow("grid keeps the key") << "grDisks"
+                                        << "";
 }
 
 void MainWindowTest::enterMovesToNextControl()

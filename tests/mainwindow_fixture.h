@@ -38,8 +38,7 @@ struct MessageLog
 };
 
 // Runs act on the next modal dialog of class D once it is up.
-template <class D>
-void onNextDialog(std::function<void(D*)> act)
+template <class D> void onNextDialog(std::function<void(D*)> act)
 {
     auto* poll = new QTimer(qApp);
     poll->setInterval(5);
@@ -112,7 +111,13 @@ inline void fillSample(const QString& path)
         QStringList movies;
     };
     const Disk disks[] = {
-        {1, "Alpha disk", "TDK", "CD", "Movies", nullptr, {QStringLiteral("First movie"), QStringLiteral("Second movie")}},
+        {1,
+         "Alpha disk",
+         "TDK",
+         "CD",
+         "Movies",
+         nullptr,
+         {QStringLiteral("First movie"), QStringLiteral("Second movie")}},
         {2, "Beta disk", "Verbatim", "DVD", "Cartoons", "Peter", {QStringLiteral("Third movie")}},
         {3, "Gamma disk", "Maxell", "CD", "Series", nullptr, {}},
     };

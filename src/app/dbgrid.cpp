@@ -38,8 +38,7 @@ public:
         QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(w)) {
             int fi = ds->fieldIndex(col.field);
-            if (fi >= 0 && ds->fieldAt(fi).size > 0 &&
-                (ds->fieldAt(fi).type == FieldType::Text))
+            if (fi >= 0 && ds->fieldAt(fi).size > 0 && (ds->fieldAt(fi).type == FieldType::Text))
                 line->setMaxLength(ds->fieldAt(fi).size);
         }
         return w;

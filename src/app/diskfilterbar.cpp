@@ -114,8 +114,7 @@ void TDiskFilterBar::selectGivenOut()
 
 bool TDiskFilterBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn &&
-        (watched == m_cbCategory || watched == m_cbTypes || watched == m_cbPresent))
+    if (event->type() == QEvent::FocusIn && (watched == m_cbCategory || watched == m_cbTypes || watched == m_cbPresent))
         emit listFocused();
     return QWidget::eventFilter(watched, event);
 }

@@ -50,23 +50,25 @@ TDisksPage::TDisksPage(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm(d
     layout->addWidget(m_splitter);
 
     m_grDisks = new DBGrid(QStringLiteral("grDisks"), m_splitter);
-    m_grDisks->bind(dm.tbDisks,
-                    {
-                        {QStringLiteral("Number"), QStringLiteral("Nr"), 21},
-                        {QStringLiteral("Name"), QStringLiteral("Name"), 141},
-                        {QStringLiteral("LFirm"), QStringLiteral("Manufacturer"), 84},
-                        {QStringLiteral("LType"), QStringLiteral("Type"), 34},
-                        {QStringLiteral("LCategory"), QStringLiteral("Category"), 62},
-                        {QStringLiteral("LFamily"), QStringLiteral("Family"), 54},
-                        {QStringLiteral("DateOfLoan"), QStringLiteral("Date of Loan"), 0, false,
-                         QStringLiteral("dd MMM yyyy")},
-                        {QStringLiteral("Label"), QStringLiteral("Label"), 40},
-                    });
-    m_grDisks->setLookupList(QStringLiteral("LFirm"), [&dm] { return columnValues(dm.tbFirms, QStringLiteral("Name")); });
-    m_grDisks->setLookupList(QStringLiteral("LType"), [&dm] { return columnValues(dm.tbType, QStringLiteral("Name")); });
+    m_grDisks->bind(dm.tbDisks, {
+                                    {QStringLiteral("Number"), QStringLiteral("Nr"), 21},
+                                    {QStringLiteral("Name"), QStringLiteral("Name"), 141},
+                                    {QStringLiteral("LFirm"), QStringLiteral("Manufacturer"), 84},
+                                    {QStringLiteral("LType"), QStringLiteral("Type"), 34},
+                                    {QStringLiteral("LCategory"), QStringLiteral("Category"), 62},
+                                    {QStringLiteral("LFamily"), QStringLiteral("Family"), 54},
+                                    {QStringLiteral("DateOfLoan"), QStringLiteral("Date of Loan"), 0, false,
+                                     QStringLiteral("dd MMM yyyy")},
+                                    {QStringLiteral("Label"), QStringLiteral("Label"), 40},
+                                });
+    m_grDisks->setLookupList(QStringLiteral("LFirm"),
+                             [&dm] { return columnValues(dm.tbFirms, QStringLiteral("Name")); });
+    m_grDisks->setLookupList(QStringLiteral("LType"),
+                             [&dm] { return columnValues(dm.tbType, QStringLiteral("Name")); });
     m_grDisks->setLookupList(QStringLiteral("LCategory"),
                              [&dm] { return columnValues(dm.tbCategory, QStringLiteral("Name")); });
-    m_grDisks->setLookupList(QStringLiteral("LFamily"), [&dm] { return columnValues(dm.tbFamily, QStringLiteral("FIO")); });
+    m_grDisks->setLookupList(QStringLiteral("LFamily"),
+                             [&dm] { return columnValues(dm.tbFamily, QStringLiteral("FIO")); });
     m_grDisks->dataModel()->setSortColumn(0);
 
     m_paRight = new QWidget(m_splitter);
@@ -95,7 +97,8 @@ TDisksPage::TDisksPage(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm(d
     });
     connect(m_grDisks, &DBGrid::gotFocus, this, [this] { emit dataSourceFocused(m_dm.dsDisks); });
     // Leaving the disk list saves the disk being edited or entered; a refused row stays in editing.
-    connect(m_grDisks, &DBGrid::lostFocus, this, [this] { runCommand(this, [this] { m_dm.tbDisks->checkBrowseMode(); }); });
+    connect(m_grDisks, &DBGrid::lostFocus, this,
+            [this] { runCommand(this, [this] { m_dm.tbDisks->checkBrowseMode(); }); });
     connect(m_grDisks, &DBGrid::errorOccurred, this, [this](const QString& text) { Messages::errorLater(this, text); });
     connect(m_moviePanel, &TMoviePanel::dataSourceFocused, this, &TDisksPage::dataSourceFocused);
     connect(m_moviePanel, &TMoviePanel::errorOccurred, this,

@@ -211,7 +211,8 @@ void TfmDisks::createPages()
     layout->addWidget(m_filterBar);
     setCentralWidget(central);
 
-    m_disksPage->recordBar()->addActions({acDataSetFirst, acDataSetLast, acDataSetInsert, acDataSetDelete, acDataSetPost});
+    m_disksPage->recordBar()->addActions(
+        {acDataSetFirst, acDataSetLast, acDataSetInsert, acDataSetDelete, acDataSetPost});
 
     m_pmDisks = new QMenu(this);
     m_pmDisks->setObjectName(QStringLiteral("pmDisks"));
@@ -240,7 +241,8 @@ void TfmDisks::createPages()
     connect(m_pageControl, &QTabWidget::currentChanged, this, &TfmDisks::PageControlChange);
     connect(m_disksPage, &TDisksPage::dataSourceFocused, this, &TfmDisks::BindDatasetActions);
     connect(grAllMovie, &DBGrid::gotFocus, this, [this] { BindDatasetActions(m_dm.dsQwMovies); });
-    connect(grAllMovie, &DBGrid::errorOccurred, this, [this](const QString& text) { Messages::errorLater(this, text); });
+    connect(grAllMovie, &DBGrid::errorOccurred, this,
+            [this](const QString& text) { Messages::errorLater(this, text); });
     connect(m_filterBar, &TDiskFilterBar::filterChanged, this, &TfmDisks::ApplyDiskFilter);
     connect(m_filterBar, &TDiskFilterBar::listFocused, this, [this] { BindDatasetActions(m_dm.dsMovies); });
 }
@@ -524,11 +526,16 @@ void TfmDisks::UpdateCounts()
 QString TfmDisks::statusText(int panel) const
 {
     switch (panel) {
-    case 0: return m_stCaption->text();
-    case 1: return m_stCount->text();
-    case 2: return m_stDatabase->text();
-    case 3: return m_stPath->text();
-    default: return {};
+    case 0:
+        return m_stCaption->text();
+    case 1:
+        return m_stCount->text();
+    case 2:
+        return m_stDatabase->text();
+    case 3:
+        return m_stPath->text();
+    default:
+        return {};
     }
 }
 
@@ -678,7 +685,8 @@ bool TfmDisks::eventFilter(QObject* watched, QEvent* event)
         else if (watched == m_miDatabase || watched == m_miSettings || watched == m_miHelp)
             updateMenuVisibility();
         break;
-    default: break;
+    default:
+        break;
     }
     return QMainWindow::eventFilter(watched, event);
 }

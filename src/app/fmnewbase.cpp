@@ -60,7 +60,8 @@ TfmNewDataBase::TfmNewDataBase(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(m_edName, &QLineEdit::textChanged, this, [this](const QString& text) { m_btOk->setEnabled(!text.isEmpty()); });
+    connect(m_edName, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_btOk->setEnabled(!text.isEmpty()); });
     connect(m_btOk, &QPushButton::clicked, this, &TfmNewDataBase::accept);
     connect(m_btCancel, &QPushButton::clicked, this, &TfmNewDataBase::reject);
     retranslate();

@@ -17,20 +17,34 @@ const QColor kOutline(0x40, 0x40, 0x40);
 const char* themeName(Glyph g)
 {
     switch (g) {
-    case Glyph::First: return "go-first";
-    case Glyph::Last: return "go-last";
-    case Glyph::Add: return "list-add";
-    case Glyph::Delete: return "list-remove";
-    case Glyph::Apply: return "dialog-ok-apply";
-    case Glyph::Refresh: return "view-refresh";
-    case Glyph::Filter: return "view-filter";
-    case Glyph::NewBase: return "document-new";
-    case Glyph::Exit: return "application-exit";
-    case Glyph::About: return "help-about";
-    case Glyph::DiskBack: return "go-home";
-    case Glyph::SendName: return "go-next";
-    case Glyph::PanelShow: return "go-previous";
-    case Glyph::PanelHide: return "go-next";
+    case Glyph::First:
+        return "go-first";
+    case Glyph::Last:
+        return "go-last";
+    case Glyph::Add:
+        return "list-add";
+    case Glyph::Delete:
+        return "list-remove";
+    case Glyph::Apply:
+        return "dialog-ok-apply";
+    case Glyph::Refresh:
+        return "view-refresh";
+    case Glyph::Filter:
+        return "view-filter";
+    case Glyph::NewBase:
+        return "document-new";
+    case Glyph::Exit:
+        return "application-exit";
+    case Glyph::About:
+        return "help-about";
+    case Glyph::DiskBack:
+        return "go-home";
+    case Glyph::SendName:
+        return "go-next";
+    case Glyph::PanelShow:
+        return "go-previous";
+    case Glyph::PanelHide:
+        return "go-next";
     }
     return "";
 }
