@@ -2,6 +2,7 @@
 
 #include "app/dbcontrols.h"
 #include "app/dbgrid.h"
+#include "app/getinfoavi.h"
 #include "catalogue/datamodule.h"
 #include "catalogue/movieops.h"
 #include "common/errors.h"
@@ -60,6 +61,11 @@ TMoviePanel::TMoviePanel(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm
     m_pcFilms->setObjectName(QStringLiteral("pcFilms"));
     m_pcFilms->setMinimumHeight(290);
     m_tsInformation = createInformationTab();
+    m_getInfo = new TGetInfoAvi(dm, this);
+    m_getInfo->disksPageShown = [this] { return m_disksPageShown; };
+    m_technicalButtons->addStretch(1);
+    m_technicalButtons->addWidget(m_getInfo->btGetInfoAvi());
+    connect(m_getInfo, &TGetInfoAvi::errorOccurred, this, &TMoviePanel::errorOccurred);
     m_pcFilms->addTab(m_tsInformation, QString());
 
     m_tsDescription = new QWidget;
@@ -510,6 +516,8 @@ void TMoviePanel::grMoviesTitleClick(int column)
 
 void TMoviePanel::setMoviesMenu(QMenu* menu)
 {
+    menu->addSeparator();
+    m_getInfo->addTo(menu);
     m_grMovies->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grMovies, &QWidget::customContextMenuRequested, menu,
             [this, menu](const QPoint& p) { menu->popup(m_grMovies->viewport()->mapToGlobal(p)); });
@@ -608,6 +616,8 @@ void TMoviePanel::retranslate()
     m_pcFilms->setTabText(m_pcFilms->indexOf(m_tsDescription), TR("Description"));
     for (const auto& [text, set] : std::as_const(m_captions))
         set(translate(text));
+    if (m_getInfo)
+        m_getInfo->retranslate();
 }
 
 } // namespace reelnook

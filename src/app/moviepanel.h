@@ -23,6 +23,7 @@ class TDBComboBox;
 class TDBFieldLink;
 class TDBMemo;
 class TEnterAsTab;
+class TGetInfoAvi;
 
 // The right half of the Disks page: the movies of the current disk (grMovies) and the movie editor
 // (pcFilms) with its general and technical data, actors and roles, and description.
@@ -56,6 +57,9 @@ public:
     // The "Technical" group and the place at the foot of it kept for its buttons.
     QGroupBox* gbTechnical() const { return m_gbTechnical; }
     QHBoxLayout* technicalButtons() const { return m_technicalButtons; }
+    // "Get information" (acGetInfoAVI, btGetInfoAvi, ppGetInfo).
+    TGetInfoAvi* getInfo() const { return m_getInfo; }
+    bool disksPageShown() const { return m_disksPageShown; }
 
 signals:
     // The movies grid or an editor control took the focus (dsMovies), or the roles grid did (dsRoles).
@@ -108,6 +112,7 @@ private:
     DBGrid* m_grRoles = nullptr;
     TDBMemo* m_dmInfo = nullptr;
     TEnterAsTab* m_enterAsTab = nullptr;
+    TGetInfoAvi* m_getInfo = nullptr;
     // Captions set by retranslate(): the English text and where it goes.
     QList<std::pair<const char*, std::function<void(const QString&)>>> m_captions;
 

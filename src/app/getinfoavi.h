@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QWidget;
+
+namespace reelnook {
+
+class TdmSource;
+
+// "Get information" of the movie editor: the command acGetInfoAVI ("from File...", Ctrl+F) that reads a
+// video file's technical data into the current movie, the button btGetInfoAvi and its pop-up menu
+// ppGetInfo.
+class TGetInfoAvi : public QObject
+{
+    Q_OBJECT
+public:
+    TGetInfoAvi(TdmSource& dm, QWidget* window);
+
+    QAction* acGetInfoAVI() const { return m_acGetInfoAVI; }
+    QPushButton* btGetInfoAvi() const { return m_btGetInfoAvi; }
+    QMenu* ppGetInfo() const { return m_ppGetInfo; }
+    // Adds "Get information" with its commands to a pop-up menu.
+    void addTo(QMenu* menu);
+    // The command acts only while the Disks page is shown.
+    std::function<bool()> disksPageShown;
+    // Asks for the file; the open-file dialog by default. Tests put their own chooser here.
+    std::function<QString(QWidget* parent)> chooseFile;
+    void retranslate();
+
+    static QString fileFilter();
+
+signals:
+    void errorOccurred(const QString& message);
+
+private:
+    void acGetInfoAVIExecute();
+
+    TdmSource& m_dm;
+    QWidget* m_window;
+    QAction* m_acGetInfoAVI;
+    QAction* m_acCancel;
+    QMenu* m_ppGetInfo;
+    QMenu* m_miGetInfo = nullptr;
+    QPushButton* m_btGetInfoAvi;
+    QString m_lastFolder;
+};
+
+} // namespace reelnook

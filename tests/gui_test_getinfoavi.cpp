@@ -1,0 +1,117 @@
+// "Get information" > "from File..." in the movie editor.
+#include "app/getinfoavi.h"
+#include "app/moviepanel.h"
+#include "catalogue/datamodule.h"
+#include "helpers/testenv.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace reelnook;
+
+class TestGetInfoAvi : public QObject
+{
+    Q_OBJECT
+
+    struct Fixture
+    {
+        test::TestEnv env;
+        TdmSource dm;
+        std::unique_ptr<TMoviePanel> panel;
+        QString chosen;
+
+        explicit Fixture(bool withMovie)
+        {
+            dm.openCatalogue(env.newCatalogue());
+            dm.tbDisks->insert();
+            dm.tbDisks->setFieldValue(QStringLiteral("Name"), QStringLiteral("Disk"));
+            dm.tbDisks->post();
+            if (withMovie) {
+                dm.tbMovies->insert();
+                dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QStringLiteral("Holiday"));
+                dm.tbMovies->post();
+            }
+            panel = std::make_unique<TMoviePanel>(dm);
+            panel->getInfo()->chooseFile = [this](QWidget*) { return chosen; };
+        }
+    };
+
+private slots:
+    void menuAndButton()
+    {
+        Fixture f(true);
+        TGetInfoAvi* g = f.panel->getInfo();
+        QCOMPARE(g->acGetInfoAVI()->text(), QStringLiteral("from File..."));
+        QCOMPARE(g->acGetInfoAVI()->toolTip(), QStringLiteral("Get information from File"));
+        QCOMPARE(g->acGetInfoAVI()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+        const auto items = g->ppGetInfo()->actions();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items[0], g->acGetInfoAVI());
+        QCOMPARE(items[1]->text(), QStringLiteral("Cancel"));
+        QCOMPARE(g->btGetInfoAvi()->text(), QStringLiteral("Get information"));
+        QVERIFY(TGetInfoAvi::fileFilter().contains(QLatin1String("*.mkv")));
+        QVERIFY(TGetInfoAvi::fileFilter().contains(QLatin1String("*.vob")));
+        QMenu movies;
+        f.panel->setMoviesMenu(&movies);
+        QMenu* sub = movies.findChild<QMenu*>(QStringLiteral("miGetInfo"));
+        QVERIFY(sub);
+        QCOMPARE(sub->title(), QStringLiteral("Get information"));
+        QVERIFY(sub->actions().contains(g->acGetInfoAVI()));
+    }
+
+    void fromFileFillsTheCurrentMovie()
+    {
+        Fixture f(true);
+        f.chosen = test::testDataPath(QStringLiteral("video/xvid-mp3.avi"));
+        f.panel->getInfo()->acGetInfoAVI()->trigger();
+        TDataSet* m = f.dm.tbMovies;
+        QCOMPARE(m->state(), DataSetState::Edit);
+        QCOMPARE(m->fieldText(QStringLiteral("NameMain")), QStringLiteral("Holiday"));
+        QCOMPARE(m->fieldText(QStringLiteral("NameAlt")), QStringLiteral("xvid-mp3"));
+        QCOMPARE(m->fieldText(QStringLiteral("CodecVideo")), QStringLiteral("XviD"));
+        QCOMPARE(m->fieldText(QStringLiteral("FormatFilm")), QStringLiteral("160x120"));
+        m->cancel(); // the user gives it up: nothing reached the catalogue
+        QVERIFY(m->fieldText(QStringLiteral("CodecVideo")).isEmpty());
+    }
+
+    void fromFileOnADiskWithoutMoviesStartsOne()
+    {
+        Fixture f(false);
+        f.chosen = test::testDataPath(QStringLiteral("video/h264-aac.mp4"));
+        f.panel->getInfo()->acGetInfoAVI()->trigger();
+        QCOMPARE(f.dm.tbMovies->state(), DataSetState::Insert);
+        QCOMPARE(f.dm.tbMovies->fieldText(QStringLiteral("NameMain")), QStringLiteral("h264-aac"));
+        f.dm.tbMovies->post();
+        QCOMPARE(f.dm.tbMovies->recordCount(), 1);
+    }
+
+    void doesNothingOffTheDisksPageOrWhenCancelled()
+    {
+        Fixture f(true);
+        f.chosen = test::testDataPath(QStringLiteral("video/xvid-mp3.avi"));
+        f.panel->setDisksPageShown(false);
+        f.panel->getInfo()->acGetInfoAVI()->trigger();
+        QCOMPARE(f.dm.tbMovies->state(), DataSetState::Browse);
+        f.panel->setDisksPageShown(true);
+        f.chosen.clear(); // the dialog was cancelled
+        f.panel->getInfo()->acGetInfoAVI()->trigger();
+        QCOMPARE(f.dm.tbMovies->state(), DataSetState::Browse);
+    }
+
+    void notAVideoTakesOnlyNamesAndSize()
+    {
+        Fixture f(true);
+        f.chosen = test::testDataPath(QStringLiteral("video/not-a-video.avi"));
+        QSignalSpy errors(f.panel.get(), &TMoviePanel::errorOccurred);
+        f.panel->getInfo()->acGetInfoAVI()->trigger();
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(f.dm.tbMovies->fieldText(QStringLiteral("FileName")), QStringLiteral("not-a-video.avi"));
+        QVERIFY(f.dm.tbMovies->fieldValue(QStringLiteral("LengthFilm")).isNull());
+    }
+};
+
+QTEST_MAIN(TestGetInfoAvi)
+#include "gui_test_getinfoavi.moc"
