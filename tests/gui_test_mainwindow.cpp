@@ -11,6 +11,7 @@
 #include "app/moviespage.h"
 #include "catalogue/catalogues.h"
 #include "common/errors.h"
+#include "common/i18n.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -116,6 +117,8 @@ private slots:
     void guideBoardShowsAndHidesReferenceBar();
     void closingKeepsWindowWhileDiskCannotBeSaved();
     void uncaughtErrorIsShownAndProgramGoesOn();
+    void storedLanguageIsSelected_data();
+    void storedLanguageIsSelected();
 };
 
 void MainWindowTest::emptyBaseFolderAsksForNewCatalogue_cancelLeavesEmptyWindow()
@@ -627,6 +630,45 @@ void MainWindowTest::uncaughtErrorIsShownAndProgramGoesOn()
     QTimer::singleShot(0, qApp, [&] { nextEventRan = true; });
     QTRY_VERIFY(nextEventRan);
     QCOMPARE(log.errors, QStringList{QStringLiteral("The disk is full.")});
+}
+
+void MainWindowTest::storedLanguageIsSelected_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("Ukrainian") << "ua"
+                               << "ua";
+    QTest::newRow("Russian") << "ru"
+                             << "ru";
+    QTest::newRow("code in capitals") << "UA"
+                                      << "en";
+    QTest::newRow("unknown code") << "de"
+                                  << "en";
+    QTest::newRow("nothing stored") << ""
+                                    << "en";
+}
+
+void MainWindowTest::storedLanguageIsSelected()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, selected);
+    TestEnv env;
+    MessageLog log;
+    env.newCatalogue(QStringLiteral("sample"));
+    {
+        TSettings s;
+        s.load(AppPaths::settingsFile());
+        s.writeString(QStringLiteral("fmDisks"), QStringLiteral("Lang"), stored);
+        s.save();
+    }
+    Language::select(QStringLiteral("en"));
+    ProgramRun run;
+    QVERIFY(run.start());
+    QCOMPARE(Language::current(), selected);
+    QVERIFY(run.stop());
+    Language::select(QStringLiteral("en"));
+    // The stored value stays as it was written.
+    QCOMPARE(readSetting(QStringLiteral("Lang")), stored);
 }
 
 // The program's own application object, so that its safety net is what the tests run under.

@@ -308,7 +308,8 @@ void TfmDisks::FormShow()
     runCommand(this, [this] {
         m_imagesFolder = AppPaths::imagesFolder();
         m_baseFolder = AppPaths::baseFolder();
-        // The stored language "Lang" is switched to here once the translations are part of the program.
+        Language::select(Language::fromSetting(m_lang));
+        retranslate();
         FillOpenMenu();
         const QString path = Catalogues::startupChoice(m_baseFolder, m_base);
         if (!path.isEmpty())

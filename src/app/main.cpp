@@ -9,6 +9,9 @@ int main(int argc, char** argv)
     reelnook::TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("reelnook"));
     QApplication::setApplicationVersion(QStringLiteral(RN_VERSION));
+    // English until the main window switches to the stored language.
+    reelnook::Language::initialize();
+    reelnook::Language::select(QStringLiteral("en"));
 
     reelnook::TdmSource dm;
     reelnook::TSettings& settings = dm.settings();
