@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -76,8 +77,51 @@ private:
     DBGrid* m_grid;
 };
 
+// The row indicator at the left of the grid: a triangle at the current row, "I" while it is edited and
+// "*" while it is a new row; no row numbers.
+class DBGridIndicator : public QHeaderView
+{
+public:
+    explicit DBGridIndicator(DBGrid* grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = rect;
+        opt.section = logicalIndex;
+        opt.text.clear();
+        painter->save(); // the style leaves its clip behind
+        style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+        painter->restore();
+        TDataSet* ds = m_grid->dataSet();
+        if (!ds || logicalIndex != ds->recNo())
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(palette().color(QPalette::WindowText));
+        painter->setBrush(palette().color(QPalette::WindowText));
+        const QPointF c = QRectF(rect).center();
+        if (ds->state() == DataSetState::Insert) {
+            painter->drawText(rect, Qt::AlignCenter, QStringLiteral("*"));
+        } else if (ds->state() == DataSetState::Edit) {
+            painter->drawText(rect, Qt::AlignCenter, QStringLiteral("I"));
+        } else {
+            const qreal h = qMin<qreal>(rect.height() / 2.0, 8.0);
+            painter->drawPolygon(QPolygonF({QPointF(c.x() - h / 3, c.y() - h / 2),
+                                            QPointF(c.x() - h / 3, c.y() + h / 2), QPointF(c.x() + h / 2, c.y())}));
+        }
+        painter->restore();
+    }
+
+private:
+    DBGrid* m_grid;
+};
+
 DBGrid::DBGrid(const QString& name, QWidget* parent) : QTableView(parent)
 {
+    setVerticalHeader(new DBGridIndicator(this));
     setObjectName(name);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -124,6 +168,9 @@ void DBGrid::bind(TDataSet* ds, const QVector<GridColumnDef>& columns)
         emit errorOccurred(message);
     });
     connect(ds, &TDataSet::currentChanged, this, &DBGrid::syncFromDataSet);
+    for (auto signal : {&TDataSet::currentChanged, &TDataSet::rowChanged})
+        connect(ds, signal, verticalHeader()->viewport(), qOverload<>(&QWidget::update));
+    connect(ds, &TDataSet::stateChanged, verticalHeader()->viewport(), qOverload<>(&QWidget::update));
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::syncFromDataSet);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &DBGrid::syncFromDataSet);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DBGrid::syncFromDataSet);
