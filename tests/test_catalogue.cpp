@@ -497,6 +497,8 @@ void TestCatalogue::rolesFollowAllMoviesQuery()
     };
     dm.qwMovies->setSql(TdmSource::initialMoviesSql() + QStringLiteral("\nORDER BY films.Id"));
     dm.openCatalogue(paths[0]);
+    QVERIFY(!dm.qwMovies->isActive()); // the Movies page opens it when shown
+    dm.qwMovies->open();
     QCOMPARE(dm.qwMovies->fieldValue(QStringLiteral("Films.Id")).toInt(), 1);
     QCOMPARE(actors(), (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
     dm.qwMovies->next();
@@ -504,6 +506,7 @@ void TestCatalogue::rolesFollowAllMoviesQuery()
 
     // The next catalogue starts again at its own first movie.
     dm.openCatalogue(paths[1]);
+    dm.qwMovies->open();
     QCOMPARE(dm.qwMovies->fieldValue(QStringLiteral("Films.Id")).toInt(), 1);
     QCOMPARE(actors(), (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
 }

@@ -477,8 +477,10 @@ void TfmDisks::enterDisksPage(bool fromMoviesPage)
         }
     });
     BindDatasetActions(m_dm.dsDisks);
-    // The Movies page's own filters last only until the user comes back here.
-    runCommand(this, [this] { RebuildMoviesQuery(); });
+    // The Movies page's own filters last only until the user comes back here. Its statement is rebuilt
+    // when that page is shown again; until then the all-movies rows are not kept, which spares reading
+    // a large catalogue's every movie while only the Disks page is in use.
+    m_dm.qwMovies->close();
 }
 
 bool TfmDisks::enterMoviesPage()

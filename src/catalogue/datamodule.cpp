@@ -174,8 +174,11 @@ void TdmSource::openCatalogue(const QString& path)
         tbMovies->setFilterText(QString());
         tbMovies->setMasterLink(tbDisks, QStringLiteral("Id"));
         tbMovies->open();
+        // The all-movies query is not read here: the Movies page builds and opens it when it is shown,
+        // so opening a catalogue of a hundred thousand movies does not read every one of them.
+        qwMovies->close();
         for (TDataSet* ds : {tbRoles, tbActors, tbFirms, tbFamily, tbType, tbAudio, tbVideo, tbCategory, tbJanre,
-                             tbAQuality, tbVQuality, qwMovies, qwActors})
+                             tbAQuality, tbVQuality, qwActors})
             ds->open();
         Catalogues::useWriteAheadLog(m_db);
     } catch (...) {
