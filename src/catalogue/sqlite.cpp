@@ -111,6 +111,26 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int(ctx, m ? 1 : 0);
 }
 
+// The reason a named check of the schema gives, in the interface language.
+QString checkReason(const QString& reason)
+{
+    static const QRegularExpression width(QStringLiteral("^at most (\\d+) characters$"));
+    static const QRegularExpression range(QStringLiteral("^whole number from (-?\\d+) to (-?\\d+)$"));
+    if (auto m = width.match(reason); m.hasMatch())
+        return TR("at most %1 characters").arg(m.captured(1));
+    if (auto m = range.match(reason); m.hasMatch())
+        return TR("a whole number from %1 to %2").arg(m.captured(1), m.captured(2));
+    if (reason == QLatin1String("whole number"))
+        return TR("a whole number");
+    if (reason == QLatin1String("date and time"))
+        return TR("a date and time");
+    if (reason == QLatin1String("time of day"))
+        return TR("a time of day");
+    if (reason == QLatin1String("yes or no"))
+        return TR("yes or no");
+    return reason;
+}
+
 } // namespace
 
 QString quotedStr(const QString& value)
@@ -229,7 +249,7 @@ void Database::fail(const QString& context) const
     auto m = check.match(msg);
     if (m.hasMatch())
         throw Error(TR("The value of the column \"%1\" in \"%2\" is refused: %3.")
-                        .arg(m.captured(2), m.captured(1), m.captured(3)));
+                        .arg(m.captured(2), m.captured(1), checkReason(m.captured(3))));
     if (code == SQLITE_CONSTRAINT_NOTNULL)
         throw Error(TR("A required value is missing: %1").arg(msg));
     if (code == SQLITE_CONSTRAINT_FOREIGNKEY)
