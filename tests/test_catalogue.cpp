@@ -135,6 +135,7 @@ private slots:
     void switchingSavesOrDropsPending();
 
     void newerVersionRefused();
+    void lockedCatalogueRefused();
     void olderVersionUpgraded();
     void failedUpgradeLeavesFileAlone();
     void badFilesRefused_data();
@@ -595,6 +596,38 @@ void TestCatalogue::newerVersionRefused()
     QVERIFY(!dm.tbDisks->isActive());
     QCOMPARE(sideFiles(path), QStringList());
     QVERIFY(readAll(path) == before);
+}
+
+// Another program holds the catalogue locked: the open fails with a message that says so, and the
+// program has no catalogue open; once the lock is gone the catalogue opens with its rows.
+void TestCatalogue::lockedCatalogueRefused()
+{
+    TestEnv env;
+    const QString path = env.newCatalogue();
+    {
+        TdmSource dm;
+        dm.openCatalogue(path);
+        dm.tbDisks->insert();
+        dm.tbDisks->setFieldValue(QStringLiteral("Name"), QStringLiteral("kept"));
+        dm.tbDisks->post();
+    }
+    {
+        PlainConnection other(path);
+        QCOMPARE(other.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;")), QString());
+        TdmSource dm;
+        try {
+            dm.openCatalogue(path);
+            QFAIL("a catalogue locked by another program was opened");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(QLatin1String("locked")), qPrintable(e.message()));
+        }
+        QVERIFY(!dm.isConnected());
+        QCOMPARE(other.exec(QStringLiteral("COMMIT")), QString());
+    }
+    TdmSource dm;
+    dm.openCatalogue(path);
+    QCOMPARE(dm.tbDisks->recordCount(), 1);
+    QCOMPARE(dm.tbDisks->fieldText(QStringLiteral("Name")), QStringLiteral("kept"));
 }
 
 // A file that carries the program's mark but no tables yet (version 0) is brought up to date.
