@@ -6,6 +6,8 @@
 #include "helpers/testenv.h"
 
 #include <QDateTime>
+#include <memory>
+#include <vector>
 #include <QTest>
 
 using namespace reelnook;
@@ -21,10 +23,29 @@ struct Fixture
     TestEnv env;
     Database db;
 
+    std::vector<std::unique_ptr<TDataSet>> tables;
+
     Fixture()
     {
         db.open(env.newCatalogue());
         Catalogues::prepareConnection(db);
+    }
+    // A table object of the fixture's connection, with its order and filter set; opened when asked.
+    TDataSet& table(const QString& name, const QString& table, const QString& order = {},
+                    const QString& filter = {}, bool open = false)
+    {
+        tables.push_back(std::make_unique<TDataSet>(&db, name));
+        TDataSet& ds = *tables.back();
+        ds.setTableName(table);
+        ds.setOrder(order);
+        ds.setFilterText(filter);
+        if (open)
+            ds.open();
+        return ds;
+    }
+    TDataSet& openDisks(const QString& order = {}, const QString& filter = {})
+    {
+        return table(QStringLiteral("tbDisks"), QStringLiteral("Disks"), order, filter, true);
     }
     qint64 scalar(const QString& sql)
     {
@@ -128,15 +149,11 @@ void TestDataSet::order()
     QFETCH(Ids, expected);
     Fixture fx;
     fx.fiveDisks();
-    TDataSet disks(&fx.db, QStringLiteral("tbDisks"));
-    disks.setTableName(QStringLiteral("Disks"));
-    disks.setOrder(order);
-    disks.open();
+    TDataSet& disks = fx.openDisks(order);
     QCOMPARE(ids(disks), expected);
 
     // The same order set on an open table.
-    TDataSet later(&fx.db, QStringLiteral("tbDisks"));
-    later.setTableName(QStringLiteral("Disks"));
+    TDataSet& later = fx.table(QStringLiteral("tbDisks"), QStringLiteral("Disks"));
     later.open();
     later.setOrder(order);
     QCOMPARE(ids(later), expected);
@@ -146,10 +163,7 @@ void TestDataSet::orderKeepsCurrentRow()
 {
     Fixture fx;
     fx.fiveDisks();
-    TDataSet disks(&fx.db, QStringLiteral("tbDisks"));
-    disks.setTableName(QStringLiteral("Disks"));
-    disks.setOrder(QStringLiteral("Number"));
-    disks.open();
+    TDataSet& disks = fx.openDisks(QStringLiteral("Number"));
     QVERIFY(disks.locate(QStringLiteral("Id"), 3));
     disks.setOrder(QStringLiteral("Name DESC"));
     QCOMPARE(disks.fieldValue(QStringLiteral("Id")).toLongLong(), 3);
@@ -169,10 +183,7 @@ void TestDataSet::badOrderRefused()
     QFETCH(QString, order);
     Fixture fx;
     fx.fiveDisks();
-    TDataSet disks(&fx.db, QStringLiteral("tbDisks"));
-    disks.setTableName(QStringLiteral("Disks"));
-    disks.setOrder(QStringLiteral("Number"));
-    disks.open();
+    TDataSet& disks = fx.openDisks(QStringLiteral("Number"));
     QVERIFY_THROWS_EXCEPTION(Error, disks.setOrder(order));
     QCOMPARE(disks.order(), QStringLiteral("Number"));
     QCOMPARE(ids(disks), (Ids{2, 4, 3, 5, 1}));
@@ -210,9 +221,7 @@ void TestDataSet::filter()
     QFETCH(Ids, expected);
     Fixture fx;
     fx.fiveDisks();
-    TDataSet disks(&fx.db, QStringLiteral("tbDisks"));
-    disks.setTableName(QStringLiteral("Disks"));
-    disks.open();
+    TDataSet& disks = fx.openDisks();
     disks.setFilterText(filter);
     QCOMPARE(ids(disks), expected);
     disks.setFilterText(QString());
@@ -241,18 +250,14 @@ void TestDataSet::badFilterRefused()
     QFETCH(QString, filter);
     Fixture fx;
     fx.fiveDisks();
-    TDataSet disks(&fx.db, QStringLiteral("tbDisks"));
-    disks.setTableName(QStringLiteral("Disks"));
-    disks.setFilterText(QStringLiteral("Family = NULL"));
-    disks.open();
+    TDataSet& disks = fx.openDisks({}, QStringLiteral("Family = NULL"));
     QVERIFY_THROWS_EXCEPTION(Error, disks.setFilterText(filter));
     QCOMPARE(disks.filterText(), QStringLiteral("Family = NULL"));
     QCOMPARE(ids(disks), (Ids{1, 4}));
     QCOMPARE(fx.scalar(QStringLiteral("SELECT count(*) FROM Disks")), 5);
 
     // The same text given before opening stops the opening.
-    TDataSet other(&fx.db, QStringLiteral("tbOther"));
-    other.setTableName(QStringLiteral("Disks"));
+    TDataSet& other = fx.table(QStringLiteral("tbOther"), QStringLiteral("Disks"));
     other.setFilterText(filter);
     QVERIFY_THROWS_EXCEPTION(Error, other.open());
     QVERIFY(!other.isActive());
@@ -266,11 +271,9 @@ void TestDataSet::masterLink()
     Fixture fx;
     fx.fiveDisks();
     fx.db.exec(QStringLiteral("INSERT INTO Films (IdDisk, NameMain) VALUES (2, 'b'), (2, 'a'), (4, 'c')"));
-    TDataSet disks(&fx.db, QStringLiteral("tbDisks"));
-    disks.setTableName(QStringLiteral("Disks"));
+    TDataSet& disks = fx.table(QStringLiteral("tbDisks"), QStringLiteral("Disks"));
     disks.setOrder(QStringLiteral("Number"));
-    TDataSet movies(&fx.db, QStringLiteral("tbMovies"));
-    movies.setTableName(QStringLiteral("Films"));
+    TDataSet& movies = fx.table(QStringLiteral("tbMovies"), QStringLiteral("Films"));
     movies.setOrder(QStringLiteral("IdDisk;NameMain"));
     movies.setMasterLink(&disks, QStringLiteral("Id"));
     disks.open();
@@ -311,10 +314,8 @@ void TestDataSet::masterLink()
 void TestDataSet::detailOfNewMaster()
 {
     Fixture fx;
-    TDataSet disks(&fx.db, QStringLiteral("tbDisks"));
-    disks.setTableName(QStringLiteral("Disks"));
-    TDataSet movies(&fx.db, QStringLiteral("tbMovies"));
-    movies.setTableName(QStringLiteral("Films"));
+    TDataSet& disks = fx.table(QStringLiteral("tbDisks"), QStringLiteral("Disks"));
+    TDataSet& movies = fx.table(QStringLiteral("tbMovies"), QStringLiteral("Films"));
     movies.setOrder(QStringLiteral("IdDisk"));
     movies.setMasterLink(&disks, QStringLiteral("Id"));
     disks.open();
@@ -336,11 +337,9 @@ void TestDataSet::lookupColumns()
     Fixture fx;
     fx.fiveDisks();
     fx.db.exec(QStringLiteral("INSERT INTO Friends (FIO) VALUES ('Ann'), ('Carl')"));
-    TDataSet friends(&fx.db, QStringLiteral("tbFamily"));
-    friends.setTableName(QStringLiteral("Friends"));
+    TDataSet& friends = fx.table(QStringLiteral("tbFamily"), QStringLiteral("Friends"));
     friends.setOrder(QStringLiteral("FIO"));
-    TDataSet disks(&fx.db, QStringLiteral("tbDisks"));
-    disks.setTableName(QStringLiteral("Disks"));
+    TDataSet& disks = fx.table(QStringLiteral("tbDisks"), QStringLiteral("Disks"));
     disks.addLookup(QStringLiteral("LFamily"), QStringLiteral("Family"), &friends, QStringLiteral("FIO"),
                     QStringLiteral("FIO"), 20);
     friends.open();
@@ -408,9 +407,7 @@ void TestDataSet::editCancelRestores()
 {
     Fixture fx;
     fx.fiveDisks();
-    TDataSet disks(&fx.db, QStringLiteral("tbDisks"));
-    disks.setTableName(QStringLiteral("Disks"));
-    disks.open();
+    TDataSet& disks = fx.openDisks();
     QVERIFY(disks.locate(QStringLiteral("Id"), 2));
     disks.edit();
     disks.setFieldValue(QStringLiteral("Name"), QStringLiteral("changed"));
@@ -428,9 +425,7 @@ void TestDataSet::insertCancelDropsRow()
 {
     Fixture fx;
     fx.fiveDisks();
-    TDataSet disks(&fx.db, QStringLiteral("tbDisks"));
-    disks.setTableName(QStringLiteral("Disks"));
-    disks.open();
+    TDataSet& disks = fx.openDisks();
     QVERIFY(disks.locate(QStringLiteral("Id"), 3));
     disks.insert();
     QCOMPARE(disks.recordCount(), 6);
@@ -476,9 +471,7 @@ void TestDataSet::refusedValueKeepsRow()
     QFETCH(QVariant, value);
     Fixture fx;
     fx.fiveDisks();
-    TDataSet disks(&fx.db, QStringLiteral("tbDisks"));
-    disks.setTableName(QStringLiteral("Disks"));
-    disks.open();
+    TDataSet& disks = fx.openDisks();
     QVERIFY(disks.locate(QStringLiteral("Id"), 2));
     if (inserting)
         disks.insert();
@@ -503,8 +496,7 @@ void TestDataSet::failedPostKeepsRow()
 {
     Fixture fx;
     fx.fiveDisks();
-    TDataSet movies(&fx.db, QStringLiteral("tbMovies"));
-    movies.setTableName(QStringLiteral("Films"));
+    TDataSet& movies = fx.table(QStringLiteral("tbMovies"), QStringLiteral("Films"));
     movies.open();
 
     movies.insert();
@@ -537,9 +529,7 @@ void TestDataSet::rowDeletedElsewhere()
 {
     Fixture fx;
     fx.fiveDisks();
-    TDataSet disks(&fx.db, QStringLiteral("tbDisks"));
-    disks.setTableName(QStringLiteral("Disks"));
-    disks.open();
+    TDataSet& disks = fx.openDisks();
     QVERIFY(disks.locate(QStringLiteral("Id"), 4));
     fx.db.exec(QStringLiteral("DELETE FROM Disks WHERE Id = 4"));
     disks.edit();
@@ -576,9 +566,7 @@ void TestDataSet::navigationSavesOrDrops()
     QFETCH(bool, saved);
     Fixture fx;
     fx.fiveDisks();
-    TDataSet disks(&fx.db, QStringLiteral("tbDisks"));
-    disks.setTableName(QStringLiteral("Disks"));
-    disks.open();
+    TDataSet& disks = fx.openDisks();
     QVERIFY(disks.locate(QStringLiteral("Id"), 3));
     if (inserting)
         disks.insert();
@@ -615,9 +603,7 @@ void TestDataSet::remove()
 {
     Fixture fx;
     fx.fiveDisks();
-    TDataSet disks(&fx.db, QStringLiteral("tbDisks"));
-    disks.setTableName(QStringLiteral("Disks"));
-    disks.open();
+    TDataSet& disks = fx.openDisks();
 
     disks.moveTo(1);
     disks.remove();
@@ -725,8 +711,7 @@ void TestDataSet::conversions()
     QFETCH(bool, refused);
     Fixture fx;
     fx.db.exec(QStringLiteral("INSERT INTO Disks (Id) VALUES (1)"));
-    TDataSet movies(&fx.db, QStringLiteral("tbMovies"));
-    movies.setTableName(QStringLiteral("Films"));
+    TDataSet& movies = fx.table(QStringLiteral("tbMovies"), QStringLiteral("Films"));
     movies.open();
     movies.insert();
     movies.setFieldValue(QStringLiteral("IdDisk"), 1);
