@@ -34,6 +34,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace reelnook {
@@ -173,6 +174,22 @@ void TfmDisks::createActions()
         });
     });
 
+    // Settings > "Language": exactly one entry is checked, the language the window shows.
+    m_langGroup = new QActionGroup(this);
+    m_langGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    auto makeLanguageEntry = [this](const char* name) {
+        auto* a = new QAction(this);
+        a->setObjectName(QLatin1String(name));
+        a->setCheckable(true);
+        m_langGroup->addAction(a);
+        return a;
+    };
+    LangEnglish = makeLanguageEntry("LangEnglish");
+    LangRussian = makeLanguageEntry("LangRussian");
+    LangUkrainian = makeLanguageEntry("LangUkrainian");
+    LangEnglish->setChecked(true);
+    connect(m_langGroup, &QActionGroup::triggered, this, &TfmDisks::SwitchLanguage);
+
     acDiskReturn = makeAction("acDiskReturn");
     acDiskReturn->setIcon(appIcon(Glyph::DiskBack));
     connect(acDiskReturn, &QAction::triggered, this, [this] {
@@ -264,6 +281,12 @@ void TfmDisks::createMenus()
     m_miSettings = menuBar()->addMenu(QString());
     m_miSettings->setObjectName(QStringLiteral("miSettings"));
     m_miSettings->addAction(acShowRefer);
+    m_miLanguage = m_miSettings->addMenu(QString());
+    m_miLanguage->setObjectName(QStringLiteral("miLanguage"));
+    m_miLanguage->addActions(m_langGroup->actions());
+
+    m_miPrint = menuBar()->addMenu(QString());
+    m_miPrint->setObjectName(QStringLiteral("miPrint"));
 
     m_miHelp = menuBar()->addMenu(QString());
     m_miHelp->setObjectName(QStringLiteral("miHelp"));
@@ -308,8 +331,7 @@ void TfmDisks::FormShow()
     runCommand(this, [this] {
         m_imagesFolder = AppPaths::imagesFolder();
         m_baseFolder = AppPaths::baseFolder();
-        Language::select(Language::fromSetting(m_lang));
-        retranslate();
+        SwitchLanguage(languageEntry(m_lang));
         FillOpenMenu();
         const QString path = Catalogues::startupChoice(m_baseFolder, m_base);
         if (!path.isEmpty())
@@ -656,7 +678,7 @@ void TfmDisks::updateReferBar()
 
 void TfmDisks::updateMenuVisibility()
 {
-    for (QMenu* menu : {m_miDatabase, m_miSettings, m_miHelp}) {
+    for (QMenu* menu : {m_miDatabase, m_miSettings, m_miPrint, m_miHelp}) {
         if (!menu)
             continue;
         bool any = false;
@@ -685,7 +707,7 @@ bool TfmDisks::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ActionChanged:
         if (watched == m_tbRefer)
             updateReferBar();
-        else if (watched == m_miDatabase || watched == m_miSettings || watched == m_miHelp)
+        else if (watched == m_miDatabase || watched == m_miSettings || watched == m_miPrint || watched == m_miHelp)
             updateMenuVisibility();
         break;
     default:
@@ -695,6 +717,32 @@ bool TfmDisks::eventFilter(QObject* watched, QEvent* event)
 }
 
 // --- texts
+
+QAction* TfmDisks::languageEntry(const QString& stored) const
+{
+    const QString code = Language::fromSetting(stored);
+    if (code == QLatin1String("ru"))
+        return LangRussian;
+    if (code == QLatin1String("ua"))
+        return LangUkrainian;
+    return LangEnglish;
+}
+
+void TfmDisks::SwitchLanguage(QAction* entry)
+{
+    entry->setChecked(true); // the group unchecks the other two
+    m_lang = entry == LangRussian     ? QStringLiteral("ru")
+             : entry == LangUkrainian ? QStringLiteral("ua")
+                                      : QStringLiteral("en");
+    m_dm.settings().writeString(kSection, QStringLiteral("Lang"), m_lang);
+    Language::select(Language::fromSetting(m_dm.settings().readString(kSection, QStringLiteral("Lang"))));
+    // Every text of the window comes from its English text again, the four menu headings included.
+    retranslate();
+    // The lent-out list shows "Given out" again unless its filter is in use: then it keeps the entry
+    // the disks are filtered by, so that the list never tells something else than the disk grid shows.
+    if (!m_filterBar->chPresent()->isChecked())
+        m_filterBar->selectGivenOut();
+}
 
 void TfmDisks::changeEvent(QEvent* event)
 {
@@ -709,7 +757,12 @@ void TfmDisks::retranslate()
     m_miDatabase->setTitle(TR("Database"));
     m_miOpen->setTitle(TR("Open"));
     m_miSettings->setTitle(TR("Settings"));
+    m_miPrint->setTitle(TR("Print"));
     m_miHelp->setTitle(TR("Help"));
+    m_miLanguage->setTitle(TR("Language"));
+    LangEnglish->setText(TR("English"));
+    LangRussian->setText(TR("Russian"));
+    LangUkrainian->setText(TR("Ukrainian"));
     acNewBase->setText(TR("New"));
     acNewBase->setStatusTip(TR("Add new database"));
     acNewBase->setToolTip(TR("Add new database"));

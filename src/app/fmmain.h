@@ -39,8 +39,11 @@ public:
     QTabWidget* pageControl() const { return m_pageControl; }
     QToolBar* tbRefer() const { return m_tbRefer; }
     QMenu* openMenu() const { return m_miOpen; }
-    // Later commands put their entries here (the menu shows once it has one).
+    // Later commands put their entries here (a menu shows once it has one).
     QMenu* settingsMenu() const { return m_miSettings; }
+    QMenu* printMenu() const { return m_miPrint; }
+    // Settings > "Language", the last entry of the Settings menu.
+    QMenu* languageMenu() const { return m_miLanguage; }
     bool isMoviesPageShown() const;
     // The text of a status bar panel, 0 to 3.
     QString statusText(int panel) const;
@@ -71,6 +74,12 @@ public:
     void FillTypeCombo();
     // Runs the all-movies query again for the disk filter and the Movies page's sort order.
     void RebuildMoviesQuery();
+
+    // The click on one of the Settings > "Language" entries, and the start with the stored language:
+    // checks the entry, stores "Lang", selects the stored language and translates the window again.
+    void SwitchLanguage(QAction* entry);
+    // The Settings > "Language" entry of a stored "Lang" value ("ua" Ukrainian, "ru" Russian, else English).
+    QAction* languageEntry(const QString& stored) const;
 
     void retranslate();
 
@@ -121,11 +130,14 @@ private:
     QMenu* m_miDatabase = nullptr;
     QMenu* m_miOpen = nullptr;
     QMenu* m_miSettings = nullptr;
+    QMenu* m_miLanguage = nullptr;
+    QMenu* m_miPrint = nullptr;
     QMenu* m_miHelp = nullptr;
     QMenu* m_pmDisks = nullptr;
     QMenu* m_pmMovies = nullptr;
     QMenu* m_pmQwMovies = nullptr;
     QActionGroup* m_openGroup = nullptr;
+    QActionGroup* m_langGroup = nullptr;
     QLabel* m_stCaption = nullptr;
     QLabel* m_stCount = nullptr;
     QLabel* m_stDatabase = nullptr;
@@ -143,6 +155,9 @@ private:
     QAction* acDataSetRefresh = nullptr;
     QAction* acSendName = nullptr;
     QAction* acDiskReturn = nullptr;
+    QAction* LangEnglish = nullptr;
+    QAction* LangRussian = nullptr;
+    QAction* LangUkrainian = nullptr;
 
     TDataSource* m_bound = nullptr;
     QList<QMetaObject::Connection> m_boundConnections;

@@ -39,13 +39,18 @@ QString localeFolder()
 
 void initialize()
 {
+    initialize(localeFolder());
+}
+
+void initialize(const QString& folder)
+{
     std::setlocale(LC_ALL, "");
     // gettext ignores LANGUAGE under the C locale; C.UTF-8 exists on every current system and lets
     // the program pick its language without a Russian or Ukrainian system locale.
     const char* messages = std::setlocale(LC_MESSAGES, nullptr);
     if (!messages || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0)
         std::setlocale(LC_MESSAGES, "C.UTF-8");
-    bindtextdomain(kDomain, QFile::encodeName(localeFolder()).constData());
+    bindtextdomain(kDomain, QFile::encodeName(folder).constData());
     bind_textdomain_codeset(kDomain, "UTF-8");
 }
 

@@ -13,6 +13,8 @@ QString translate(const char* english);
 namespace Language {
 // Binds the program's message catalogues; call once at start, before any text is shown.
 void initialize();
+// The same with the catalogues of another folder (<folder>/<lang>/LC_MESSAGES/reelnook.mo).
+void initialize(const QString& folder);
 // The language a stored "Lang" value stands for: "ru" and "ua" as they are, anything else "en"
 // (compared exactly, so "UA" is English).
 QString fromSetting(const QString& stored);
