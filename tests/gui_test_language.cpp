@@ -19,12 +19,17 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -197,6 +202,8 @@ private slots:
     void dialogsOpenedLaterAreTranslated();
     void qtStandardButtonsFollowLanguage_data();
     void qtStandardButtonsFollowLanguage();
+    void translatedTextsFitTheirPlaces_data();
+    void translatedTextsFitTheirPlaces();
 };
 
 void LanguageTest::init()
@@ -568,6 +575,68 @@ void LanguageTest::qtStandardButtonsFollowLanguage()
         QCOMPARE(box.button(QMessageBox::Yes)->text(), yes);
         QCOMPARE(box.button(QMessageBox::No)->text(), no);
     }
+    QVERIFY(run.stop());
+}
+
+void LanguageTest::translatedTextsFitTheirPlaces_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("Russian") << "LangRussian";
+    QTest::newRow("Ukrainian") << "LangUkrainian";
+    QTest::newRow("English after Russian") << "LangEnglish";
+}
+
+// At the window's designed size: no column title, caption, button or record command is cut or pushed
+// out of sight, and the movie editor does not scroll sideways.
+void LanguageTest::translatedTextsFitTheirPlaces()
+{
+    QFETCH(QString, entry);
+    TestEnv env;
+    MessageLog log;
+    fillSample(env.newCatalogue(QStringLiteral("sample")));
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    switchTo(w, "LangRussian");
+    switchTo(w, entry.toLatin1().constData());
+
+    auto cutTexts = [&w] {
+        QStringList cut;
+        for (QWidget* c : w.findChildren<QWidget*>()) {
+            if (!c->isVisibleTo(&w))
+                continue;
+            auto* label = qobject_cast<QLabel*>(c);
+            auto* button = qobject_cast<QAbstractButton*>(c);
+            if ((label && !label->text().isEmpty()) || (button && !button->text().isEmpty()))
+                if (c->width() < c->minimumSizeHint().width())
+                    cut << c->objectName() + QLatin1Char(' ') + (label ? label->text() : button->text());
+        }
+        for (DBGrid* grid : w.findChildren<DBGrid*>()) {
+            QHeaderView* header = grid->horizontalHeader();
+            QFont bold = header->font();
+            bold.setBold(true);
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int i = 0; i < header->count(); ++i) {
+                const QString title = grid->model()->headerData(i, Qt::Horizontal).toString();
+                if (!header->isSectionHidden(i) &&
+                    header->sectionSize(i) < QFontMetrics(bold).horizontalAdvance(title) + 2 * margin)
+                    cut << grid->objectName() + QLatin1Char(' ') + title;
+            }
+        }
+        QToolBar* records = w.disksPage()->recordBar();
+        for (QAction* a : records->actions())
+            if (records->isVisibleTo(&w) && !records->widgetForAction(a)->isVisible())
+                cut << records->objectName() + QLatin1Char(' ') + a->text();
+        auto* editor = w.findChild<QScrollArea*>(QStringLiteral("sbInformation"));
+        if (editor->horizontalScrollBar()->maximum() > 0)
+            cut << editor->objectName();
+        return cut;
+    };
+    // The layouts settle as their events come in.
+    QTRY_COMPARE(cutTexts(), QStringList());
+    w.pageControl()->setCurrentIndex(1);
+    QTRY_COMPARE(cutTexts(), QStringList());
+    QVERIFY(log.errors.isEmpty());
     QVERIFY(run.stop());
 }
 

@@ -176,6 +176,20 @@ void DBGrid::bind(TDataSet* ds, const QVector<GridColumnDef>& columns)
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DBGrid::syncFromDataSet);
 }
 
+void DBGrid::setTitles(const QStringList& titles)
+{
+    if (!m_model)
+        return;
+    QStringList before;
+    for (const GridColumnDef& c : m_model->columns())
+        before << c.title;
+    m_model->setTitles(titles);
+    const auto& columns = m_model->columns();
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].title != before.value(i))
+            setColumnWidth(i, qMax(columnWidth(i), titleWidth(columns[i].title)));
+}
+
 void DBGrid::setLookupList(const QString& field, std::function<QStringList()> values)
 {
     m_lookups.insert(field, std::move(values));

@@ -28,6 +28,9 @@ public:
     void bind(TDataSet* dataSet, const QVector<GridColumnDef>& columns);
     TDataSet* dataSet() const { return m_ds; }
     TDataSetModel* dataModel() const { return m_model; }
+    // New column titles (the translated ones); a column whose title changed is widened where the new
+    // title would be cut. Widths the user chose stay as long as the titles do.
+    void setTitles(const QStringList& titles);
 
     // The values offered by a lookup column's drop-down list.
     void setLookupList(const QString& field, std::function<QStringList()> values);

@@ -73,8 +73,9 @@ TDisksPage::TDisksPage(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm(d
 
     m_paRight = new QWidget(m_splitter);
     m_paRight->setObjectName(QStringLiteral("paRight"));
-    m_paRight->setMinimumWidth(designedPx(this, 447));
     auto* right = new QVBoxLayout(m_paRight);
+    // At least the designed width; wider where the editor or the record commands need more room.
+    right->addStrut(designedPx(this, 447));
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(2);
     m_moviePanel = new TMoviePanel(dm, m_paRight);
@@ -171,9 +172,11 @@ void TDisksPage::diskReturn()
 
 void TDisksPage::retranslate()
 {
-    m_grDisks->dataModel()->setTitles({TR("Nr"), TR("Name"), TR("Manufacturer"), TR("Type"), TR("Category"),
-                                       TR("Family"), TR("Date of Loan"), TR("Label")});
+    m_grDisks->setTitles({TR("Nr"), TR("Name"), TR("Manufacturer"), TR("Type"), TR("Category"), TR("Family"),
+                          TR("Date of Loan"), TR("Label")});
     m_recordBar->setWindowTitle(TR("Record"));
+    // All five record commands stay in sight, none behind the bar's extension button.
+    m_recordBar->setMinimumWidth(m_recordBar->sizeHint().width());
     m_moviePanel->retranslate();
 }
 

@@ -824,7 +824,7 @@ void TfmDisks::restoreSplitters()
     // Splitter sizes need the laid-out window: applied when it is first shown.
     QSplitter* split = m_disksPage->splitter();
     const int total = split->width() - split->handleWidth();
-    const int right = m_paRightWidth > 0 ? m_paRightWidth : m_disksPage->paRight()->minimumWidth();
+    const int right = m_paRightWidth > 0 ? m_paRightWidth : m_disksPage->paRight()->minimumSizeHint().width();
     if (total > right)
         split->setSizes({total - right, right});
     QWidget* pcFilms = m_disksPage->moviePanel()->pcFilms();

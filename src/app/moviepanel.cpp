@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -142,6 +143,7 @@ QWidget* TMoviePanel::createInformationTab()
         g->setParent(content);
     m_scroll->setWidget(content);
     m_scroll->viewport()->installEventFilter(this);
+    content->installEventFilter(this);
     pageLayout->addWidget(m_scroll);
     arrangeGroups();
     return page;
@@ -259,6 +261,10 @@ QGroupBox* TMoviePanel::createTechnicalGroup()
         f->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
         f->setContentsMargins(6, 6, 6, 6);
     }
+    // Room for a value however long the labels beside it are in the chosen language.
+    const int valueWidth = deBA->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12;
+    for (QWidget* e : std::initializer_list<QWidget*>{deBA, deSR, deCT, deBV, deAR, deFF})
+        e->setMinimumWidth(valueWidth);
     columns->addWidget(m_gbAudio, 1);
     columns->addWidget(m_gbVideo, 1);
     layout->addLayout(columns);
@@ -270,8 +276,11 @@ QGroupBox* TMoviePanel::createTechnicalGroup()
     // one hour digit, minutes and seconds; longer running times typed elsewhere show as they are
     deLength->setEditMask(QStringLiteral("9:99:99;_"), QStringLiteral("\\d:\\d\\d:\\d\\d"), 8);
     const int shortWidth = deLength->fontMetrics().horizontalAdvance(QStringLiteral("00000000000")) + 12;
-    deFileSize->setMaximumWidth(shortWidth);
-    deLength->setMaximumWidth(shortWidth);
+    const int shortMinimum = deLength->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 12;
+    for (QWidget* e : {static_cast<QWidget*>(deFileSize), static_cast<QWidget*>(deLength)}) {
+        e->setMinimumWidth(shortMinimum);
+        e->setMaximumWidth(shortWidth);
+    }
     foot->addWidget(addLabel(TRN("File Size (Mb)"), deFileSize));
     foot->addWidget(deFileSize);
     foot->addSpacing(12);
@@ -371,10 +380,27 @@ void TMoviePanel::arrangeGroups()
     }
 }
 
+// The information tab is at least as wide as the groups need one under the other, so that it never
+// scrolls sideways, whatever the length of the captions in the chosen language.
+void TMoviePanel::fitInformationWidth()
+{
+    int groups = 0;
+    for (QGroupBox* g : {m_gbGeneral, m_gbTechnical, m_gbActors})
+        groups = qMax(groups, g->minimumSizeHint().width());
+    const QMargins margins = m_groups->contentsMargins();
+    const int scrollBar = m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+    m_scroll->setMinimumWidth(groups + margins.left() + margins.right() + scrollBar + 2 * m_scroll->frameWidth());
+}
+
 bool TMoviePanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
         arrangeGroups();
+        return false;
+    }
+    // The groups' sizes have settled after their captions changed.
+    if (m_scroll && watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest) {
+        fitInformationWidth();
         return false;
     }
     if (m_cbAddActors && (watched == m_cbAddActors || watched == m_cbAddActors->lineEdit())) {
@@ -595,29 +621,17 @@ QVariant TMoviePanel::movieBackground(int row, int column) const
     return {};
 }
 
-void TMoviePanel::fitColumns(DBGrid* grid)
-{
-    // Widened where a translated title (bold while it is the sort column) would be cut.
-    QFont bold = grid->horizontalHeader()->font();
-    bold.setBold(true);
-    const QFontMetrics fm(bold);
-    const auto& columns = grid->dataModel()->columns();
-    for (int i = 0; i < columns.size(); ++i)
-        grid->setColumnWidth(i, qMax(grid->columnWidth(i), fm.horizontalAdvance(columns[i].title) + 24));
-}
-
 void TMoviePanel::retranslate()
 {
-    m_grMovies->dataModel()->setTitles({TR("Title"), TR("Genres")});
-    m_grRoles->dataModel()->setTitles({TR("Actor"), TR("Role")});
-    fitColumns(m_grMovies);
-    fitColumns(m_grRoles);
+    m_grMovies->setTitles({TR("Title"), TR("Genres")});
+    m_grRoles->setTitles({TR("Actor"), TR("Role")});
     m_pcFilms->setTabText(m_pcFilms->indexOf(m_tsInformation), TR("Information"));
     m_pcFilms->setTabText(m_pcFilms->indexOf(m_tsDescription), TR("Description"));
     for (const auto& [text, set] : std::as_const(m_captions))
         set(translate(text));
     if (m_getInfo)
         m_getInfo->retranslate();
+    fitInformationWidth();
 }
 
 } // namespace reelnook

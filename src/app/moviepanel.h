@@ -78,6 +78,7 @@ private:
     QLabel* addLabel(const char* text, QWidget* buddy);
     void addCaption(const char* text, std::function<void(const QString&)> set);
     void arrangeGroups();
+    void fitInformationWidth();
 
     void FillListFromQuery(QComboBox* list, const QString& sql);
     void refillActorList(const QString& sql);
@@ -87,7 +88,6 @@ private:
     void appFocusChanged(QWidget* old, QWidget* now);
     void updateDescription();
     void updateEnabled();
-    void fitColumns(DBGrid* grid);
     QVariant movieBackground(int row, int column) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

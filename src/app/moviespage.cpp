@@ -130,12 +130,12 @@ void TMoviesPage::RebuildMoviesQuery(const QString& diskCondition)
 
 void TMoviesPage::retranslate()
 {
-    m_grAllMovie->dataModel()->setTitles(
-        {TR("Number disk"),   TR("Name disk"),   TR("Title"),         TR("Original Title"), TR("Genres"),
-         TR("Director"),      TR("Production"),  TR("Length"),        TR("Year"),           TR("Directory"),
-         TR("Filename"),      TR("File size"),   TR("Video Quality"), TR("Video Codec"),    TR("Video Bitrate"),
-         TR("Audio Quality"), TR("Audio Codec"), TR("Audio Bitrate"), TR("Audio Tracks"),   TR("Rating"),
-         TR("Marking")});
+    m_grAllMovie->setTitles({TR("Number disk"),   TR("Name disk"),     TR("Title"),         TR("Original Title"),
+                             TR("Genres"),        TR("Director"),      TR("Production"),    TR("Length"),
+                             TR("Year"),          TR("Directory"),     TR("Filename"),      TR("File size"),
+                             TR("Video Quality"), TR("Video Codec"),   TR("Video Bitrate"), TR("Audio Quality"),
+                             TR("Audio Codec"),   TR("Audio Bitrate"), TR("Audio Tracks"),  TR("Rating"),
+                             TR("Marking")});
     updateStrip();
 }
 
