@@ -13,7 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace reelnook;
 using reelnook::test::TestEnv;
@@ -136,6 +139,7 @@ private slots:
 
     void newerVersionRefused();
     void lockedCatalogueRefused();
+    void killedProgramKeepsPostedRows();
     void olderVersionUpgraded();
     void failedUpgradeLeavesFileAlone();
     void badFilesRefused_data();
@@ -628,6 +632,45 @@ void TestCatalogue::lockedCatalogueRefused()
     dm.openCatalogue(path);
     QCOMPARE(dm.tbDisks->recordCount(), 1);
     QCOMPARE(dm.tbDisks->fieldText(QStringLiteral("Name")), QStringLiteral("kept"));
+}
+
+// A program killed right after posting rows, without closing anything, loses none of them; the row it
+// was still editing is gone and the catalogue is whole.
+void TestCatalogue::killedProgramKeepsPostedRows()
+{
+    TestEnv env;
+    const QString path = env.newCatalogue();
+    { // the first opening switches the file to the write-ahead log
+        TdmSource dm;
+        dm.openCatalogue(path);
+    }
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        TdmSource dm;
+        dm.openCatalogue(path);
+        for (int i = 1; i <= 3; ++i) {
+            dm.tbDisks->insert();
+            dm.tbDisks->setFieldValue(QStringLiteral("Name"), QStringLiteral("posted %1").arg(i));
+            dm.tbDisks->post();
+        }
+        dm.tbDisks->edit();
+        dm.tbDisks->setFieldValue(QStringLiteral("Name"), QStringLiteral("never posted"));
+        std::raise(SIGKILL);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    TdmSource dm;
+    dm.openCatalogue(path);
+    QStringList names;
+    for (int r = 0; r < dm.tbDisks->recordCount(); ++r)
+        names << dm.tbDisks->value(r, QStringLiteral("Name")).toString();
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("posted 1"), QStringLiteral("posted 2"), QStringLiteral("posted 3")}));
+    PlainConnection plain(path);
+    QCOMPARE(plain.column(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
 }
 
 // A file that carries the program's mark but no tables yet (version 0) is brought up to date.
