@@ -1,6 +1,8 @@
 #include "common.h"
 
+#include "catalogue/datamodule.h"
 #include "catalogue/dataset.h"
+#include "common/errors.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -83,6 +85,12 @@ void applyFieldOptions(TDataSet* ds, QStringList& args)
         if (present)
             ds->setFieldValue(f.name, v);
     }
+}
+
+void requireDisk(TdmSource& dm, const QString& id)
+{
+    if (!dm.tbDisks->locate(QStringLiteral("Id"), toInt(id, QStringLiteral("the disk Id"))))
+        throw Error(QStringLiteral("no disk with Id %1").arg(id));
 }
 
 } // namespace reelnook::cli

@@ -6,7 +6,8 @@
 
 namespace reelnook {
 class TDataSet;
-}
+class TdmSource;
+} // namespace reelnook
 
 namespace reelnook::cli {
 
@@ -17,5 +18,7 @@ QStringList storedFields(TDataSet* ds);
 // Applies "--Field value" pairs to the current row of ds, which must be in edit or insert mode; the
 // table object validates each value.
 void applyFieldOptions(TDataSet* ds, QStringList& args);
+// Makes the disk with this Id current, or throws Error.
+void requireDisk(TdmSource& dm, const QString& id);
 
 } // namespace reelnook::cli

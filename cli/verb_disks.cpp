@@ -5,6 +5,7 @@
 #include "catalogue/catalogues.h"
 #include "catalogue/datamodule.h"
 #include "catalogue/diskfilter.h"
+#include "catalogue/movieops.h"
 #include "catalogue/paths.h"
 #include "common/errors.h"
 
@@ -21,11 +22,6 @@ namespace {
 const QStringList kDiskFields = {QStringLiteral("Id"),       QStringLiteral("Number"),   QStringLiteral("Name"),
                                  QStringLiteral("Firm"),     QStringLiteral("TypeDisk"), QStringLiteral("Category"),
                                  QStringLiteral("Family"),   QStringLiteral("Label"),    QStringLiteral("DateOfLoan")};
-
-bool locateDisk(TdmSource& dm, const QString& id)
-{
-    return dm.tbDisks->locate(QStringLiteral("Id"), toInt(id, QStringLiteral("the disk Id")));
-}
 
 Register listCatalogues({QStringLiteral("catalogues"), QStringLiteral("[--json]"),
                          QStringLiteral("list the catalogues of the Base folder"), [](const QStringList& a, Io& io) {
@@ -88,8 +84,7 @@ Register movies({QStringLiteral("movies"), QStringLiteral("CATALOGUE [--disk ID]
                      TdmSource dm;
                      dm.openCatalogue(cataloguePath(args[0]));
                      if (byDisk) {
-                         if (!locateDisk(dm, disk))
-                             throw Error(QStringLiteral("no disk with Id %1").arg(disk));
+                         requireDisk(dm, disk);
                          printRows(dm.tbMovies, storedFields(dm.tbMovies), json, io);
                          return 0;
                      }
@@ -127,8 +122,8 @@ Register addMovie({QStringLiteral("add-movie"),
                        dm.openCatalogue(cataloguePath(args.takeFirst()));
                        bool byDisk = false;
                        QString disk = takeOption(args, QStringLiteral("--disk"), &byDisk);
-                       if (byDisk && !locateDisk(dm, disk))
-                           throw Error(QStringLiteral("no disk with Id %1").arg(disk));
+                       if (byDisk)
+                           requireDisk(dm, disk);
                        // One transaction: a refused value also takes back the disk made for a first movie.
                        dm.database().transaction([&] {
                            dm.tbMovies->insert();
@@ -147,8 +142,7 @@ Register lend({QStringLiteral("lend"), QStringLiteral("CATALOGUE DISK-ID FRIEND"
                    expectArgs(args, 3, 3, QStringLiteral("lend CATALOGUE DISK-ID FRIEND"));
                    TdmSource dm;
                    dm.openCatalogue(cataloguePath(args[0]));
-                   if (!locateDisk(dm, args[1]))
-                       throw Error(QStringLiteral("no disk with Id %1").arg(args[1]));
+                   requireDisk(dm, args[1]);
                    if (!dm.RecordExists(QStringLiteral("Friends"), QStringLiteral("FIO"), args[2]))
                        io.err << "note: \"" << args[2] << "\" is not in the Friends list\n";
                    dm.tbDisks->edit();
@@ -164,14 +158,10 @@ Register giveBack({QStringLiteral("return"), QStringLiteral("CATALOGUE DISK-ID")
                        expectArgs(args, 2, 2, QStringLiteral("return CATALOGUE DISK-ID"));
                        TdmSource dm;
                        dm.openCatalogue(cataloguePath(args[0]));
-                       if (!locateDisk(dm, args[1]))
-                           throw Error(QStringLiteral("no disk with Id %1").arg(args[1]));
+                       requireDisk(dm, args[1]);
                        if (dm.tbDisks->fieldText(QStringLiteral("Family")).isEmpty())
                            throw Error(QStringLiteral("disk %1 is not lent out").arg(args[1]));
-                       dm.tbDisks->edit();
-                       dm.tbDisks->clearField(QStringLiteral("Family"));
-                       dm.tbDisks->clearField(QStringLiteral("DateOfLoan"));
-                       dm.tbDisks->post();
+                       ReturnDisk(dm);
                        return 0;
                    }});
 

@@ -1,7 +1,9 @@
 // Verb on video files: print the technical data read from each.
+#include "common.h"
 #include "verbs.h"
 
 #include "catalogue/datamodule.h"
+#include "catalogue/movieops.h"
 #include "common/errors.h"
 #include "media/infoavi.h"
 #include "media/infoaviwriter.h"
@@ -93,21 +95,13 @@ Register applyInfo({QStringLiteral("apply-mediainfo"), QStringLiteral("CATALOGUE
                             throw Error(QStringLiteral("name either --movie or --disk\nusage: %1").arg(usage));
                         TdmSource dm;
                         dm.openCatalogue(cataloguePath(args[0]));
-                        QString diskId = disk;
                         if (byMovie) {
-                            const QStringList owner = dm.queryColumn(
-                                QStringLiteral("SELECT IdDisk FROM Films WHERE Id = %1")
-                                    .arg(toInt(movie, QStringLiteral("the movie Id"))));
-                            if (owner.isEmpty())
+                            if (!LocateMovie(dm, toInt(movie, QStringLiteral("the movie Id"))))
                                 throw Error(QStringLiteral("no movie with Id %1").arg(movie));
-                            diskId = owner.first();
-                        }
-                        if (!dm.tbDisks->locate(QStringLiteral("Id"), toInt(diskId, QStringLiteral("the disk Id"))))
-                            throw Error(QStringLiteral("no disk with Id %1").arg(diskId));
-                        if (byMovie)
-                            dm.tbMovies->locate(QStringLiteral("Id"), movie.toInt());
-                        else
+                        } else {
+                            requireDisk(dm, disk);
                             dm.tbMovies->insert();
+                        }
                         const TInfoAvi info = ReadInfoAvi(QFileInfo(args[1]).absoluteFilePath());
                         WriteInfoAvi(info, dm);
                         dm.tbMovies->post();

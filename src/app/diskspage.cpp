@@ -5,6 +5,7 @@
 #include "app/moviepanel.h"
 #include "app/uihelpers.h"
 #include "catalogue/datamodule.h"
+#include "catalogue/movieops.h"
 #include "common/i18n.h"
 
 #include <QSplitter>
@@ -163,11 +164,7 @@ bool TDisksPage::canReturnDisk() const
 
 void TDisksPage::diskReturn()
 {
-    TDataSet* disks = m_dm.tbDisks;
-    disks->edit();
-    disks->clearField(QStringLiteral("Family"));
-    disks->clearField(QStringLiteral("DateOfLoan"));
-    disks->post();
+    ReturnDisk(m_dm);
 }
 
 void TDisksPage::retranslate()

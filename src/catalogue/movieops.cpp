@@ -73,6 +73,15 @@ bool LocateMovie(TdmSource& dm, int movieId)
     return dm.tbMovies->locate(QStringLiteral("Id"), movieId);
 }
 
+void ReturnDisk(TdmSource& dm)
+{
+    TDataSet* disks = dm.tbDisks;
+    disks->edit();
+    disks->clearField(QStringLiteral("Family"));
+    disks->clearField(QStringLiteral("DateOfLoan"));
+    disks->post();
+}
+
 QString CompanyListSql()
 {
     return QStringLiteral("SELECT DISTINCT Company FROM Films WHERE Company <> ''");

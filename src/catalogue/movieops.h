@@ -28,6 +28,9 @@ void SaveMovie(TdmSource& dm);
 // (or its disk is not shown).
 bool LocateMovie(TdmSource& dm, int movieId);
 
+// "Disk is back": clears the current disk's borrower and loan date and saves it.
+void ReturnDisk(TdmSource& dm);
+
 // The statements that fill the editor's lists of known companies, directors and actors.
 QString CompanyListSql();
 QString ProducerListSql();
