@@ -104,10 +104,7 @@ void openProgramConnection(Database& db, const QString& path)
 
 qint64 count(Database& db, const QString& sql, const QVariantList& params = {})
 {
-    Statement st = db.prepare(sql, false);
-    for (int i = 0; i < params.size(); ++i)
-        st.bind(i + 1, params[i]);
-    return st.step() ? st.int64(0) : -1;
+    return test::scalar(db, sql, params);
 }
 
 } // namespace

@@ -47,16 +47,8 @@ struct Fixture
     {
         return table(QStringLiteral("tbDisks"), QStringLiteral("Disks"), order, filter, true);
     }
-    qint64 scalar(const QString& sql)
-    {
-        Statement st = db.prepare(sql, false);
-        return st.step() ? st.int64(0) : -1;
-    }
-    QString text(const QString& sql)
-    {
-        Statement st = db.prepare(sql, false);
-        return st.step() ? st.text(0) : QString();
-    }
+    qint64 scalar(const QString& sql) { return test::scalar(db, sql); }
+    QString text(const QString& sql) { return test::firstText(db, sql); }
     // Five disks: two numbers alike, names in two scripts and both cases, a category spelt in two
     // cases, a borrower that is null, empty or set.
     void fiveDisks()

@@ -26,16 +26,8 @@ struct Fixture
         dm.database().exec(sql);
         dm.tbDisks->refresh();
     }
-    qint64 scalar(const QString& sql)
-    {
-        Statement st = dm.database().prepare(sql, false);
-        return st.step() ? st.int64(0) : -1;
-    }
-    QString text(const QString& sql)
-    {
-        Statement st = dm.database().prepare(sql, false);
-        return st.step() ? st.text(0) : QString();
-    }
+    qint64 scalar(const QString& sql) { return test::scalar(dm.database(), sql); }
+    QString text(const QString& sql) { return test::firstText(dm.database(), sql); }
 };
 
 Ids ids(const TDataSet& ds)

@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogues.h"
 #include "catalogue/paths.h"
+#include "catalogue/sqlite.h"
 
 namespace reelnook::test {
 
@@ -30,6 +31,20 @@ QString TestEnv::newCatalogue(const QString& name) const
 QString testDataPath(const QString& name)
 {
     return QStringLiteral(RN_TEST_DATA "/") + name;
+}
+
+qint64 scalar(Database& db, const QString& sql, const QVariantList& params)
+{
+    Statement st = db.prepare(sql, false);
+    for (int i = 0; i < params.size(); ++i)
+        st.bind(i + 1, params[i]);
+    return st.step() ? st.int64(0) : -1;
+}
+
+QString firstText(Database& db, const QString& sql)
+{
+    Statement st = db.prepare(sql, false);
+    return st.step() ? st.text(0) : QString();
 }
 
 } // namespace reelnook::test

@@ -2,6 +2,11 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantList>
+
+namespace reelnook {
+class Database;
+}
 
 namespace reelnook::test {
 
@@ -22,5 +27,9 @@ private:
 };
 
 QString testDataPath(const QString& name);
+
+// The first column of the first row of a statement: a number (-1 without a row) or a text.
+qint64 scalar(Database& db, const QString& sql, const QVariantList& params = {});
+QString firstText(Database& db, const QString& sql);
 
 } // namespace reelnook::test
