@@ -4,10 +4,10 @@
 #include "mainwindow_fixture.h"
 
 #include "app/dbgrid.h"
-#include "app/diskfilterbar.h"
+#include "app/browse/diskfilterbar.h"
 #include "app/diskspage.h"
 #include "app/moviepanel.h"
-#include "app/moviespage.h"
+#include "app/browse/moviespage.h"
 
 #include <QAction>
 #include <QComboBox>

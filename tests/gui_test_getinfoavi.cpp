@@ -1,5 +1,5 @@
 // "Get information" > "from File..." in the movie editor.
-#include "app/getinfoavi.h"
+#include "app/media/getinfoavi.h"
 #include "app/moviepanel.h"
 #include "catalogue/datamodule.h"
 #include "helpers/testenv.h"

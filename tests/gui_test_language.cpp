@@ -9,7 +9,7 @@
 #include "app/aboutbox.h"
 #include "app/dbcontrols.h"
 #include "app/dbgrid.h"
-#include "app/diskfilterbar.h"
+#include "app/browse/diskfilterbar.h"
 #include "app/diskspage.h"
 #include "app/fmnewbase.h"
 #include "common/i18n.h"

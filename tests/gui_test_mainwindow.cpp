@@ -4,11 +4,11 @@
 #include "mainwindow_fixture.h"
 
 #include "app/dbgrid.h"
-#include "app/diskfilterbar.h"
+#include "app/browse/diskfilterbar.h"
 #include "app/diskspage.h"
 #include "app/fmnewbase.h"
 #include "app/moviepanel.h"
-#include "app/moviespage.h"
+#include "app/browse/moviespage.h"
 #include "catalogue/catalogues.h"
 #include "common/errors.h"
 #include "common/i18n.h"
@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -53,6 +54,23 @@ QStringList checkedOpenEntries(TfmDisks& w)
         if (a->isChecked())
             names << a->data().toString();
     return names;
+}
+
+// Gives "Gamma disk" the label "shelf 3" without saving it, while another program removes the disk:
+// the change cannot be saved.
+bool editDiskRemovedMeanwhile(TdmSource& dm, const QString& path)
+{
+    TDataSet* disks = dm.tbDisks;
+    if (!disks->locate(QStringLiteral("Name"), QStringLiteral("Gamma disk")))
+        return false;
+    disks->edit();
+    disks->setFieldValue(QStringLiteral("Label"), QStringLiteral("shelf 3"));
+    TdmSource other;
+    other.openCatalogue(path);
+    if (!other.tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Gamma disk")))
+        return false;
+    other.tbDisks->remove();
+    return true;
 }
 
 // Types text key by key, as a keyboard layout would deliver it (QTest's key clicks take Latin-1 only).
@@ -116,6 +134,8 @@ private slots:
     void placementAndColumnsSurviveRestart();
     void guideBoardShowsAndHidesReferenceBar();
     void closingKeepsWindowWhileDiskCannotBeSaved();
+    void filterBarShowsTheFilterTheDisksHave();
+    void companyListIsRefilledOncePerChange();
     void uncaughtErrorIsShownAndProgramGoesOn();
     void storedLanguageIsSelected_data();
     void storedLanguageIsSelected();
@@ -477,6 +497,13 @@ void MainWindowTest::enterMovesToNextControl_data()
                                                  << "";
     QTest::newRow("grid keeps the key") << "grDisks"
                                         << "";
+    // the movie editor of the Disks page
+    QTest::newRow("Original title") << "deNameAlt" << "deYearCreate";
+    QTest::newRow("Year") << "deYearCreate" << "dcCompany";
+    QTest::newRow("Production (free text with a list)") << "dcCompany" << "dcProducer";
+    QTest::newRow("Rating") << "seRating" << "chMark";
+    QTest::newRow("audio quality (reference list)") << "dcQualityAudio" << "dcCodecAudio";
+    QTest::newRow("actor name") << "cbAddActors" << "btAddActor";
 }
 
 void MainWindowTest::enterMovesToNextControl()
@@ -492,11 +519,17 @@ void MainWindowTest::enterMovesToNextControl()
     w.filterBar()->chFilterType()->click();
     auto* from = w.findChild<QWidget*>(start);
     QVERIFY(from);
+    QVERIFY(run.dm->tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Alpha disk")));
     from->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(from->hasFocus());
-    QTest::keyClick(from, Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget()->objectName(), next.isEmpty() ? start : next);
-    run.stop();
+    QTRY_VERIFY(from->hasFocus() || from->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QWidget* expected = w.findChild<QWidget*>(next.isEmpty() ? start : next);
+    QWidget* now = QApplication::focusWidget();
+    QVERIFY2(now && (now == expected || expected->isAncestorOf(now)), qPrintable(now ? now->objectName() : QString()));
+    // the key neither started nor changed a row
+    QCOMPARE(run.dm->tbDisks->state(), DataSetState::Browse);
+    QCOMPARE(run.dm->tbMovies->state(), DataSetState::Browse);
+    QVERIFY(run.stop());
 }
 
 void MainWindowTest::placementAndColumnsSurviveRestart_data()
@@ -597,16 +630,7 @@ void MainWindowTest::closingKeepsWindowWhileDiskCannotBeSaved()
     QVERIFY(run.start());
     TfmDisks& w = run.w();
     TDataSet* disks = run.dm->tbDisks;
-    QVERIFY(disks->locate(QStringLiteral("Name"), QStringLiteral("Gamma disk")));
-    disks->edit();
-    disks->setFieldValue(QStringLiteral("Label"), QStringLiteral("shelf 3"));
-    {
-        // Another program removes the disk meanwhile.
-        TdmSource other;
-        other.openCatalogue(path);
-        QVERIFY(other.tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Gamma disk")));
-        other.tbDisks->remove();
-    }
+    QVERIFY(editDiskRemovedMeanwhile(*run.dm, path));
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
     QCOMPARE(log.errors.size(), 1);
@@ -617,6 +641,56 @@ void MainWindowTest::closingKeepsWindowWhileDiskCannotBeSaved()
     w.disksPage()->grDisks()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(w.disksPage()->grDisks(), Qt::Key_Escape);
     QCOMPARE(disks->state(), DataSetState::Browse);
+    QVERIFY(run.stop());
+}
+
+void MainWindowTest::filterBarShowsTheFilterTheDisksHave()
+{
+    TestEnv env;
+    MessageLog log;
+    const QString path = env.newCatalogue(QStringLiteral("sample"));
+    fillSample(path);
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    TDataSet* disks = run.dm->tbDisks;
+    QVERIFY(editDiskRemovedMeanwhile(*run.dm, path));
+    TDiskFilterBar* bar = w.filterBar();
+    bar->chFilterCategory()->click();
+    QCOMPARE(log.errors.size(), 1);
+    // The disks stay unfiltered, and so does the bar.
+    QCOMPARE(disks->recordCount(), 3);
+    QVERIFY(!bar->chFilterCategory()->isChecked());
+    QVERIFY(!bar->cbCategory()->isEnabled());
+    QVERIFY(!bar->state().byCategory);
+
+    // Once the change is given up the filter applies, and the bar shows it.
+    disks->cancel();
+    bar->chFilterCategory()->click();
+    QVERIFY(bar->chFilterCategory()->isChecked());
+    QCOMPARE(disks->recordCount(), 1);
+    QVERIFY(run.stop());
+}
+
+void MainWindowTest::companyListIsRefilledOncePerChange()
+{
+    TestEnv env;
+    MessageLog log;
+    fillSample(env.newCatalogue(QStringLiteral("sample")));
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    auto* company = w.findChild<QComboBox*>(QStringLiteral("dcCompany"));
+    QVERIFY(company);
+    QSignalSpy refills(company->model(), &QAbstractItemModel::rowsInserted);
+    TDataSet* movies = run.dm->tbMovies;
+    QVERIFY(run.dm->tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Alpha disk")));
+    movies->edit();
+    movies->setFieldValue(QStringLiteral("Company"), QStringLiteral("Lenfilm"));
+    movies->post();
+    QCOMPARE(refills.count(), 1);
+    QVERIFY(company->findText(QStringLiteral("Lenfilm")) >= 0);
+    QVERIFY(log.errors.isEmpty());
     QVERIFY(run.stop());
 }
 
@@ -635,16 +709,11 @@ void MainWindowTest::storedLanguageIsSelected_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("Ukrainian") << "ua"
-                               << "ua";
-    QTest::newRow("Russian") << "ru"
-                             << "ru";
-    QTest::newRow("code in capitals") << "UA"
-                                      << "en";
-    QTest::newRow("unknown code") << "de"
-                                  << "en";
-    QTest::newRow("nothing stored") << ""
-                                    << "en";
+    QTest::newRow("Ukrainian") << "ua" << "ua";
+    QTest::newRow("Russian") << "ru" << "ru";
+    QTest::newRow("code in capitals") << "UA" << "en";
+    QTest::newRow("unknown code") << "de" << "en";
+    QTest::newRow("nothing stored") << "" << "en";
 }
 
 void MainWindowTest::storedLanguageIsSelected()
@@ -661,13 +730,23 @@ void MainWindowTest::storedLanguageIsSelected()
         s.save();
     }
     Language::select(QStringLiteral("en"));
+    {
+        // The window is in the stored language before it is first painted.
+        TdmSource dm;
+        dm.settings().load(AppPaths::settingsFile());
+        TfmDisks window(dm);
+        QCOMPARE(Language::current(), selected);
+        QCOMPARE(window.pageControl()->tabText(0), translate("Disks"));
+        QCOMPARE(action(window, "acDataSetPost")->text(), translate("Apply"));
+        Language::select(QStringLiteral("en"));
+    }
     ProgramRun run;
     QVERIFY(run.start());
     QCOMPARE(Language::current(), selected);
     QVERIFY(run.stop());
     Language::select(QStringLiteral("en"));
-    // The file keeps the code of the language the program ran in.
-    QCOMPARE(readSetting(QStringLiteral("Lang")), selected);
+    // The user chose nothing: the file keeps what it held, also a code the program does not know.
+    QCOMPARE(readSetting(QStringLiteral("Lang")), stored);
 }
 
 // The program's own application object, so that its safety net is what the tests run under.

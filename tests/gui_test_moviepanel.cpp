@@ -1,11 +1,13 @@
 #include "app/dbcontrols.h"
 #include "app/dbgrid.h"
+#include "app/diskcommands.h"
 #include "app/moviepanel.h"
 #include "catalogue/catalogues.h"
 #include "catalogue/datamodule.h"
 #include "catalogue/sqlite.h"
 #include "common/errors.h"
 #include "helpers/testenv.h"
+#include "mainwindow_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,8 +114,6 @@ private slots:
     void badNumberKeepsMovieEditing_data();
     void badNumberKeepsMovieEditing();
     void typedTextSavedByApply();
-    void returnMovesFocusOn_data();
-    void returnMovesFocusOn();
     void descriptionLoadedOnlyWhileShown();
     void descriptionEditKeptWhenTabChanges();
     void referenceListsShowKnownValuesOnly();
@@ -184,8 +184,10 @@ void TestMoviePanel::sendName()
     }
     f.focus(f.child("deNameAlt"));
 
-    f.panel->sendName();
-    QVERIFY2(f.errors.isEmpty(), qPrintable(f.errors.join(QLatin1Char('\n'))));
+    test::MessageLog log;
+    TDiskCommands commands(f.dm, &f.window, f.panel->grMovies());
+    commands.acSendName()->trigger();
+    QVERIFY2(log.errors.isEmpty(), qPrintable(log.errors.join(QLatin1Char('\n'))));
     QCOMPARE(int(disks->state()), diskAfter);
     QVERIFY(!disks->fieldValue(QStringLiteral("Id")).isNull());
     QCOMPARE(int(f.dm.tbMovies->state()), movieAfter);
@@ -317,35 +319,6 @@ void TestMoviePanel::typedTextSavedByApply()
     QCOMPARE(f.edit("dePathFile")->maxLength(), 250);
     QCOMPARE(f.edit("deSamplingRate")->maxLength(), 10);
     QVERIFY(f.errors.isEmpty());
-}
-
-void TestMoviePanel::returnMovesFocusOn_data()
-{
-    QTest::addColumn<QString>("from");
-    QTest::addColumn<QString>("to");
-    QTest::newRow("Original title") << "deNameAlt" << "deYearCreate";
-    QTest::newRow("Year") << "deYearCreate" << "dcCompany";
-    QTest::newRow("Production (free text with a list)") << "dcCompany" << "dcProducer";
-    QTest::newRow("Rating") << "seRating" << "chMark";
-    QTest::newRow("audio quality (reference list)") << "dcQualityAudio" << "dcCodecAudio";
-    QTest::newRow("actor name") << "cbAddActors" << "btAddActor";
-}
-
-void TestMoviePanel::returnMovesFocusOn()
-{
-    QFETCH(QString, from);
-    QFETCH(QString, to);
-    Fixture f;
-    QVERIFY(f.ready);
-    QWidget* start = f.child(from.toLatin1().constData());
-    QWidget* next = f.child(to.toLatin1().constData());
-    QVERIFY(start && next);
-    f.focus(start);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QWidget* now = QApplication::focusWidget();
-    QVERIFY2(now == next || next->isAncestorOf(now), qPrintable(now ? now->objectName() : QStringLiteral("none")));
-    // no row was started or changed by the key
-    QCOMPARE(f.dm.tbMovies->state(), DataSetState::Browse);
 }
 
 void TestMoviePanel::descriptionLoadedOnlyWhileShown()

@@ -3,7 +3,8 @@
 // Shared pieces of the main window tests: the program's messages taken instead of message boxes, a
 // hand on the next modal dialog, one run of the program on the test's settings, and a sample catalogue.
 
-#include "app/commands.h"
+#include "app/application.h"
+#include "app/messages.h"
 #include "app/fmmain.h"
 #include "catalogue/datamodule.h"
 #include "catalogue/paths.h"

@@ -1,5 +1,5 @@
 #include "catalogue/datamodule.h"
-#include "catalogue/diskfilter.h"
+#include "browse/diskfilter.h"
 #include "common/errors.h"
 #include "helpers/testenv.h"
 

@@ -1,5 +1,7 @@
 #include "app/dbcontrols.h"
 
+#include "app/messages.h"
+
 #include "catalogue/dataset.h"
 #include "catalogue/schema.h"
 #include "common/errors.h"
@@ -84,17 +86,14 @@ void TDBFieldLink::userChanged()
     // The first change puts the row into editing (on an empty list it starts a new row); the control
     // keeps what the user typed meanwhile.
     m_changing = true;
-    try {
-        m_ds->edit();
-        m_changing = false;
-    } catch (const Error& e) {
+    const bool editing = runCommand([this] { m_ds->edit(); }, [this](const QString& message) {
         m_changing = false;
         refresh(true);
-        emit errorOccurred(e.message());
-    } catch (const Abort&) {
-        m_changing = false;
+        emit errorOccurred(message);
+    });
+    if (!editing && m_changing)
         refresh(true);
-    }
+    m_changing = false;
 }
 
 void TDBFieldLink::store()
@@ -117,14 +116,7 @@ void TDBFieldLink::store()
 
 bool TDBFieldLink::commit()
 {
-    try {
-        store();
-        return true;
-    } catch (const Error& e) {
-        emit errorOccurred(e.message());
-    } catch (const Abort&) {
-    }
-    return false;
+    return runCommand([this] { store(); }, [this](const QString& message) { emit errorOccurred(message); });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -378,36 +370,47 @@ void TDBMemo::focusOutEvent(QFocusEvent* event)
 
 // ---------------------------------------------------------------------------------------------------
 
-void TEnterAsTab::watch(QWidget* control)
+TEnterMovesOn::TEnterMovesOn(QWidget* window) : QObject(window), m_window(window)
 {
-    control->installEventFilter(this);
-    if (auto* box = qobject_cast<QComboBox*>(control); box && box->lineEdit())
-        box->lineEdit()->installEventFilter(this);
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(control))
-        for (auto* line : spin->findChildren<QLineEdit*>())
-            line->installEventFilter(this);
+    qApp->installEventFilter(this);
 }
 
-bool TEnterAsTab::eventFilter(QObject* watched, QEvent* event)
+TEnterMovesOn::~TEnterMovesOn()
+{
+    qApp->removeEventFilter(this);
+}
+
+namespace {
+
+bool movesOnEnter(const QWidget* w)
+{
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<const QAbstractItemView*>(p))
+            return false;
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+} // namespace
+
+bool TEnterMovesOn::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
-        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
     auto* w = qobject_cast<QWidget*>(watched);
-    if (!w)
-        return false;
-    // A combo box or spin box owns the line inside it.
-    QWidget* control = w;
-    if (QWidget* p = w->parentWidget(); p && (qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSpinBox*>(p)))
-        control = p;
-    if (auto* box = qobject_cast<QComboBox*>(control); box && box->view() && box->view()->isVisible())
-        return false; // Enter chooses in the open list
-    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    QCoreApplication::sendEvent(control, &tab);
-    return true;
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && w && w->hasFocus() &&
+        w->window() == m_window && movesOnEnter(w)) {
+        // A combo box or spin box owns the line inside it; the key goes on as a Tab.
+        QWidget* control = w;
+        if (QWidget* p = w->parentWidget(); p && (qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSpinBox*>(p)))
+            control = p;
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(control, &tab);
+        return true;
+    }
+    return false;
 }
 
 } // namespace reelnook

@@ -167,16 +167,20 @@ private:
     bool m_loaded = false;
 };
 
-// Enter in an edit box or a list moves the focus on, as Tab does (Ctrl+Enter and Alt+Enter stay
-// with their commands). Installed on each such control of the movie editor.
-class TEnterAsTab : public QObject
+// Enter in an edit box or a list of a window moves the focus on to the next control, as Tab does
+// (Ctrl+Enter and Alt+Enter stay with their commands). Buttons, check boxes, grids and their cell
+// editors, and multi-line texts keep their own meaning of the key.
+class TEnterMovesOn : public QObject
 {
 public:
-    explicit TEnterAsTab(QObject* parent) : QObject(parent) {}
-    void watch(QWidget* control);
+    explicit TEnterMovesOn(QWidget* window);
+    ~TEnterMovesOn() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_window;
 };
 
 } // namespace reelnook

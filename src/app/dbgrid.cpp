@@ -1,5 +1,7 @@
 #include "app/dbgrid.h"
 
+#include "app/messages.h"
+
 #include "app/uihelpers.h"
 #include "catalogue/dataset.h"
 #include "catalogue/settings.h"
@@ -161,7 +163,8 @@ void DBGrid::bind(TDataSet* ds, const QVector<GridColumnDef>& columns)
     setModel(m_model);
     for (int i = 0; i < columns.size(); ++i) {
         int w = columns[i].width > 0 ? designedPx(this, columns[i].width) : horizontalHeader()->defaultSectionSize();
-        setColumnWidth(i, qMax(w, titleWidth(columns[i].title)));
+        setColumnWidth(i, qMax(w, titleWidth(m_model->title(i))));
+        m_shownTitles << m_model->title(i);
     }
     connect(m_model, &TDataSetModel::errorOccurred, this, [this](const QString& message) {
         ++m_refusedEdits;
@@ -176,18 +179,25 @@ void DBGrid::bind(TDataSet* ds, const QVector<GridColumnDef>& columns)
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DBGrid::syncFromDataSet);
 }
 
-void DBGrid::setTitles(const QStringList& titles)
+void DBGrid::retranslate()
 {
     if (!m_model)
         return;
-    QStringList before;
-    for (const GridColumnDef& c : m_model->columns())
-        before << c.title;
-    m_model->setTitles(titles);
-    const auto& columns = m_model->columns();
-    for (int i = 0; i < columns.size(); ++i)
-        if (columns[i].title != before.value(i))
-            setColumnWidth(i, qMax(columnWidth(i), titleWidth(columns[i].title)));
+    m_model->retranslate();
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        const QString title = m_model->title(i);
+        if (title != m_shownTitles.value(i))
+            setColumnWidth(i, qMax(columnWidth(i), titleWidth(title)));
+        if (i < m_shownTitles.size())
+            m_shownTitles[i] = title;
+    }
+}
+
+void DBGrid::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QTableView::changeEvent(event);
 }
 
 void DBGrid::setLookupList(const QString& field, std::function<QStringList()> values)
@@ -226,14 +236,11 @@ bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
         return editing;
     // The row goes into editing as soon as a cell editor opens, as "Apply" expects.
     if (m_ds->canModify() && !m_ds->isEditing()) {
-        try {
+        run([&] {
             if (m_ds->recNo() != index.row())
                 m_ds->moveTo(index.row());
             m_ds->edit();
-        } catch (const Error& e) {
-            emit errorOccurred(e.message());
-        } catch (const Abort&) {
-        }
+        });
     }
     return editing;
 }
@@ -262,14 +269,9 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
         return;
     if (current.row() == m_ds->recNo())
         return;
-    try {
-        m_ds->moveTo(current.row());
-    } catch (const Error& e) {
-        emit errorOccurred(e.message());
+    // A move the data set refused (a pending row that cannot be saved) puts the cursor back.
+    if (!run([&] { m_ds->moveTo(current.row()); }))
         QTimer::singleShot(0, this, &DBGrid::syncFromDataSet);
-    } catch (const Abort&) {
-        QTimer::singleShot(0, this, &DBGrid::syncFromDataSet);
-    }
 }
 
 // While rows come and go the view moves its current cell on its own; that is no move of the user's.
@@ -405,6 +407,20 @@ void DBGrid::restoreLayout(const TSettings& settings, const QString& windowSecti
         if (from != pos)
             horizontalHeader()->moveSection(from, pos);
     }
+}
+
+bool DBGrid::run(const std::function<void()>& command)
+{
+    return runCommand(command, [this](const QString& message) { emit errorOccurred(message); });
+}
+
+bool commitGridEditors(QWidget* window)
+{
+    const auto grids = window->findChildren<DBGrid*>();
+    for (DBGrid* grid : grids)
+        if (!grid->commitEditor())
+            return false;
+    return true;
 }
 
 } // namespace reelnook

@@ -28,9 +28,10 @@ public:
     void bind(TDataSet* dataSet, const QVector<GridColumnDef>& columns);
     TDataSet* dataSet() const { return m_ds; }
     TDataSetModel* dataModel() const { return m_model; }
-    // New column titles (the translated ones); a column whose title changed is widened where the new
-    // title would be cut. Widths the user chose stay as long as the titles do.
-    void setTitles(const QStringList& titles);
+    // The column titles come from the column definitions in the interface language. When the language
+    // changes, a column whose title changed is widened where the new title would be cut; widths the
+    // user chose stay as long as the titles do.
+    void retranslate();
 
     // The values offered by a lookup column's drop-down list.
     void setLookupList(const QString& field, std::function<QStringList()> values);
@@ -57,6 +58,7 @@ signals:
     void errorOccurred(const QString& message);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -66,6 +68,8 @@ protected:
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
 private:
+    // Runs a command on the data set; its error goes out through errorOccurred.
+    bool run(const std::function<void()>& command);
     void syncFromDataSet();
     bool hasFocusInside() const;
     void focusMoved(QWidget* now);
@@ -77,7 +81,12 @@ private:
     bool m_focused = false;
     int m_refusedEdits = 0;
     QHash<QString, std::function<QStringList()>> m_lookups;
+    QStringList m_shownTitles;
     friend class DBGridDelegate;
 };
+
+// Writes the open cell editor of every grid of window into its data set; false when a value was
+// refused (the grid reported why).
+bool commitGridEditors(QWidget* window);
 
 } // namespace reelnook

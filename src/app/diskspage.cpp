@@ -1,6 +1,6 @@
 #include "app/diskspage.h"
 
-#include "app/commands.h"
+#include "app/messages.h"
 #include "app/dbgrid.h"
 #include "app/moviepanel.h"
 #include "app/uihelpers.h"
@@ -8,6 +8,7 @@
 #include "catalogue/movieops.h"
 #include "common/i18n.h"
 
+#include <QEvent>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -52,15 +53,15 @@ TDisksPage::TDisksPage(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm(d
 
     m_grDisks = new DBGrid(QStringLiteral("grDisks"), m_splitter);
     m_grDisks->bind(dm.tbDisks, {
-                                    {QStringLiteral("Number"), QStringLiteral("Nr"), 21},
-                                    {QStringLiteral("Name"), QStringLiteral("Name"), 141},
-                                    {QStringLiteral("LFirm"), QStringLiteral("Manufacturer"), 84},
-                                    {QStringLiteral("LType"), QStringLiteral("Type"), 34},
-                                    {QStringLiteral("LCategory"), QStringLiteral("Category"), 62},
-                                    {QStringLiteral("LFamily"), QStringLiteral("Family"), 54},
-                                    {QStringLiteral("DateOfLoan"), QStringLiteral("Date of Loan"), 0, false,
+                                    {QStringLiteral("Number"), TRN("Nr"), 21},
+                                    {QStringLiteral("Name"), TRN("Name"), 141},
+                                    {QStringLiteral("LFirm"), TRN("Manufacturer"), 84},
+                                    {QStringLiteral("LType"), TRN("Type"), 34},
+                                    {QStringLiteral("LCategory"), TRN("Category"), 62},
+                                    {QStringLiteral("LFamily"), TRN("Family"), 54},
+                                    {QStringLiteral("DateOfLoan"), TRN("Date of Loan"), 0, false,
                                      QStringLiteral("dd MMM yyyy")},
-                                    {QStringLiteral("Label"), QStringLiteral("Label"), 40},
+                                    {QStringLiteral("Label"), TRN("Label"), 40},
                                 });
     m_grDisks->setLookupList(QStringLiteral("LFirm"),
                              [&dm] { return columnValues(dm.tbFirms, QStringLiteral("Name")); });
@@ -156,25 +157,19 @@ bool TDisksPage::grDisksDeleteKey(const QString& field)
     return false;
 }
 
-bool TDisksPage::canReturnDisk() const
-{
-    TDataSet* disks = m_dm.tbDisks;
-    return disks->isActive() && disks->recNo() >= 0 && !disks->fieldText(QStringLiteral("Family")).isEmpty();
-}
-
-void TDisksPage::diskReturn()
-{
-    ReturnDisk(m_dm);
-}
-
 void TDisksPage::retranslate()
 {
-    m_grDisks->setTitles({TR("Nr"), TR("Name"), TR("Manufacturer"), TR("Type"), TR("Category"), TR("Family"),
-                          TR("Date of Loan"), TR("Label")});
     m_recordBar->setWindowTitle(TR("Record"));
     // All five record commands stay in sight, none behind the bar's extension button.
     m_recordBar->setMinimumWidth(m_recordBar->sizeHint().width());
-    m_moviePanel->retranslate();
+}
+
+void TDisksPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The record commands were given their new texts before the page hears of the change.
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
 }
 
 } // namespace reelnook

@@ -42,16 +42,15 @@ public:
     // the column. False for the other columns, where the key keeps its normal effect.
     bool grDisksDeleteKey(const QString& field);
 
-    // "Disk is back" is possible while the current disk has a borrower.
-    bool canReturnDisk() const;
-    // Ends the loan of the current disk: clears the borrower and the loan date and saves.
-    void diskReturn();
-
+    // Lays the record tool bar out again for the actions it was given.
     void retranslate();
 
 signals:
     // The disk grid took the focus (dsDisks), or the movie panel reported its grids or editor.
     void dataSourceFocused(TDataSource* source);
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     static QStringList columnValues(class TDataSet* ds, const QString& field);

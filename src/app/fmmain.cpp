@@ -1,13 +1,16 @@
 #include "app/fmmain.h"
 
 #include "app/aboutbox.h"
-#include "app/commands.h"
+#include "app/browse/diskfilterbar.h"
+#include "app/browse/moviespage.h"
+#include "app/dbcontrols.h"
 #include "app/dbgrid.h"
-#include "app/diskfilterbar.h"
+#include "app/diskcommands.h"
 #include "app/diskspage.h"
 #include "app/fmnewbase.h"
+#include "app/messages.h"
 #include "app/moviepanel.h"
-#include "app/moviespage.h"
+#include "app/recordcommands.h"
 #include "app/uihelpers.h"
 #include "catalogue/catalogues.h"
 #include "catalogue/datamodule.h"
@@ -15,17 +18,12 @@
 #include "common/errors.h"
 #include "common/i18n.h"
 
-#include <QAbstractItemView>
-#include <QAbstractSpinBox>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -44,17 +42,6 @@ namespace {
 const QString kSection = QStringLiteral("fmDisks");
 const QString kClass = QStringLiteral("TfmDisks");
 
-// Enter moves on to the next control in edit boxes and lists; buttons, check boxes, grids and their
-// cell editors, and multi-line texts keep their own meaning of the key.
-bool movesOnEnter(const QWidget* w)
-{
-    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-        if (qobject_cast<const QAbstractItemView*>(p))
-            return false;
-    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
-           qobject_cast<const QAbstractSpinBox*>(w);
-}
-
 int screenDpi(const QWidget* w)
 {
     const QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
@@ -67,63 +54,59 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
 {
     setObjectName(QStringLiteral("fmDisks"));
     setWindowIcon(appIcon(Glyph::DiskBack));
+    // The handlers come first: a language change reaches them before the pages lay out their texts.
+    m_records = new TRecordCommands(dm, this);
+    m_records->insertAllowed = [this](const TDataSource* bound) {
+        return !(bound == m_dm.dsMovies && isMoviesPageShown());
+    };
     createActions();
     createPages();
+    m_diskCommands = new TDiskCommands(dm, this, m_disksPage->moviePanel()->grMovies());
     createMenus();
     createStatusBar();
     setMinimumSize(designedPx(this, 660), designedPx(this, 525));
+    m_enterMovesOn = new TEnterMovesOn(this);
 
-    connect(&dm, &TdmSource::OnCompanyChanged, this,
-            [this] { runCommand(this, [this] { m_disksPage->moviePanel()->RefillCompanyList(); }); });
-    connect(&dm, &TdmSource::OnProducerChanged, this,
-            [this] { runCommand(this, [this] { m_disksPage->moviePanel()->RefillProducerList(); }); });
-    // "Disk is back" follows the current disk whichever list the record commands are bound to.
-    connect(dm.tbDisks, &TDataSet::currentChanged, this, &TfmDisks::updateActions);
-    connect(dm.tbDisks, &TDataSet::rowChanged, this, &TfmDisks::updateActions);
-    connect(dm.tbDisks, &TDataSet::reset, this, &TfmDisks::updateActions);
-    connect(dm.tbDisks, &TDataSet::stateChanged, this, &TfmDisks::updateActions);
-
-    // Enter as Tab, and the reference bar and menus following the entries they are given.
-    qApp->installEventFilter(this);
-    retranslate();
     BindDatasetActions(dm.dsDisks);
     restoreSettings();
+    // The window appears in the stored language.
+    applyLanguage(m_lang);
 }
 
 TfmDisks::~TfmDisks()
 {
-    qApp->removeEventFilter(this);
     if (!m_settingsSaved)
         saveSettings();
 }
 
 // --- construction
 
-QAction* TfmDisks::makeAction(const char* name)
+QAction* TfmDisks::makeAction(const char* name, const char* text, const char* hint)
 {
     auto* a = new QAction(this);
     a->setObjectName(QLatin1String(name));
     addAction(a); // shortcuts work wherever the window has the focus
+    m_captions.action(a, text, hint);
     return a;
 }
 
 void TfmDisks::createActions()
 {
-    acNewBase = makeAction("acNewBase");
+    acNewBase = makeAction("acNewBase", TRN("New"), TRN("Add new database"));
     acNewBase->setIcon(appIcon(Glyph::NewBase));
     connect(acNewBase, &QAction::triggered, this, [this] { runCommand(this, [this] { NewCatalogue(); }); });
 
-    acExit = makeAction("acExit");
+    acExit = makeAction("acExit", TRN("Exit"));
     acExit->setIcon(appIcon(Glyph::Exit));
     acExit->setMenuRole(QAction::QuitRole);
     connect(acExit, &QAction::triggered, this, &QWidget::close);
 
-    acShowRefer = makeAction("acShowRefer");
+    acShowRefer = makeAction("acShowRefer", TRN("Guide board"));
     acShowRefer->setCheckable(true);
     acShowRefer->setChecked(true);
     connect(acShowRefer, &QAction::toggled, this, &TfmDisks::updateReferBar);
 
-    acAbout = makeAction("acAbout");
+    acAbout = makeAction("acAbout", TRN("About"));
     acAbout->setIcon(appIcon(Glyph::About));
     acAbout->setMenuRole(QAction::AboutRole);
     connect(acAbout, &QAction::triggered, this, [this] {
@@ -131,73 +114,22 @@ void TfmDisks::createActions()
         box.exec();
     });
 
-    acDataSetFirst = makeAction("acDataSetFirst");
-    acDataSetFirst->setIcon(appIcon(Glyph::First));
-    connect(acDataSetFirst, &QAction::triggered, this, [this] { runRecordCommand([](TDataSet& ds) { ds.first(); }); });
-
-    acDataSetLast = makeAction("acDataSetLast");
-    acDataSetLast->setIcon(appIcon(Glyph::Last));
-    connect(acDataSetLast, &QAction::triggered, this, [this] { runRecordCommand([](TDataSet& ds) { ds.last(); }); });
-
-    acDataSetInsert = makeAction("acDataSetInsert");
-    acDataSetInsert->setIcon(appIcon(Glyph::Add));
-    connect(acDataSetInsert, &QAction::triggered, this,
-            [this] { runRecordCommand([](TDataSet& ds) { ds.insert(); }); });
-
-    acDataSetDelete = makeAction("acDataSetDelete");
-    acDataSetDelete->setIcon(appIcon(Glyph::Delete));
-    connect(acDataSetDelete, &QAction::triggered, this, [this] {
-        runRecordCommand([this](TDataSet& ds) {
-            if (Messages::confirm(this, TR("Delete record?")))
-                ds.remove();
-        });
-    });
-
-    acDataSetPost = makeAction("acDataSetPost");
-    acDataSetPost->setIcon(appIcon(Glyph::Apply));
-    acDataSetPost->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-    connect(acDataSetPost, &QAction::triggered, this, [this] { runRecordCommand([](TDataSet& ds) { ds.post(); }); });
-
-    acDataSetRefresh = makeAction("acDataSetRefresh");
-    acDataSetRefresh->setIcon(appIcon(Glyph::Refresh));
-    acDataSetRefresh->setShortcut(QKeySequence::Refresh);
-    connect(acDataSetRefresh, &QAction::triggered, this,
-            [this] { runRecordCommand([](TDataSet& ds) { ds.refresh(); }); });
-
-    acSendName = makeAction("acSendName");
-    acSendName->setIcon(appIcon(Glyph::SendName));
-    acSendName->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
-    connect(acSendName, &QAction::triggered, this, [this] {
-        runCommand(this, [this] {
-            if (commitEditors())
-                m_disksPage->moviePanel()->sendName();
-        });
-    });
-
     // Settings > "Language": exactly one entry is checked, the language the window shows.
     m_langGroup = new QActionGroup(this);
     m_langGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-    auto makeLanguageEntry = [this](const char* name) {
+    auto makeLanguageEntry = [this](const char* name, const char* text) {
         auto* a = new QAction(this);
         a->setObjectName(QLatin1String(name));
         a->setCheckable(true);
         m_langGroup->addAction(a);
+        m_captions.action(a, text);
         return a;
     };
-    LangEnglish = makeLanguageEntry("LangEnglish");
-    LangRussian = makeLanguageEntry("LangRussian");
-    LangUkrainian = makeLanguageEntry("LangUkrainian");
+    LangEnglish = makeLanguageEntry("LangEnglish", TRN("English"));
+    LangRussian = makeLanguageEntry("LangRussian", TRN("Russian"));
+    LangUkrainian = makeLanguageEntry("LangUkrainian", TRN("Ukrainian"));
     LangEnglish->setChecked(true);
     connect(m_langGroup, &QActionGroup::triggered, this, &TfmDisks::SwitchLanguage);
-
-    acDiskReturn = makeAction("acDiskReturn");
-    acDiskReturn->setIcon(appIcon(Glyph::DiskBack));
-    connect(acDiskReturn, &QAction::triggered, this, [this] {
-        runCommand(this, [this] {
-            if (commitEditors())
-                m_disksPage->diskReturn();
-        });
-    });
 }
 
 void TfmDisks::createPages()
@@ -210,6 +142,9 @@ void TfmDisks::createPages()
     m_tbRefer->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_tbRefer->setContextMenuPolicy(Qt::PreventContextMenu);
     m_tbRefer->toggleViewAction()->setVisible(false);
+    m_captions.add(TRN("Guide board"), [this](const QString& t) { m_tbRefer->setWindowTitle(t); });
+    // The bar follows the entries it is given.
+    m_tbRefer->installEventFilter(this);
     addToolBar(Qt::TopToolBarArea, m_tbRefer);
 
     auto* central = new QWidget(this);
@@ -223,38 +158,16 @@ void TfmDisks::createPages()
     m_moviesPage = new TMoviesPage(m_dm, m_pageControl);
     m_pageControl->addTab(m_disksPage, QString());
     m_pageControl->addTab(m_moviesPage, QString());
+    m_captions.add(TRN("Disks"), [this](const QString& t) { m_pageControl->setTabText(0, t); });
+    m_captions.add(TRN("Movies"), [this](const QString& t) { m_pageControl->setTabText(1, t); });
     m_filterBar = new TDiskFilterBar(central);
     layout->addWidget(m_pageControl, 1);
     layout->addWidget(m_filterBar);
     setCentralWidget(central);
 
-    m_disksPage->recordBar()->addActions(
-        {acDataSetFirst, acDataSetLast, acDataSetInsert, acDataSetDelete, acDataSetPost});
+    m_disksPage->recordBar()->addActions(m_records->editingActions());
 
-    m_pmDisks = new QMenu(this);
-    m_pmDisks->setObjectName(QStringLiteral("pmDisks"));
-    m_pmDisks->addActions({acDataSetFirst, acDataSetLast, acDataSetInsert, acDataSetDelete, acDataSetPost});
-    m_pmDisks->addSeparator();
-    m_pmDisks->addAction(acSendName);
-    m_pmDisks->addAction(acDiskReturn);
-    DBGrid* grDisks = m_disksPage->grDisks();
-    grDisks->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grDisks, &QWidget::customContextMenuRequested, this,
-            [this, grDisks](const QPoint& p) { m_pmDisks->popup(grDisks->viewport()->mapToGlobal(p)); });
-
-    m_pmMovies = new QMenu(this);
-    m_pmMovies->setObjectName(QStringLiteral("pmMovies"));
-    m_pmMovies->addActions({acDataSetFirst, acDataSetLast, acDataSetInsert, acDataSetDelete, acDataSetPost});
-    m_disksPage->moviePanel()->setMoviesMenu(m_pmMovies);
-
-    m_pmQwMovies = new QMenu(this);
-    m_pmQwMovies->setObjectName(QStringLiteral("pmQwMovies"));
-    m_pmQwMovies->addActions({acDataSetFirst, acDataSetLast});
     DBGrid* grAllMovie = m_moviesPage->grAllMovie();
-    grAllMovie->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grAllMovie, &QWidget::customContextMenuRequested, this,
-            [this, grAllMovie](const QPoint& p) { m_pmQwMovies->popup(grAllMovie->viewport()->mapToGlobal(p)); });
-
     connect(m_pageControl, &QTabWidget::currentChanged, this, &TfmDisks::PageControlChange);
     connect(m_disksPage, &TDisksPage::dataSourceFocused, this, &TfmDisks::BindDatasetActions);
     connect(grAllMovie, &DBGrid::gotFocus, this, [this] { BindDatasetActions(m_dm.dsQwMovies); });
@@ -266,11 +179,37 @@ void TfmDisks::createPages()
 
 void TfmDisks::createMenus()
 {
+    m_pmDisks = new QMenu(this);
+    m_pmDisks->setObjectName(QStringLiteral("pmDisks"));
+    m_pmDisks->addActions(m_records->editingActions());
+    m_pmDisks->addSeparator();
+    m_pmDisks->addActions(m_diskCommands->menuActions());
+    DBGrid* grDisks = m_disksPage->grDisks();
+    grDisks->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grDisks, &QWidget::customContextMenuRequested, this,
+            [this, grDisks](const QPoint& p) { m_pmDisks->popup(grDisks->viewport()->mapToGlobal(p)); });
+
+    m_pmMovies = new QMenu(this);
+    m_pmMovies->setObjectName(QStringLiteral("pmMovies"));
+    m_pmMovies->addActions(m_records->editingActions());
+    m_disksPage->moviePanel()->setMoviesMenu(m_pmMovies);
+
+    m_pmQwMovies = new QMenu(this);
+    m_pmQwMovies->setObjectName(QStringLiteral("pmQwMovies"));
+    m_pmQwMovies->addActions(m_records->browsingActions());
+    DBGrid* grAllMovie = m_moviesPage->grAllMovie();
+    grAllMovie->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grAllMovie, &QWidget::customContextMenuRequested, this,
+            [this, grAllMovie](const QPoint& p) { m_pmQwMovies->popup(grAllMovie->viewport()->mapToGlobal(p)); });
+
+
     m_miDatabase = menuBar()->addMenu(QString());
     m_miDatabase->setObjectName(QStringLiteral("miDatabase"));
+    m_captions.title(m_miDatabase, TRN("Database"));
     m_miDatabase->addAction(acNewBase);
     m_miOpen = m_miDatabase->addMenu(QString());
     m_miOpen->setObjectName(QStringLiteral("miOpen"));
+    m_captions.title(m_miOpen, TRN("Open"));
     m_openGroup = new QActionGroup(this);
     // No entry is checked while no catalogue is open.
     m_openGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
@@ -280,17 +219,24 @@ void TfmDisks::createMenus()
 
     m_miSettings = menuBar()->addMenu(QString());
     m_miSettings->setObjectName(QStringLiteral("miSettings"));
+    m_captions.title(m_miSettings, TRN("Settings"));
     m_miSettings->addAction(acShowRefer);
     m_miLanguage = m_miSettings->addMenu(QString());
     m_miLanguage->setObjectName(QStringLiteral("miLanguage"));
+    m_captions.title(m_miLanguage, TRN("Language"));
     m_miLanguage->addActions(m_langGroup->actions());
 
     m_miPrint = menuBar()->addMenu(QString());
     m_miPrint->setObjectName(QStringLiteral("miPrint"));
+    m_captions.title(m_miPrint, TRN("Print"));
 
     m_miHelp = menuBar()->addMenu(QString());
     m_miHelp->setObjectName(QStringLiteral("miHelp"));
+    m_captions.title(m_miHelp, TRN("Help"));
     m_miHelp->addAction(acAbout);
+    // The menus show while they have an entry to offer.
+    for (QMenu* menu : {m_miDatabase, m_miSettings, m_miPrint, m_miHelp})
+        menu->installEventFilter(this);
 
     updateReferBar();
 }
@@ -310,6 +256,7 @@ void TfmDisks::createStatusBar()
     m_stCaption = panel("stCaption", 130, 0);
     m_stCount = panel("stCount", 60, 0);
     m_stDatabase = panel("stDatabase", 130, 0);
+    m_captions.text(m_stDatabase, TRN("Database"));
     m_stPath = panel("stPath", 200, 1);
 }
 
@@ -331,7 +278,6 @@ void TfmDisks::FormShow()
     runCommand(this, [this] {
         m_imagesFolder = AppPaths::imagesFolder();
         m_baseFolder = AppPaths::baseFolder();
-        SwitchLanguage(languageEntry(m_lang));
         FillOpenMenu();
         const QString path = Catalogues::startupChoice(m_baseFolder, m_base);
         if (!path.isEmpty())
@@ -375,6 +321,7 @@ bool TfmDisks::OpenCatalogue(const QString& path)
         m_disksPage->moviePanel()->refillLists();
     });
     m_filterBar->selectGivenOut();
+    m_appliedFilter = m_filterBar->state();
     m_base = QFileInfo(path).fileName();
     m_dm.settings().writeString(kSection, QStringLiteral("Base"), m_base);
     m_stPath->setText(QDir::toNativeSeparators(path));
@@ -396,6 +343,7 @@ void TfmDisks::afterFailedOpen()
         m_filterBar->release();
         m_filterBar->setCategories({});
         m_filterBar->setTypes({});
+        m_appliedFilter = m_filterBar->state();
         m_stPath->clear();
     }
     syncOpenMenu();
@@ -573,13 +521,17 @@ QString TfmDisks::BuildDiskFilter(const QString& word) const
 
 void TfmDisks::ApplyDiskFilter()
 {
-    runCommand(this, [this] {
+    const bool applied = runCommand(this, [this] {
         if (!commitEditors())
             throw Abort();
         m_dm.tbDisks->setFilterText(BuildDiskFilter(QStringLiteral("=")));
+        m_appliedFilter = m_filterBar->state();
         if (isMoviesPageShown())
             RebuildMoviesQuery();
     });
+    // A pending row that cannot be saved keeps the disks as they were filtered, and the bar says so.
+    if (!applied)
+        m_filterBar->setState(m_appliedFilter);
     UpdateCounts();
 }
 
@@ -607,61 +559,27 @@ void TfmDisks::FillTypeCombo()
     m_filterBar->setTypes(names);
 }
 
-// --- record commands
+// --- commands
 
 void TfmDisks::BindDatasetActions(TDataSource* source)
 {
-    for (const auto& c : std::as_const(m_boundConnections))
-        disconnect(c);
-    m_boundConnections.clear();
-    m_bound = source;
-    if (TDataSet* ds = boundDataSet()) {
-        m_boundConnections << connect(ds, &TDataSet::stateChanged, this, &TfmDisks::updateActions)
-                           << connect(ds, &TDataSet::currentChanged, this, &TfmDisks::updateActions)
-                           << connect(ds, &TDataSet::reset, this, &TfmDisks::updateActions)
-                           << connect(ds, &TDataSet::rowChanged, this, &TfmDisks::updateActions)
-                           << connect(ds, &TDataSet::rowInserted, this, &TfmDisks::updateActions)
-                           << connect(ds, &TDataSet::rowRemoved, this, &TfmDisks::updateActions);
-    }
-    updateActions();
+    m_records->BindDatasetActions(source);
 }
 
-TDataSet* TfmDisks::boundDataSet() const
+TDataSource* TfmDisks::boundSource() const
 {
-    return m_bound ? m_bound->dataSet() : nullptr;
+    return m_records->boundSource();
 }
 
 void TfmDisks::updateActions()
 {
-    TDataSet* ds = boundDataSet();
-    const bool active = ds && ds->isActive();
-    acDataSetPost->setEnabled(active && ds->isEditing());
-    acDataSetDelete->setEnabled(active && ds->recNo() >= 0 && ds->canModify());
-    acDataSetFirst->setEnabled(active && !ds->bof());
-    acDataSetLast->setEnabled(active && !ds->eof());
-    acDataSetRefresh->setEnabled(active);
-    acDataSetInsert->setEnabled(!(m_bound == m_dm.dsMovies && isMoviesPageShown()));
-    acDiskReturn->setEnabled(m_disksPage->canReturnDisk());
+    m_records->updateActions();
+    m_diskCommands->updateActions();
 }
 
 bool TfmDisks::commitEditors()
 {
-    const auto grids = findChildren<DBGrid*>();
-    for (DBGrid* grid : grids)
-        if (!grid->commitEditor())
-            return false;
-    return true;
-}
-
-void TfmDisks::runRecordCommand(const std::function<void(TDataSet&)>& command)
-{
-    runCommand(this, [&] {
-        TDataSet* ds = boundDataSet();
-        if (!ds || !commitEditors())
-            return;
-        command(*ds);
-    });
-    updateActions();
+    return commitGridEditors(this);
 }
 
 // --- reference tool bar and menus
@@ -691,17 +609,6 @@ void TfmDisks::updateMenuVisibility()
 bool TfmDisks::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        auto* w = qobject_cast<QWidget*>(watched);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && w && w->hasFocus() && w->window() == this &&
-            movesOnEnter(w)) {
-            focusNextChild();
-            return true;
-        }
-        break;
-    }
     case QEvent::ActionAdded:
     case QEvent::ActionRemoved:
     case QEvent::ActionChanged:
@@ -730,18 +637,24 @@ QAction* TfmDisks::languageEntry(const QString& stored) const
 
 void TfmDisks::SwitchLanguage(QAction* entry)
 {
-    entry->setChecked(true); // the group unchecks the other two
     m_lang = entry == LangRussian     ? QStringLiteral("ru")
              : entry == LangUkrainian ? QStringLiteral("ua")
                                       : QStringLiteral("en");
     m_dm.settings().writeString(kSection, QStringLiteral("Lang"), m_lang);
-    Language::select(Language::fromSetting(m_dm.settings().readString(kSection, QStringLiteral("Lang"))));
-    // Every text of the window comes from its English text again, the four menu headings included.
-    retranslate();
+    applyLanguage(m_lang);
     // The lent-out list shows "Given out" again unless its filter is in use: then it keeps the entry
     // the disks are filtered by, so that the list never tells something else than the disk grid shows.
     if (!m_filterBar->chPresent()->isChecked())
         m_filterBar->selectGivenOut();
+}
+
+void TfmDisks::applyLanguage(const QString& stored)
+{
+    languageEntry(stored)->setChecked(true); // the group unchecks the other two
+    Language::select(Language::fromSetting(stored));
+    // Every text of the window, its pages and its handlers comes from its English text again.
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(this, &change);
 }
 
 void TfmDisks::changeEvent(QEvent* event)
@@ -754,36 +667,7 @@ void TfmDisks::changeEvent(QEvent* event)
 void TfmDisks::retranslate()
 {
     setWindowTitle(TR("Reelnook Keeper"));
-    m_miDatabase->setTitle(TR("Database"));
-    m_miOpen->setTitle(TR("Open"));
-    m_miSettings->setTitle(TR("Settings"));
-    m_miPrint->setTitle(TR("Print"));
-    m_miHelp->setTitle(TR("Help"));
-    m_miLanguage->setTitle(TR("Language"));
-    LangEnglish->setText(TR("English"));
-    LangRussian->setText(TR("Russian"));
-    LangUkrainian->setText(TR("Ukrainian"));
-    acNewBase->setText(TR("New"));
-    acNewBase->setStatusTip(TR("Add new database"));
-    acNewBase->setToolTip(TR("Add new database"));
-    acExit->setText(TR("Exit"));
-    acShowRefer->setText(TR("Guide board"));
-    acAbout->setText(TR("About"));
-    acDataSetFirst->setText(TR("First"));
-    acDataSetLast->setText(TR("Last"));
-    acDataSetInsert->setText(TR("Add"));
-    acDataSetDelete->setText(TR("Delete"));
-    acDataSetPost->setText(TR("Apply"));
-    acDataSetRefresh->setText(TR("Refresh"));
-    acSendName->setText(TR("Apply and move to \"%1\"").arg(TR("Title")));
-    acDiskReturn->setText(TR("Disk is back"));
-    m_tbRefer->setWindowTitle(TR("Guide board"));
-    m_pageControl->setTabText(0, TR("Disks"));
-    m_pageControl->setTabText(1, TR("Movies"));
-    m_stDatabase->setText(TR("Database"));
-    m_disksPage->retranslate();
-    m_moviesPage->retranslate();
-    m_filterBar->retranslate();
+    m_captions.apply();
     UpdateCounts();
 }
 
@@ -862,7 +746,6 @@ void TfmDisks::saveSettings()
     s.writeProperty(kSection, QStringLiteral("acShowRefer.Checked"), acShowRefer->isChecked());
     // What the user chose, also while the bar has no buttons to show.
     s.writeProperty(kSection, QStringLiteral("tbRefer.Visible"), acShowRefer->isChecked());
-    s.writeString(kSection, QStringLiteral("Lang"), m_lang);
     s.writeString(kSection, QStringLiteral("Base"), m_base);
     m_settingsSaved = true;
 }

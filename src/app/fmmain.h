@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QList>
-#include <QMainWindow>
-#include <QMetaObject>
+#include "app/captions.h"
+#include "browse/diskfilter.h"
 
-#include <functional>
+#include <QMainWindow>
 
 class QAction;
 class QActionGroup;
@@ -21,11 +20,15 @@ class TDataSource;
 class TDisksPage;
 class TMoviesPage;
 class TDiskFilterBar;
+class TDiskCommands;
+class TEnterMovesOn;
+class TRecordCommands;
 
 // The main window: the frame around the "Disks" and "Movies" pages with the menu, the reference tool
-// bar, the disk filter bar and the status bar. It opens and creates catalogues, binds the six record
-// commands to the list that has the focus, keeps the same disk and movie current when the page
-// changes, and keeps its layout in the settings.
+// bar, the disk filter bar and the status bar. It opens and creates catalogues, places the commands of
+// the handlers in its menus and tool bars (binding the record commands to the list that has the
+// focus), keeps the same disk and movie current when the page changes, and keeps its layout in the
+// settings.
 class TfmDisks : public QMainWindow
 {
     Q_OBJECT
@@ -61,9 +64,10 @@ public:
     QString baseFolder() const;
     QString imagesFolder() const;
 
-    // The record commands act on this data link's data set.
-    void BindDatasetActions(TDataSource* source);
-    TDataSource* boundSource() const { return m_bound; }
+    TRecordCommands* recordCommands() const { return m_records; }
+    TDiskCommands* diskCommands() const { return m_diskCommands; }
+    // The data link the record commands act on.
+    TDataSource* boundSource() const;
     void UpdateCounts();
 
     // The disk filter of the bottom bar.
@@ -75,13 +79,11 @@ public:
     // Runs the all-movies query again for the disk filter and the Movies page's sort order.
     void RebuildMoviesQuery();
 
-    // The click on one of the Settings > "Language" entries, and the start with the stored language:
-    // checks the entry, stores "Lang", selects the stored language and translates the window again.
+    // The click on one of the Settings > "Language" entries: stores "Lang" and shows the window in the
+    // entry's language.
     void SwitchLanguage(QAction* entry);
     // The Settings > "Language" entry of a stored "Lang" value ("ua" Ukrainian, "ru" Russian, else English).
     QAction* languageEntry(const QString& stored) const;
-
-    void retranslate();
 
 signals:
     // The first showing is over: a catalogue is open, or the user cancelled the new one.
@@ -98,7 +100,10 @@ private:
     void createMenus();
     void createPages();
     void createStatusBar();
-    QAction* makeAction(const char* name);
+    QAction* makeAction(const char* name, const char* text, const char* hint = nullptr);
+    // Checks the language's entry, selects the language and translates every text of the window again.
+    void applyLanguage(const QString& stored);
+    void retranslate();
 
     void FormShow();
     void PageControlChange();
@@ -109,12 +114,11 @@ private:
     void syncOpenMenu();
     void openEntryClicked(QAction* entry);
 
+    void BindDatasetActions(TDataSource* source);
     void updateActions();
     void updateReferBar();
     void updateMenuVisibility();
     bool commitEditors();
-    TDataSet* boundDataSet() const;
-    void runRecordCommand(const std::function<void(TDataSet&)>& command);
 
     void restoreSettings();
     void restoreSplitters();
@@ -147,23 +151,19 @@ private:
     QAction* acExit = nullptr;
     QAction* acShowRefer = nullptr;
     QAction* acAbout = nullptr;
-    QAction* acDataSetFirst = nullptr;
-    QAction* acDataSetLast = nullptr;
-    QAction* acDataSetInsert = nullptr;
-    QAction* acDataSetDelete = nullptr;
-    QAction* acDataSetPost = nullptr;
-    QAction* acDataSetRefresh = nullptr;
-    QAction* acSendName = nullptr;
-    QAction* acDiskReturn = nullptr;
     QAction* LangEnglish = nullptr;
     QAction* LangRussian = nullptr;
     QAction* LangUkrainian = nullptr;
 
-    TDataSource* m_bound = nullptr;
-    QList<QMetaObject::Connection> m_boundConnections;
+    TRecordCommands* m_records = nullptr;
+    TDiskCommands* m_diskCommands = nullptr;
+    TEnterMovesOn* m_enterMovesOn = nullptr;
+    TCaptions m_captions;
+    // The disk filter the disks are filtered by; the bar shows it again when a new one cannot be applied.
+    DiskFilterState m_appliedFilter;
     QString m_baseFolder;
     QString m_imagesFolder;
-    // Stored values.
+    // Stored values; "Lang" is written back as it was read unless the user chose a language.
     QString m_lang;
     QString m_base;
     // Stored sizes applied when the window is first laid out (-1: the designed one).

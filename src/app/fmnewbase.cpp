@@ -1,6 +1,6 @@
 #include "app/fmnewbase.h"
 
-#include "app/commands.h"
+#include "app/messages.h"
 #include "app/uihelpers.h"
 #include "common/i18n.h"
 

@@ -1,4 +1,5 @@
-#include "app/commands.h"
+#include "app/application.h"
+#include "app/messages.h"
 #include "app/fmmain.h"
 #include "catalogue/datamodule.h"
 #include "catalogue/paths.h"

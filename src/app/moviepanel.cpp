@@ -2,7 +2,8 @@
 
 #include "app/dbcontrols.h"
 #include "app/dbgrid.h"
-#include "app/getinfoavi.h"
+#include "app/media/getinfoavi.h"
+#include "app/messages.h"
 #include "catalogue/datamodule.h"
 #include "catalogue/movieops.h"
 #include "common/errors.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -43,7 +45,6 @@ bool isCtrlEnter(const QKeyEvent* key)
 TMoviePanel::TMoviePanel(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("paMovies"));
-    m_enterAsTab = new TEnterAsTab(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -52,8 +53,8 @@ TMoviePanel::TMoviePanel(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm
     split->setChildrenCollapsible(false);
 
     m_grMovies = new DBGrid(QStringLiteral("grMovies"), split);
-    m_grMovies->bind(dm.tbMovies, {{QStringLiteral("NameMain"), QStringLiteral("Title"), 253},
-                                   {QStringLiteral("Genres"), QStringLiteral("Genres"), 183, true}});
+    m_grMovies->bind(dm.tbMovies, {{QStringLiteral("NameMain"), TRN("Title"), 253},
+                                   {QStringLiteral("Genres"), TRN("Genres"), 183, true}});
     m_grMovies->dataModel()->background = [this](int row, int column) { return movieBackground(row, column); };
     connect(m_grMovies, &DBGrid::titleClicked, this, &TMoviePanel::grMoviesTitleClick);
     connect(m_grMovies, &DBGrid::errorOccurred, this, &TMoviePanel::errorOccurred);
@@ -68,6 +69,7 @@ TMoviePanel::TMoviePanel(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm
     m_technicalButtons->addWidget(m_getInfo->btGetInfoAvi());
     connect(m_getInfo, &TGetInfoAvi::errorOccurred, this, &TMoviePanel::errorOccurred);
     m_pcFilms->addTab(m_tsInformation, QString());
+    m_captions.add(TRN("Information"), [this](const QString& t) { m_pcFilms->setTabText(m_pcFilms->indexOf(m_tsInformation), t); });
 
     m_tsDescription = new QWidget;
     m_tsDescription->setObjectName(QStringLiteral("tsDescription"));
@@ -77,6 +79,7 @@ TMoviePanel::TMoviePanel(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm
     addLink(m_dmInfo->link());
     descLayout->addWidget(m_dmInfo);
     m_pcFilms->addTab(m_tsDescription, QString());
+    m_captions.add(TRN("Description"), [this](const QString& t) { m_pcFilms->setTabText(m_pcFilms->indexOf(m_tsDescription), t); });
     connect(m_pcFilms, &QTabWidget::currentChanged, this, &TMoviePanel::updateDescription);
 
     split->addWidget(m_grMovies);
@@ -103,22 +106,12 @@ void TMoviePanel::addLink(TDBFieldLink* link)
     connect(link, &TDBFieldLink::errorOccurred, this, &TMoviePanel::errorOccurred);
 }
 
-void TMoviePanel::watchEnter(QWidget* control)
-{
-    m_enterAsTab->watch(control);
-}
-
-void TMoviePanel::addCaption(const char* text, std::function<void(const QString&)> set)
-{
-    m_captions.push_back({text, std::move(set)});
-}
-
 QLabel* TMoviePanel::addLabel(const char* text, QWidget* buddy)
 {
     auto* label = new QLabel(buddy->parentWidget());
     label->setObjectName(QStringLiteral("lb") + buddy->objectName().mid(2));
     label->setBuddy(buddy);
-    addCaption(text, [label](const QString& t) { label->setText(t); });
+    m_captions.text(label, text);
     return label;
 }
 
@@ -153,7 +146,7 @@ QGroupBox* TMoviePanel::createGeneralGroup()
 {
     auto* box = new QGroupBox;
     box->setObjectName(QStringLiteral("gbGeneral"));
-    addCaption(TRN("General"), [box](const QString& t) { box->setTitle(t); });
+    m_captions.add(TRN("General"), [box](const QString& t) { box->setTitle(t); });
     TDataSet* movies = m_dm.tbMovies;
 
     auto* deNameAlt = new TDBEdit(QStringLiteral("deNameAlt"), movies, QStringLiteral("NameAlt"), box);
@@ -163,7 +156,7 @@ QGroupBox* TMoviePanel::createGeneralGroup()
     auto* seRating = new TDBSpinBox(QStringLiteral("seRating"), movies, QStringLiteral("Rating"), box);
     seRating->setRange(-99, 99);
     auto* chMark = new TDBCheckBox(QStringLiteral("chMark"), movies, QStringLiteral("Mark"), box);
-    addCaption(TRN("Marking"), [chMark](const QString& t) { chMark->setText(t); });
+    m_captions.add(TRN("Marking"), [chMark](const QString& t) { chMark->setText(t); });
 
     const int numberWidth = deYear->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12;
     deYear->setFixedWidth(numberWidth);
@@ -183,8 +176,6 @@ QGroupBox* TMoviePanel::createGeneralGroup()
     grid->addWidget(chMark, 4, 2);
     grid->setColumnStretch(3, 1);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{deNameAlt, deYear, m_dcCompany, m_dcProducer, seRating})
-        watchEnter(w);
     for (TDBFieldLink* l : {deNameAlt->link(), deYear->link(), m_dcCompany->link(), m_dcProducer->link(),
                             seRating->link(), chMark->link()})
         addLink(l);
@@ -195,7 +186,7 @@ QGroupBox* TMoviePanel::createTechnicalGroup()
 {
     auto* box = new QGroupBox;
     box->setObjectName(QStringLiteral("gbTechnical"));
-    addCaption(TRN("Technical"), [box](const QString& t) { box->setTitle(t); });
+    m_captions.add(TRN("Technical"), [box](const QString& t) { box->setTitle(t); });
     TDataSet* movies = m_dm.tbMovies;
     QList<QWidget*> controls;
     QList<TDBFieldLink*> links;
@@ -228,7 +219,7 @@ QGroupBox* TMoviePanel::createTechnicalGroup()
     auto* columns = new QHBoxLayout;
     m_gbAudio = new QGroupBox(box);
     m_gbAudio->setObjectName(QStringLiteral("gbAudio"));
-    addCaption(TRN("Audio"), [this](const QString& t) { m_gbAudio->setTitle(t); });
+    m_captions.add(TRN("Audio"), [this](const QString& t) { m_gbAudio->setTitle(t); });
     auto* audio = new QFormLayout(m_gbAudio);
     auto* dcQA = lookup("dcQualityAudio", "QualityAudio", m_dm.tbAQuality, "Quality", m_gbAudio);
     auto* dcCA = lookup("dcCodecAudio", "CodecAudio", m_dm.tbAudio, "Name", m_gbAudio);
@@ -243,7 +234,7 @@ QGroupBox* TMoviePanel::createTechnicalGroup()
 
     m_gbVideo = new QGroupBox(box);
     m_gbVideo->setObjectName(QStringLiteral("gbVideo"));
-    addCaption(TRN("Video"), [this](const QString& t) { m_gbVideo->setTitle(t); });
+    m_captions.add(TRN("Video"), [this](const QString& t) { m_gbVideo->setTitle(t); });
     auto* video = new QFormLayout(m_gbVideo);
     auto* dcQV = lookup("dcQualityVideo", "QualityVideo", m_dm.tbVQuality, "Quality", m_gbVideo);
     auto* dcCV = lookup("dcCodecVideo", "CodecVideo", m_dm.tbVideo, "Name", m_gbVideo);
@@ -292,8 +283,6 @@ QGroupBox* TMoviePanel::createTechnicalGroup()
     foot->addLayout(m_technicalButtons);
     layout->addLayout(foot);
 
-    for (QWidget* w : std::as_const(controls))
-        watchEnter(w);
     for (TDBFieldLink* l : std::as_const(links))
         addLink(l);
     return box;
@@ -303,7 +292,7 @@ QGroupBox* TMoviePanel::createActorsGroup()
 {
     auto* box = new QGroupBox;
     box->setObjectName(QStringLiteral("gbActors"));
-    addCaption(TRN("Actors"), [box](const QString& t) { box->setTitle(t); });
+    m_captions.add(TRN("Actors"), [box](const QString& t) { box->setTitle(t); });
     auto* layout = new QVBoxLayout(box);
 
     auto* row = new QHBoxLayout;
@@ -315,20 +304,19 @@ QGroupBox* TMoviePanel::createActorsGroup()
     m_cbAddActors->lineEdit()->setMaxLength(50); // Actors.Name
     m_cbAddActors->installEventFilter(this);
     m_cbAddActors->lineEdit()->installEventFilter(this);
-    watchEnter(m_cbAddActors);
     m_btAddActor = new QPushButton(box);
     m_btAddActor->setObjectName(QStringLiteral("btAddActor"));
     m_btAddActor->setAutoDefault(false);
-    addCaption(TRN("Add actor"), [this](const QString& t) { m_btAddActor->setText(t); });
-    addCaption(TRN("Add actor (Ctrl+Enter)"), [this](const QString& t) { m_btAddActor->setToolTip(t); });
+    m_captions.add(TRN("Add actor"), [this](const QString& t) { m_btAddActor->setText(t); });
+    m_captions.add(TRN("Add actor (Ctrl+Enter)"), [this](const QString& t) { m_btAddActor->setToolTip(t); });
     connect(m_btAddActor, &QPushButton::clicked, this, &TMoviePanel::btAddActorClick);
     row->addWidget(m_cbAddActors, 1);
     row->addWidget(m_btAddActor);
     layout->addLayout(row);
 
     m_grRoles = new DBGrid(QStringLiteral("grRoles"), box);
-    m_grRoles->bind(m_dm.tbRoles, {{QStringLiteral("LName"), QStringLiteral("Actor"), 280},
-                                   {QStringLiteral("Role"), QStringLiteral("Role"), 118}});
+    m_grRoles->bind(m_dm.tbRoles, {{QStringLiteral("LName"), TRN("Actor"), 280},
+                                   {QStringLiteral("Role"), TRN("Role"), 118}});
     m_grRoles->setLookupList(QStringLiteral("LName"), [this] {
         QStringList names;
         TDataSet* actors = m_dm.tbActors;
@@ -432,31 +420,24 @@ void TMoviePanel::FillListFromQuery(QComboBox* list, const QString& sql)
     list->blockSignals(blocked);
 }
 
+bool TMoviePanel::run(const std::function<void()>& command)
+{
+    return runCommand(command, [this](const QString& message) { emit errorOccurred(message); });
+}
+
 void TMoviePanel::RefillCompanyList()
 {
-    try {
-        FillListFromQuery(m_dcCompany, CompanyListSql());
-    } catch (const Error& e) {
-        emit errorOccurred(e.message());
-    }
+    run([this] { FillListFromQuery(m_dcCompany, CompanyListSql()); });
 }
 
 void TMoviePanel::RefillProducerList()
 {
-    try {
-        FillListFromQuery(m_dcProducer, ProducerListSql());
-    } catch (const Error& e) {
-        emit errorOccurred(e.message());
-    }
+    run([this] { FillListFromQuery(m_dcProducer, ProducerListSql()); });
 }
 
 void TMoviePanel::refillActorList(const QString& sql)
 {
-    try {
-        FillListFromQuery(m_cbAddActors, sql);
-    } catch (const Error& e) {
-        emit errorOccurred(e.message());
-    }
+    run([this, &sql] { FillListFromQuery(m_cbAddActors, sql); });
 }
 
 void TMoviePanel::refillLists()
@@ -473,38 +454,23 @@ void TMoviePanel::btAddActorClick()
     const QString name = m_cbAddActors->currentText();
     if (name.trimmed().isEmpty())
         return;
-    try {
-        AddActor(m_dm, name);
-    } catch (const Error& e) {
-        // The actor may be in the list already; the box keeps the name.
-        refillActorList(ActorListSortedSql());
-        emit errorOccurred(e.message());
+    QString refused;
+    bool cancelled = true;
+    runCommand(
+        [&] {
+            AddActor(m_dm, name);
+            cancelled = false;
+        },
+        [&](const QString& message) { refused = message; });
+    if (cancelled && refused.isEmpty())
         return;
-    } catch (const Abort&) {
-        return;
-    }
+    // The actor may be in the list already when it failed; the box then keeps the name.
     refillActorList(ActorListSortedSql());
-    m_cbAddActors->setEditText(QString());
-}
-
-void TMoviePanel::sendName()
-{
-    try {
-        TDataSet* disks = m_dm.tbDisks;
-        TDataSet* movies = m_dm.tbMovies;
-        if (disks->state() == DataSetState::Insert)
-            disks->post();
-        if (movies->isEmpty())
-            movies->insert();
-        else
-            movies->edit();
-        if (movies->fieldText(QStringLiteral("NameMain")).isEmpty() && disks->recNo() >= 0)
-            movies->setFieldValue(QStringLiteral("NameMain"), disks->fieldValue(QStringLiteral("Name")));
-        m_grMovies->setFocus(Qt::OtherFocusReason);
-    } catch (const Error& e) {
-        emit errorOccurred(e.message());
-    } catch (const Abort&) {
+    if (!refused.isEmpty()) {
+        emit errorOccurred(refused);
+        return;
     }
+    m_cbAddActors->setEditText(QString());
 }
 
 void TMoviePanel::resetSort()
@@ -521,7 +487,7 @@ void TMoviePanel::grMoviesTitleClick(int column)
         return;
     const bool ascending = column == m_sortColumn ? !m_sortAscending : true;
     TDataSet* movies = m_dm.tbMovies;
-    try {
+    const bool sorted = run([&] {
         movies->checkBrowseMode();
         const QVariant current = movies->recNo() >= 0 ? movies->fieldValue(QStringLiteral("Id")) : QVariant();
         // The link to the current disk is matched against the first column of the order.
@@ -529,12 +495,9 @@ void TMoviePanel::grMoviesTitleClick(int column)
                          (ascending ? QString() : QStringLiteral(" DESC")));
         if (!current.isNull())
             movies->locate(QStringLiteral("Id"), current);
-    } catch (const Error& e) {
-        emit errorOccurred(e.message());
+    });
+    if (!sorted)
         return;
-    } catch (const Abort&) {
-        return;
-    }
     m_sortColumn = column;
     m_sortAscending = ascending;
     m_grMovies->dataModel()->setSortColumn(column);
@@ -554,24 +517,14 @@ void TMoviePanel::setMoviesMenu(QMenu* menu)
 void TMoviePanel::grRolesEnter()
 {
     m_focusGroup = FocusGroup::Roles;
-    try {
-        // A new movie gets its Id before its first role.
-        SaveMovie(m_dm);
-    } catch (const Error& e) {
-        emit errorOccurred(e.message());
-    } catch (const Abort&) {
-    }
+    // A new movie gets its Id before its first role.
+    run([this] { SaveMovie(m_dm); });
     emit dataSourceFocused(m_dm.dsRoles);
 }
 
 void TMoviePanel::grRolesExit()
 {
-    try {
-        m_dm.tbRoles->checkBrowseMode();
-    } catch (const Error& e) {
-        emit errorOccurred(e.message());
-    } catch (const Abort&) {
-    }
+    run([this] { m_dm.tbRoles->checkBrowseMode(); });
 }
 
 void TMoviePanel::appFocusChanged(QWidget*, QWidget* now)
@@ -623,15 +576,15 @@ QVariant TMoviePanel::movieBackground(int row, int column) const
 
 void TMoviePanel::retranslate()
 {
-    m_grMovies->setTitles({TR("Title"), TR("Genres")});
-    m_grRoles->setTitles({TR("Actor"), TR("Role")});
-    m_pcFilms->setTabText(m_pcFilms->indexOf(m_tsInformation), TR("Information"));
-    m_pcFilms->setTabText(m_pcFilms->indexOf(m_tsDescription), TR("Description"));
-    for (const auto& [text, set] : std::as_const(m_captions))
-        set(translate(text));
-    if (m_getInfo)
-        m_getInfo->retranslate();
+    m_captions.apply();
     fitInformationWidth();
+}
+
+void TMoviePanel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace reelnook

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/captions.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -22,7 +24,6 @@ class TDataSource;
 class TDBComboBox;
 class TDBFieldLink;
 class TDBMemo;
-class TEnterAsTab;
 class TGetInfoAvi;
 
 // The right half of the Disks page: the movies of the current disk (grMovies) and the movie editor
@@ -44,12 +45,9 @@ public:
     void RefillProducerList();
     // Sort state back to its start: "Title" highlighted, the next click sorts ascending.
     void resetSort();
-    // "Apply and move to "Title"" (Alt+Enter).
-    void sendName();
     // The description is loaded only while its tab is shown on the Disks page.
     void setDisksPageShown(bool shown);
     void setMoviesMenu(QMenu* menu);
-    void retranslate();
 
     // "Add actor" (the button, or Ctrl+Enter in cbAddActors).
     void btAddActorClick();
@@ -74,9 +72,11 @@ private:
     QGroupBox* createTechnicalGroup();
     QGroupBox* createActorsGroup();
     void addLink(TDBFieldLink* link);
-    void watchEnter(QWidget* control);
     QLabel* addLabel(const char* text, QWidget* buddy);
-    void addCaption(const char* text, std::function<void(const QString&)> set);
+    // Runs a command; its error goes out through errorOccurred. True when it ran to its end.
+    bool run(const std::function<void()>& command);
+    void retranslate();
+    void changeEvent(QEvent* event) override;
     void arrangeGroups();
     void fitInformationWidth();
 
@@ -111,10 +111,8 @@ private:
     QPushButton* m_btAddActor = nullptr;
     DBGrid* m_grRoles = nullptr;
     TDBMemo* m_dmInfo = nullptr;
-    TEnterAsTab* m_enterAsTab = nullptr;
     TGetInfoAvi* m_getInfo = nullptr;
-    // Captions set by retranslate(): the English text and where it goes.
-    QList<std::pair<const char*, std::function<void(const QString&)>>> m_captions;
+    TCaptions m_captions;
 
     int m_sortColumn = 0;
     bool m_sortAscending = false;

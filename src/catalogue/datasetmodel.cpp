@@ -1,5 +1,7 @@
 #include "catalogue/datasetmodel.h"
 
+#include "common/i18n.h"
+
 #include "catalogue/dataset.h"
 #include "common/errors.h"
 
@@ -36,10 +38,13 @@ int TDataSetModel::columnOfField(const QString& field) const
     return -1;
 }
 
-void TDataSetModel::setTitles(const QStringList& titles)
+QString TDataSetModel::title(int column) const
 {
-    for (int i = 0; i < m_columns.size() && i < titles.size(); ++i)
-        m_columns[i].title = titles[i];
+    return column >= 0 && column < m_columns.size() ? translate(m_columns[column].title) : QString();
+}
+
+void TDataSetModel::retranslate()
+{
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
@@ -110,7 +115,7 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (role) {
-    case Qt::DisplayRole: return m_columns[section].title;
+    case Qt::DisplayRole: return title(section);
     case Qt::BackgroundRole:
         if (section == m_sortColumn)
             return QColor(0xBF, 0xCD, 0xDB); // the highlight of the sort column

@@ -13,7 +13,7 @@ class TDataSet;
 struct GridColumnDef
 {
     QString field;
-    QString title;          // English; translated by the window
+    const char* title = ""; // English, marked with TRN(); shown in the interface language
     int width = 64;         // pixels; 0 keeps the view's default
     bool readOnly = false;
     QString displayFormat;  // for dates: a QDateTime format such as "dd MMM yyyy"
@@ -30,7 +30,10 @@ public:
     TDataSet* dataSet() const { return m_ds; }
     const QVector<GridColumnDef>& columns() const { return m_columns; }
     int columnOfField(const QString& field) const;
-    void setTitles(const QStringList& titles);
+    // A column's title in the interface language.
+    QString title(int column) const;
+    // The interface language changed: the views ask for the titles again.
+    void retranslate();
     // The title shown highlighted as the sort column (-1 for none).
     void setSortColumn(int column);
     int sortColumn() const { return m_sortColumn; }

@@ -1,4 +1,4 @@
-#include "catalogue/diskfilter.h"
+#include "browse/diskfilter.h"
 
 #include "catalogue/sqlite.h"
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QObject>
+#include "app/commandhandler.h"
+
 #include <functional>
 
-class QAction;
 class QMenu;
 class QPushButton;
-class QWidget;
 
 namespace reelnook {
 
@@ -15,7 +14,7 @@ class TdmSource;
 // "Get information" of the movie editor: the command acGetInfoAVI ("from File...", Ctrl+F) that reads a
 // video file's technical data into the current movie, the button btGetInfoAvi and its pop-up menu
 // ppGetInfo.
-class TGetInfoAvi : public QObject
+class TGetInfoAvi : public TCommandHandler
 {
     Q_OBJECT
 public:
@@ -30,7 +29,6 @@ public:
     std::function<bool()> disksPageShown;
     // Asks for the file; the open-file dialog by default. Tests put their own chooser here.
     std::function<QString(QWidget* parent)> chooseFile;
-    void retranslate();
 
     static QString fileFilter();
 
@@ -41,11 +39,9 @@ private:
     void acGetInfoAVIExecute();
 
     TdmSource& m_dm;
-    QWidget* m_window;
     QAction* m_acGetInfoAVI;
     QAction* m_acCancel;
     QMenu* m_ppGetInfo;
-    QMenu* m_miGetInfo = nullptr;
     QPushButton* m_btGetInfoAvi;
     QString m_lastFolder;
 };

@@ -1,5 +1,6 @@
-#include "app/getinfoavi.h"
+#include "app/media/getinfoavi.h"
 
+#include "app/messages.h"
 #include "catalogue/datamodule.h"
 #include "common/errors.h"
 #include "common/i18n.h"
@@ -16,15 +17,24 @@
 
 namespace reelnook {
 
-TGetInfoAvi::TGetInfoAvi(TdmSource& dm, QWidget* window) : QObject(window), m_dm(dm), m_window(window)
+namespace {
+
+// The wait cursor for as long as it lives, also when the reading throws.
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+TGetInfoAvi::TGetInfoAvi(TdmSource& dm, QWidget* window) : TCommandHandler(window), m_dm(dm)
 {
     setObjectName(QStringLiteral("GetInfoAvi"));
-    m_acGetInfoAVI = new QAction(window);
-    m_acGetInfoAVI->setObjectName(QStringLiteral("acGetInfoAVI"));
+    m_acGetInfoAVI = makeAction("acGetInfoAVI", TRN("from File..."), TRN("Get information from File"));
     m_acGetInfoAVI->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     m_acGetInfoAVI->setShortcutContext(Qt::WindowShortcut);
     m_acGetInfoAVI->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
-    window->addAction(m_acGetInfoAVI);
     connect(m_acGetInfoAVI, &QAction::triggered, this, &TGetInfoAvi::acGetInfoAVIExecute);
 
     m_ppGetInfo = new QMenu(window);
@@ -32,9 +42,14 @@ TGetInfoAvi::TGetInfoAvi(TdmSource& dm, QWidget* window) : QObject(window), m_dm
     m_ppGetInfo->addAction(m_acGetInfoAVI);
     m_acCancel = m_ppGetInfo->addAction(QString()); // only closes the menu
     m_acCancel->setObjectName(QStringLiteral("miCancel"));
+    m_captions.action(m_acCancel, TRN("Cancel"));
 
     m_btGetInfoAvi = new QPushButton(window);
     m_btGetInfoAvi->setObjectName(QStringLiteral("btGetInfoAvi"));
+    m_captions.add(TRN("Get information"), [this](const QString& t) {
+        m_btGetInfoAvi->setText(t);
+        m_btGetInfoAvi->setToolTip(t);
+    });
     connect(m_btGetInfoAvi, &QPushButton::clicked, this, [this] { m_ppGetInfo->popup(QCursor::pos()); });
 
     chooseFile = [this](QWidget* parent) {
@@ -52,47 +67,35 @@ QString TGetInfoAvi::fileFilter()
 
 void TGetInfoAvi::addTo(QMenu* menu)
 {
-    m_miGetInfo = menu->addMenu(QString());
-    m_miGetInfo->setObjectName(QStringLiteral("miGetInfo"));
-    m_miGetInfo->addAction(m_acGetInfoAVI);
+    QMenu* miGetInfo = menu->addMenu(QString());
+    miGetInfo->setObjectName(QStringLiteral("miGetInfo"));
+    miGetInfo->addAction(m_acGetInfoAVI);
+    m_captions.title(miGetInfo, TRN("Get information"));
     retranslate();
-}
-
-void TGetInfoAvi::retranslate()
-{
-    m_acGetInfoAVI->setText(TR("from File..."));
-    m_acGetInfoAVI->setToolTip(TR("Get information from File"));
-    m_acGetInfoAVI->setStatusTip(TR("Get information from File"));
-    m_acCancel->setText(TR("Cancel"));
-    m_btGetInfoAvi->setText(TR("Get information"));
-    m_btGetInfoAvi->setToolTip(TR("Get information"));
-    if (m_miGetInfo)
-        m_miGetInfo->setTitle(TR("Get information"));
 }
 
 void TGetInfoAvi::acGetInfoAVIExecute()
 {
     if (disksPageShown && !disksPageShown())
         return;
-    try {
-        if (!m_dm.tbDisks->isActive())
-            throw Error(TR("No catalogue is open."));
-        if (m_dm.tbDisks->isEditing())
-            m_dm.tbDisks->post();
-        const QString path = chooseFile(m_window);
-        if (path.isEmpty())
-            return;
-        m_lastFolder = QFileInfo(path).absolutePath();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        TInfoAvi info = ReadInfoAvi(path);
-        QApplication::restoreOverrideCursor();
-        WriteInfoAvi(info, m_dm);
-    } catch (const Error& e) {
-        if (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-        emit errorOccurred(e.message());
-    } catch (const Abort&) {
-    }
+    runCommand(
+        [this] {
+            if (!m_dm.tbDisks->isActive())
+                throw Error(TR("No catalogue is open."));
+            if (m_dm.tbDisks->isEditing())
+                m_dm.tbDisks->post();
+            const QString path = chooseFile(this->window());
+            if (path.isEmpty())
+                return;
+            m_lastFolder = QFileInfo(path).absolutePath();
+            TInfoAvi info;
+            {
+                WaitCursor wait;
+                info = ReadInfoAvi(path);
+            }
+            WriteInfoAvi(info, m_dm);
+        },
+        [this](const QString& message) { emit errorOccurred(message); });
 }
 
 } // namespace reelnook

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "catalogue/diskfilter.h"
+#include "app/captions.h"
+#include "browse/diskfilter.h"
 
 #include <QWidget>
 
@@ -35,8 +36,8 @@ public:
     void setTypes(const QStringList& names);
     // Selects "Given out" without announcing a change.
     void selectGivenOut();
-
-    void retranslate();
+    // Shows a choice again (the one the disks are filtered by), without announcing a change.
+    void setState(const DiskFilterState& state);
 
 signals:
     // A button was pressed or released, or another entry was chosen in a list.
@@ -46,6 +47,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QToolButton* makeToggle(const QString& name, QComboBox* list);
@@ -57,6 +59,7 @@ private:
     QToolButton* m_chFilterType;
     QComboBox* m_cbPresent;
     QToolButton* m_chPresent;
+    TCaptions m_captions;
 };
 
 } // namespace reelnook

@@ -1,4 +1,4 @@
-#include "app/commands.h"
+#include "app/messages.h"
 
 #include "common/errors.h"
 #include "common/i18n.h"
@@ -62,33 +62,23 @@ void setHandler(Handler h)
 
 } // namespace Messages
 
-bool runCommand(QWidget* parent, const std::function<void()>& command)
+bool runCommand(const std::function<void()>& command, const std::function<void(const QString&)>& report)
 {
     try {
         command();
         return true;
     } catch (const Error& e) {
-        Messages::error(parent, e.message());
+        report(e.message());
     } catch (const Abort&) {
     } catch (const std::exception& e) {
-        Messages::error(parent, describe(e));
+        report(describe(e));
     }
     return false;
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
-bool TApplication::notify(QObject* receiver, QEvent* event)
+bool runCommand(QWidget* parent, const std::function<void()>& command)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const Error& e) {
-        Messages::error(activeWindow(), e.message());
-    } catch (const Abort&) {
-    } catch (const std::exception& e) {
-        Messages::error(activeWindow(), describe(e));
-    }
-    return false;
+    return runCommand(command, [parent](const QString& text) { Messages::error(parent, text); });
 }
 
 } // namespace reelnook

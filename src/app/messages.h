@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QApplication>
 #include <QString>
 
 #include <functional>
@@ -11,9 +10,13 @@ namespace reelnook {
 
 // Runs one command of a window. The catalogue layer reports failures as exceptions, and Qt lets none
 // travel through its event loop, so every handler that reaches the core goes through here: an Error is
-// shown in a message box with its text, an Abort (a rule that refused the operation) is swallowed, and
-// any other exception is shown with its description. Returns true when the command ran to its end.
+// shown in a message box with its text, an Abort (a rule that refused the operation, or the user's
+// cancel) is swallowed, and any other exception is shown with its description. Returns true when the
+// command ran to its end.
 bool runCommand(QWidget* parent, const std::function<void()>& command);
+// The same, with the message handed to report instead of a message box: for parts of a window that
+// pass their errors on to their owner (a grid, a bound control, the movie editor).
+bool runCommand(const std::function<void()>& command, const std::function<void(const QString&)>& report);
 
 // The program's messages. The windows call these instead of QMessageBox so that a test can take the
 // messages without a modal box waiting for a click.
@@ -35,14 +38,5 @@ bool confirm(QWidget* parent, const QString& question);
 void setHandler(Handler handler);
 
 } // namespace Messages
-
-// The program's application object. An exception that a command did not catch is shown in a message
-// box with its text and the program goes on with the next event.
-class TApplication : public QApplication
-{
-public:
-    TApplication(int& argc, char** argv);
-    bool notify(QObject* receiver, QEvent* event) override;
-};
 
 } // namespace reelnook

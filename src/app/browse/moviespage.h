@@ -40,13 +40,12 @@ public:
     bool sortAscending() const { return m_sortAscending; }
     void resetSort();
 
-    // The all-movies statement: every disk joined with its movies, restricted by the disk filter's
-    // condition (the "is" form) when there is one, in the sort order. The query is run again and its
-    // first row becomes current.
-    static QString moviesStatement(const QString& diskCondition, const QString& sortField, bool ascending);
+    // Runs the all-movies query again with the disk filter's condition (the "is" form) in the sort
+    // order; its first row becomes current.
     void RebuildMoviesQuery(const QString& diskCondition);
 
-    void retranslate();
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void updateStrip();

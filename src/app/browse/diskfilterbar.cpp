@@ -1,4 +1,4 @@
-#include "app/diskfilterbar.h"
+#include "app/browse/diskfilterbar.h"
 
 #include "app/uihelpers.h"
 #include "common/i18n.h"
@@ -49,7 +49,20 @@ TDiskFilterBar::TDiskFilterBar(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_cbPresent);
     layout->addWidget(m_chPresent);
     layout->addStretch(1);
-    retranslate();
+
+    m_captions.add(TRN("Given out"), [this](const QString& t) { m_cbPresent->setItemText(0, t); });
+    m_captions.add(TRN("On hand"), [this](const QString& t) { m_cbPresent->setItemText(1, t); });
+    const std::pair<QWidget*, const char*> tips[] = {
+        {m_cbCategory, TRN("Category of the disks to show")},
+        {m_cbTypes, TRN("Type of the disks to show")},
+        {m_cbPresent, TRN("Show the disks given out or the disks on hand")},
+        {m_chFilterCategory, TRN("Filter the disks by category")},
+        {m_chFilterType, TRN("Filter the disks by type")},
+        {m_chPresent, TRN("Filter the disks by loan")},
+    };
+    for (const auto& [w, tip] : tips)
+        m_captions.add(tip, [w = w](const QString& t) { w->setToolTip(t); });
+    m_captions.apply();
 }
 
 QToolButton* TDiskFilterBar::makeToggle(const QString& name, QComboBox* list)
@@ -119,16 +132,30 @@ bool TDiskFilterBar::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TDiskFilterBar::retranslate()
+void TDiskFilterBar::setState(const DiskFilterState& state)
 {
-    m_cbPresent->setItemText(0, TR("Given out"));
-    m_cbPresent->setItemText(1, TR("On hand"));
-    m_cbCategory->setToolTip(TR("Category of the disks to show"));
-    m_cbTypes->setToolTip(TR("Type of the disks to show"));
-    m_cbPresent->setToolTip(TR("Show the disks given out or the disks on hand"));
-    m_chFilterCategory->setToolTip(TR("Filter the disks by category"));
-    m_chFilterType->setToolTip(TR("Filter the disks by type"));
-    m_chPresent->setToolTip(TR("Filter the disks by loan"));
+    const std::pair<QToolButton*, bool> buttons[] = {
+        {m_chFilterCategory, state.byCategory}, {m_chFilterType, state.byType}, {m_chPresent, state.byPresence}};
+    for (const auto& [button, down] : buttons) {
+        QSignalBlocker block(button);
+        button->setChecked(down);
+    }
+    m_cbCategory->setEnabled(state.byCategory);
+    m_cbTypes->setEnabled(state.byType);
+    m_cbPresent->setEnabled(state.byPresence);
+    for (const auto& [box, text] : {std::pair{m_cbCategory, state.category}, std::pair{m_cbTypes, state.type}}) {
+        QSignalBlocker block(box);
+        box->setCurrentIndex(box->findText(text, Qt::MatchFixedString));
+    }
+    QSignalBlocker block(m_cbPresent);
+    m_cbPresent->setCurrentIndex(state.givenOut ? 0 : 1);
+}
+
+void TDiskFilterBar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        m_captions.apply();
+    QWidget::changeEvent(event);
 }
 
 } // namespace reelnook

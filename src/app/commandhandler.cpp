@@ -1,0 +1,35 @@
+#include "app/commandhandler.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QWidget>
+
+namespace reelnook {
+
+TCommandHandler::TCommandHandler(QWidget* window) : QObject(window), m_window(window) {}
+
+QAction* TCommandHandler::makeAction(const char* name, const char* text, const char* hint)
+{
+    auto* a = new QAction(m_window);
+    a->setObjectName(QLatin1String(name));
+    m_window->addAction(a);
+    if (text)
+        m_captions.action(a, text, hint);
+    return a;
+}
+
+void TCommandHandler::retranslate()
+{
+    m_captions.apply();
+    retranslated();
+}
+
+// A language change reaches the handler with its window's children.
+bool TCommandHandler::event(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    return QObject::event(event);
+}
+
+} // namespace reelnook
