@@ -4,7 +4,7 @@
 
 #include "catalogue/catalogues.h"
 #include "catalogue/datamodule.h"
-#include "catalogue/diskfilter.h"
+#include "browse/diskfilter.h"
 #include "catalogue/movieops.h"
 #include "catalogue/paths.h"
 #include "common/errors.h"
