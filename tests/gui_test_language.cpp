@@ -12,6 +12,7 @@
 #include "app/browse/diskfilterbar.h"
 #include "app/diskspage.h"
 #include "app/fmnewbase.h"
+#include "app/moviepanel.h"
 #include "common/i18n.h"
 
 #include <QAbstractButton>
@@ -26,6 +27,7 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -198,6 +200,7 @@ private slots:
     void lentOutListAfterSwitch_data();
     void lentOutListAfterSwitch();
     void settingsKeysAndBindingsStayEnglish();
+    void switchKeepsSplitters();
     void textsMadeLaterFollowLanguage();
     void dialogsOpenedLaterAreTranslated();
     void qtStandardButtonsFollowLanguage_data();
@@ -435,6 +438,33 @@ void LanguageTest::lentOutListAfterSwitch()
     }
     QVERIFY(log.errors.isEmpty());
     QVERIFY(run.stop());
+}
+
+void LanguageTest::switchKeepsSplitters()
+{
+    TestEnv env;
+    MessageLog log;
+    fillSample(env.newCatalogue(QStringLiteral("sample")));
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    QSplitter* split = w.disksPage()->splitter();
+    auto* inner = qobject_cast<QSplitter*>(w.disksPage()->moviePanel()->pcFilms()->parentWidget());
+    QVERIFY(inner);
+    QTRY_VERIFY(split->sizes().value(0) > 0);
+    const QList<int> before = split->sizes();
+    const QList<int> innerBefore = inner->sizes();
+    switchTo(w, "LangRussian");
+    switchTo(w, "LangEnglish");
+    QTRY_COMPARE(split->sizes(), before);
+    QTRY_COMPARE(inner->sizes(), innerBefore);
+    // Russian again, then the window is closed: the English positions are the ones kept.
+    switchTo(w, "LangRussian");
+    QVERIFY(run.stop());
+    TSettings s;
+    s.load(AppPaths::settingsFile());
+    QCOMPARE(s.readProperty(QStringLiteral("fmDisks"), QStringLiteral("paRight.Width"), -1).toInt(), before.value(1));
+    Language::select(QStringLiteral("en"));
 }
 
 void LanguageTest::settingsKeysAndBindingsStayEnglish()

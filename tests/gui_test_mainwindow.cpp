@@ -8,6 +8,7 @@
 #include "app/diskspage.h"
 #include "app/fmnewbase.h"
 #include "app/moviepanel.h"
+#include "app/recordcommands.h"
 #include "app/browse/moviespage.h"
 #include "catalogue/catalogues.h"
 #include "common/errors.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -118,6 +120,7 @@ private slots:
     void emptyBaseFolderAsksForNewCatalogue_nameCreatesAndOpens();
     void startupChoosesCatalogue_data();
     void startupChoosesCatalogue();
+    void openMenuOffersCataloguesMadeMeanwhile();
     void openMenuSwitchesCatalogue_data();
     void openMenuSwitchesCatalogue();
     void unreadableCatalogueLeavesNoCatalogueOpen();
@@ -126,6 +129,7 @@ private slots:
     void nameFieldKeyFilter();
     void recordCommandsFollowFocus_data();
     void recordCommandsFollowFocus();
+    void recordCommandsFollowFocusAfterNew();
     void pageSwitchKeepsDiskAndMovie();
     void switchingToMoviesPageSavesEditedMovie();
     void enterMovesToNextControl_data();
@@ -221,6 +225,29 @@ void MainWindowTest::startupChoosesCatalogue()
     QVERIFY(log.errors.isEmpty());
     QVERIFY(run.stop());
     QCOMPARE(readSetting(QStringLiteral("Base")), opened);
+}
+
+void MainWindowTest::openMenuOffersCataloguesMadeMeanwhile()
+{
+    TestEnv env;
+    MessageLog log;
+    env.newCatalogue(QStringLiteral("alpha"));
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    QCOMPARE(w.openMenu()->actions().size(), 1);
+    env.newCatalogue(QStringLiteral("beta")); // as another program makes it
+    auto* database = w.findChild<QMenu*>(QStringLiteral("miDatabase"));
+    QVERIFY(database);
+    emit database->aboutToShow();
+    QCOMPARE(w.openMenu()->actions().size(), 2);
+    QAction* beta = openEntry(w, QStringLiteral("beta.rnk"));
+    QVERIFY(beta);
+    QCOMPARE(checkedOpenEntries(w), QStringList{QStringLiteral("alpha.rnk")});
+    beta->trigger();
+    QCOMPARE(QFileInfo(run.dm->cataloguePath()).fileName(), QStringLiteral("beta.rnk"));
+    QVERIFY(log.errors.isEmpty());
+    QVERIFY(run.stop());
 }
 
 void MainWindowTest::openMenuSwitchesCatalogue_data()
@@ -430,6 +457,47 @@ void MainWindowTest::recordCommandsFollowFocus()
     QVERIFY(action(w, "acDataSetRefresh")->isEnabled());
     QVERIFY(log.errors.isEmpty());
     run.stop();
+}
+
+void MainWindowTest::recordCommandsFollowFocusAfterNew()
+{
+    TestEnv env;
+    MessageLog log;
+    fillSample(env.newCatalogue(QStringLiteral("sample")));
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    TdmSource& dm = *run.dm;
+    // The focus is in the movie editor when a dialog takes it for a while.
+    auto* nameAlt = w.findChild<QLineEdit*>(QStringLiteral("deNameAlt"));
+    QVERIFY(nameAlt);
+    nameAlt->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(nameAlt->hasFocus());
+    QCOMPARE(w.boundSource(), dm.dsMovies);
+    {
+        // Meanwhile the record commands are bound to the disk list, as opening a catalogue binds them,
+        // and the focus comes back to "Original title" when the dialog closes.
+        QDialog dialog(&w);
+        QTimer::singleShot(0, &dialog, [&] {
+            w.recordCommands()->BindDatasetActions(dm.dsDisks);
+            dialog.accept();
+        });
+        dialog.exec();
+    }
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_VERIFY(nameAlt->hasFocus());
+
+    // Typing there: the record commands act on the movie.
+    QTest::keyClicks(nameAlt, QStringLiteral("Dawn"));
+    QCOMPARE(w.boundSource(), dm.dsMovies);
+    QVERIFY(action(w, "acDataSetPost")->isEnabled());
+    QTest::keyClick(nameAlt, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(dm.tbMovies->state(), DataSetState::Browse);
+    QCOMPARE(dm.queryColumn(QStringLiteral("SELECT COUNT(*) FROM Films WHERE NameAlt = 'Dawn'")),
+             QStringList{QStringLiteral("1")});
+    QVERIFY(log.errors.isEmpty());
+    QVERIFY(run.stop());
 }
 
 void MainWindowTest::pageSwitchKeepsDiskAndMovie()

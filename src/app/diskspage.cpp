@@ -9,7 +9,9 @@
 #include "common/i18n.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -160,8 +162,15 @@ bool TDisksPage::grDisksDeleteKey(const QString& field)
 void TDisksPage::retranslate()
 {
     m_recordBar->setWindowTitle(TR("Record"));
-    // All five record commands stay in sight, none behind the bar's extension button.
-    m_recordBar->setMinimumWidth(m_recordBar->sizeHint().width());
+    // All five record commands stay in sight, none behind the bar's extension button. Their buttons
+    // know their new size at once; the bar's own size hint only after its layout ran again.
+    QLayout* bar = m_recordBar->layout();
+    int width = bar->contentsMargins().left() + bar->contentsMargins().right();
+    for (QAction* a : m_recordBar->actions())
+        if (QWidget* button = m_recordBar->widgetForAction(a))
+            width += button->sizeHint().width() + bar->spacing();
+    const int handle = m_recordBar->style()->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, m_recordBar);
+    m_recordBar->setMinimumWidth(width + handle + 2 * m_recordBar->style()->pixelMetric(QStyle::PM_ToolBarFrameWidth));
 }
 
 void TDisksPage::changeEvent(QEvent* event)

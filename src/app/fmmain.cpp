@@ -23,7 +23,9 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -66,6 +68,16 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
     createStatusBar();
     setMinimumSize(designedPx(this, 660), designedPx(this, 525));
     m_enterMovesOn = new TEnterMovesOn(this);
+    // Longer or shorter texts change what the right half needs; the splitters then go back to where the
+    // user put them, as far as the new texts let them.
+    m_disksPage->paRight()->installEventFilter(this);
+    // The splitters stay where the user puts them.
+    connect(m_disksPage->splitter(), &QSplitter::splitterMoved, this,
+            [this] { m_paRightWidth = m_disksPage->splitter()->sizes().value(1); });
+    if (QSplitter* inner = moviesSplitter())
+        connect(inner, &QSplitter::splitterMoved, this, [this, inner] {
+            m_pcFilmsHeight = inner->sizes().value(inner->indexOf(m_disksPage->moviePanel()->pcFilms()));
+        });
 
     BindDatasetActions(dm.dsDisks);
     restoreSettings();
@@ -175,6 +187,9 @@ void TfmDisks::createPages()
             [this](const QString& text) { Messages::errorLater(this, text); });
     connect(m_filterBar, &TDiskFilterBar::filterChanged, this, &TfmDisks::ApplyDiskFilter);
     connect(m_filterBar, &TDiskFilterBar::listFocused, this, [this] { BindDatasetActions(m_dm.dsMovies); });
+    // Whatever bound them meanwhile (a catalogue opened from a dialog, for one), the record commands act
+    // on the list that has the focus once the focus moves or comes back to this window.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
 }
 
 void TfmDisks::createMenus()
@@ -216,6 +231,8 @@ void TfmDisks::createMenus()
     connect(m_openGroup, &QActionGroup::triggered, this, &TfmDisks::openEntryClicked);
     m_miDatabase->addSeparator();
     m_miDatabase->addAction(acExit);
+    // Catalogues made meanwhile (by the command-line tool or another window) are offered too.
+    connect(m_miDatabase, &QMenu::aboutToShow, this, &TfmDisks::FillOpenMenu);
 
     m_miSettings = menuBar()->addMenu(QString());
     m_miSettings->setObjectName(QStringLiteral("miSettings"));
@@ -577,6 +594,32 @@ void TfmDisks::updateActions()
     m_diskCommands->updateActions();
 }
 
+TDataSource* TfmDisks::sourceOfFocus(QWidget* w) const
+{
+    auto within = [w](const QWidget* area) { return area && (w == area || area->isAncestorOf(w)); };
+    const TMoviePanel* panel = m_disksPage->moviePanel();
+    if (within(panel->grRoles()))
+        return m_dm.dsRoles;
+    if (within(panel->grMovies()) || within(panel->pcFilms()))
+        return m_dm.dsMovies;
+    if (within(m_disksPage->grDisks()))
+        return m_dm.dsDisks;
+    if (within(m_moviesPage->grAllMovie()))
+        return m_dm.dsQwMovies;
+    for (const QWidget* list : {m_filterBar->cbCategory(), m_filterBar->cbTypes(), m_filterBar->cbPresent()})
+        if (within(list))
+            return m_dm.dsMovies;
+    return nullptr; // buttons and the like keep the binding they found
+}
+
+void TfmDisks::followFocus(QWidget* now)
+{
+    if (!now || now->window() != this)
+        return;
+    if (TDataSource* source = sourceOfFocus(now); source && source != boundSource())
+        BindDatasetActions(source);
+}
+
 bool TfmDisks::commitEditors()
 {
     return commitGridEditors(this);
@@ -609,6 +652,24 @@ void TfmDisks::updateMenuVisibility()
 bool TfmDisks::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Resize:
+        // A width the right half takes of its own choosing (not pushed to its minimum by the texts) is
+        // the user's: a drag of the splitter, also one made by a program.
+        if (watched == m_disksPage->paRight() && m_splittersRestored) {
+            const int width = m_disksPage->paRight()->width();
+            if (width != m_disksPage->paRight()->minimumSizeHint().width())
+                m_paRightWidth = width;
+        }
+        break;
+    case QEvent::LayoutRequest:
+        if (watched == m_disksPage->paRight() && m_shown && !m_splittersPending) {
+            m_splittersPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_splittersPending = false;
+                restoreSplitters();
+            });
+        }
+        break;
     case QEvent::ActionAdded:
     case QEvent::ActionRemoved:
     case QEvent::ActionChanged:
@@ -655,6 +716,8 @@ void TfmDisks::applyLanguage(const QString& stored)
     // Every text of the window, its pages and its handlers comes from its English text again.
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(this, &change);
+    // Once the new texts are laid out, the splitters go back to where the user put them (see
+    // eventFilter).
 }
 
 void TfmDisks::changeEvent(QEvent* event)
@@ -703,25 +766,47 @@ void TfmDisks::restoreSettings()
     m_base = s.readString(kSection, QStringLiteral("Base"));
 }
 
+QSplitter* TfmDisks::moviesSplitter() const
+{
+    return qobject_cast<QSplitter*>(m_disksPage->moviePanel()->pcFilms()->parentWidget());
+}
+
 void TfmDisks::restoreSplitters()
 {
-    // Splitter sizes need the laid-out window: applied when it is first shown.
+    // Splitter sizes need the laid-out window: applied when it is first shown, and again after a
+    // language change, whose longer or shorter texts must not move them for good.
     QSplitter* split = m_disksPage->splitter();
     const int total = split->width() - split->handleWidth();
     const int right = m_paRightWidth > 0 ? m_paRightWidth : m_disksPage->paRight()->minimumSizeHint().width();
     if (total > right)
         split->setSizes({total - right, right});
+    if (m_paRightWidth <= 0)
+        m_paRightWidth = split->sizes().value(1);
+
     QWidget* pcFilms = m_disksPage->moviePanel()->pcFilms();
-    if (auto* inner = qobject_cast<QSplitter*>(pcFilms->parentWidget()); inner && m_pcFilmsHeight > 0) {
-        const int height = inner->height() - inner->handleWidth();
-        const int index = inner->indexOf(pcFilms);
-        if (inner->count() == 2 && index >= 0 && height > m_pcFilmsHeight) {
-            QList<int> sizes{height - m_pcFilmsHeight, m_pcFilmsHeight};
-            if (index == 0)
-                std::swap(sizes[0], sizes[1]);
-            inner->setSizes(sizes);
-        }
+    QSplitter* inner = moviesSplitter();
+    const int index = inner ? inner->indexOf(pcFilms) : -1;
+    if (!inner || inner->count() != 2 || index < 0)
+        return;
+    const int height = inner->height() - inner->handleWidth();
+    int editor = m_pcFilmsHeight;
+    if (editor <= 0) {
+        // At first the movies of a disk show five rows at least; the editor below scrolls.
+        const DBGrid* movies = m_disksPage->moviePanel()->grMovies();
+        const int rows = movies->horizontalHeader()->sizeHint().height() +
+                         5 * movies->verticalHeader()->defaultSectionSize() + 2 * movies->frameWidth() +
+                         movies->horizontalScrollBar()->sizeHint().height();
+        editor = qMax(pcFilms->minimumSizeHint().height(), height - rows);
     }
+    if (height > editor) {
+        QList<int> sizes{height - editor, editor};
+        if (index == 0)
+            std::swap(sizes[0], sizes[1]);
+        inner->setSizes(sizes);
+    }
+    if (m_pcFilmsHeight <= 0)
+        m_pcFilmsHeight = inner->sizes().value(index);
+    m_splittersRestored = true;
 }
 
 void TfmDisks::saveSettings()
@@ -740,8 +825,9 @@ void TfmDisks::saveSettings()
     for (DBGrid* grid : grids)
         grid->saveLayout(s, kSection, kClass);
     if (m_shown) {
-        s.writeProperty(kSection, QStringLiteral("paRight.Width"), m_disksPage->paRight()->width());
-        s.writeProperty(kSection, QStringLiteral("pcFilms.Height"), m_disksPage->moviePanel()->pcFilms()->height());
+        // Where the user put the splitters (a language change may have pushed them for a while).
+        s.writeProperty(kSection, QStringLiteral("paRight.Width"), m_paRightWidth);
+        s.writeProperty(kSection, QStringLiteral("pcFilms.Height"), m_pcFilmsHeight);
     }
     s.writeProperty(kSection, QStringLiteral("acShowRefer.Checked"), acShowRefer->isChecked());
     // What the user chose, also while the bar has no buttons to show.

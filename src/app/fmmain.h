@@ -9,6 +9,7 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QMenu;
+class QSplitter;
 class QTabWidget;
 class QToolBar;
 
@@ -115,6 +116,9 @@ private:
     void openEntryClicked(QAction* entry);
 
     void BindDatasetActions(TDataSource* source);
+    // The data link of the list or editor that holds w (none for other controls).
+    TDataSource* sourceOfFocus(QWidget* w) const;
+    void followFocus(QWidget* now);
     void updateActions();
     void updateReferBar();
     void updateMenuVisibility();
@@ -122,6 +126,7 @@ private:
 
     void restoreSettings();
     void restoreSplitters();
+    QSplitter* moviesSplitter() const;
     void saveSettings();
     bool savePendingChanges();
 
@@ -166,10 +171,13 @@ private:
     // Stored values; "Lang" is written back as it was read unless the user chose a language.
     QString m_lang;
     QString m_base;
-    // Stored sizes applied when the window is first laid out (-1: the designed one).
+    // The splitter positions the user chose: stored sizes applied when the window is first laid out
+    // (-1: the designed one), then the sizes the user drags them to.
     int m_paRightWidth = -1;
     int m_pcFilmsHeight = -1;
     bool m_moviesPageActive = false;
+    bool m_splittersPending = false;
+    bool m_splittersRestored = false;
     bool m_shown = false;
     bool m_started = false;
     bool m_settingsSaved = false;

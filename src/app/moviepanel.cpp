@@ -61,7 +61,8 @@ TMoviePanel::TMoviePanel(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm
 
     m_pcFilms = new QTabWidget(split);
     m_pcFilms->setObjectName(QStringLiteral("pcFilms"));
-    m_pcFilms->setMinimumHeight(290);
+    // The editor scrolls; the movies of the disk above it keep room for five rows at the default size.
+    m_pcFilms->setMinimumHeight(200);
     m_tsInformation = createInformationTab();
     m_getInfo = new TGetInfoAvi(dm, this);
     m_getInfo->disksPageShown = [this] { return m_disksPageShown; };
