@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -361,13 +362,17 @@ void MainWindowTest::nameFieldKeyFilter_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<bool>("pasted");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("latin letters") << QStringLiteral("HomeMovies") << false << QStringLiteral("HomeMovies");
-    QTest::newRow("digits and underscore") << QStringLiteral("films_2024") << false << QStringLiteral("films_2024");
-    QTest::newRow("space") << QStringLiteral("my films") << false << QStringLiteral("myfilms");
-    QTest::newRow("cyrillic") << QStringLiteral("фильмы") << false << QString();
-    QTest::newRow("accented latin") << QStringLiteral("café") << false << QStringLiteral("caf");
-    QTest::newRow("punctuation") << QStringLiteral("a.b-c!d/e\\f") << false << QStringLiteral("abcdef");
-    QTest::newRow("pasted mixture") << QStringLiteral("new base: №1 (фильмы)") << true << QStringLiteral("newbase1");
+    QTest::addColumn<bool>("hinted"); // the allowed characters are named under the box
+    QTest::newRow("latin letters") << QStringLiteral("HomeMovies") << false << QStringLiteral("HomeMovies") << false;
+    QTest::newRow("refused letter last") << QStringLiteral("Kidsй") << false << QStringLiteral("Kids") << true;
+    QTest::newRow("digits and underscore") << QStringLiteral("films_2024") << false << QStringLiteral("films_2024")
+                                           << false;
+    QTest::newRow("space, then a letter") << QStringLiteral("my films") << false << QStringLiteral("myfilms") << false;
+    QTest::newRow("cyrillic") << QStringLiteral("фильмы") << false << QString() << true;
+    QTest::newRow("accented latin") << QStringLiteral("café") << false << QStringLiteral("caf") << true;
+    QTest::newRow("punctuation") << QStringLiteral("a.b-c!d/e\\f") << false << QStringLiteral("abcdef") << false;
+    QTest::newRow("pasted mixture") << QStringLiteral("new base: №1 (фильмы)") << true << QStringLiteral("newbase1")
+                                    << true;
 }
 
 void MainWindowTest::nameFieldKeyFilter()
@@ -375,6 +380,7 @@ void MainWindowTest::nameFieldKeyFilter()
     QFETCH(QString, input);
     QFETCH(bool, pasted);
     QFETCH(QString, kept);
+    QFETCH(bool, hinted);
     TfmNewDataBase dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -385,8 +391,12 @@ void MainWindowTest::nameFieldKeyFilter()
         typeText(dialog.edName(), input);
     QCOMPARE(dialog.edName()->text(), kept);
     QCOMPARE(dialog.btOk()->isEnabled(), !kept.isEmpty());
+    // The allowed characters are named while the last key (or paste) was refused.
+    QCOMPARE(dialog.lbAllowed()->isVisible(), hinted);
     QTest::keyClick(dialog.edName(), Qt::Key_Backspace);
     QCOMPARE(dialog.edName()->text(), kept.chopped(kept.isEmpty() ? 0 : 1));
+    if (!kept.isEmpty()) // a key that changed the name
+        QVERIFY(!dialog.lbAllowed()->isVisible());
 }
 
 void MainWindowTest::recordCommandsFollowFocus_data()

@@ -114,11 +114,14 @@ private slots:
     void badNumberKeepsMovieEditing_data();
     void badNumberKeepsMovieEditing();
     void typedTextSavedByApply();
+    void emptyMaskedBoxShowsNoMaskOutside_data();
+    void emptyMaskedBoxShowsNoMaskOutside();
     void descriptionLoadedOnlyWhileShown();
     void descriptionEditKeptWhenTabChanges();
     void referenceListsShowKnownValuesOnly();
     void addActor_data();
     void addActor();
+    void addedActorTakesSortedPlace();
     void rolesGridSavesNewMovieFirst();
     void productionListFollowsSavedMovie();
 };
@@ -299,6 +302,38 @@ void TestMoviePanel::badNumberKeepsMovieEditing()
     QCOMPARE(f.stored(10, field), stored);
 }
 
+void TestMoviePanel::emptyMaskedBoxShowsNoMaskOutside_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // after leaving the box
+    QTest::newRow("Resolution") << "deFormatFilm" << "720576" << "720x576";
+    QTest::newRow("Length") << "deLengthFilm" << "13000" << "1:30:00";
+}
+
+void TestMoviePanel::emptyMaskedBoxShowsNoMaskOutside()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    Fixture f;
+    QVERIFY(f.ready);
+    auto* edit = f.edit(box.toLatin1().constData());
+    QVERIFY(edit);
+    // Alpha has neither value: the box is empty, without "_" or ":" while the user is elsewhere
+    QCOMPARE(edit->displayText(), QString());
+    f.focus(edit);
+    QVERIFY(!edit->inputMask().isEmpty()); // in the box the mask guides the typing
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCOMPARE(edit->displayText(), QString());
+    QCOMPARE(f.dm.tbMovies->state(), DataSetState::Browse);
+    f.focus(edit);
+    QTest::keyClicks(edit, typed);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCOMPARE(edit->displayText(), shown);
+    QVERIFY(f.errors.isEmpty());
+}
+
 void TestMoviePanel::typedTextSavedByApply()
 {
     Fixture f;
@@ -398,6 +433,24 @@ void TestMoviePanel::referenceListsShowKnownValuesOnly()
     f.dm.tbMovies->post();
     QCOMPARE(f.stored(11, QStringLiteral("CodecAudio")), QString());
     QVERIFY(f.errors.isEmpty());
+}
+
+void TestMoviePanel::addedActorTakesSortedPlace()
+{
+    Fixture f;
+    QVERIFY(f.ready);
+    auto* box = f.child<QComboBox>("cbAddActors");
+    for (const char* name : {"Zoe Zed", "Adam Abel", "Mia Moss"}) {
+        box->setEditText(QLatin1String(name));
+        f.panel->btAddActorClick();
+    }
+    QVERIFY(f.errors.isEmpty());
+    TDataSet* roles = f.dm.tbRoles;
+    QStringList shown;
+    for (int row = 0; row < roles->recordCount(); ++row)
+        shown << roles->value(row, QStringLiteral("LName")).toString();
+    QCOMPARE(shown, (QStringList{QStringLiteral("Adam Abel"), QStringLiteral("Mia Moss"), QStringLiteral("Zoe Zed")}));
+    QCOMPARE(roles->fieldText(QStringLiteral("LName")), QStringLiteral("Mia Moss")); // the one just added
 }
 
 void TestMoviePanel::addActor_data()

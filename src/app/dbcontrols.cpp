@@ -148,20 +148,36 @@ void TDBEdit::setEditMask(const QString& mask, const QString& fitsPattern, int u
     m_link->refresh();
 }
 
+void TDBEdit::updateMask(const QString& text)
+{
+    if (m_mask.isEmpty())
+        return;
+    // The mask helps while a value that fits it is shown or typed; an empty box shows its mask
+    // characters only while the user is in it.
+    const bool masked = text.isEmpty() ? hasFocus() : m_fits.match(text).hasMatch();
+    if (masked && inputMask() != m_mask) {
+        setInputMask(m_mask);
+    } else if (!masked && !inputMask().isEmpty()) {
+        setInputMask(QString());
+        setMaxLength(m_maxLength);
+    }
+}
+
 void TDBEdit::showValue(const QVariant& v)
 {
     QString text = v.typeId() == QMetaType::QTime ? timeText(v.toTime()) : v.toString();
-    if (!m_mask.isEmpty()) {
-        const bool fits = text.isEmpty() || m_fits.match(text).hasMatch();
-        if (fits && inputMask() != m_mask) {
-            setInputMask(m_mask);
-        } else if (!fits && !inputMask().isEmpty()) {
-            setInputMask(QString());
-            setMaxLength(m_maxLength);
-        }
-    }
+    updateMask(text);
     setText(text);
     setCursorPosition(0);
+}
+
+void TDBEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    if (!m_mask.isEmpty() && value().toString().isEmpty()) {
+        updateMask(QString());
+        setCursorPosition(0);
+    }
 }
 
 QVariant TDBEdit::value() const
@@ -169,9 +185,17 @@ QVariant TDBEdit::value() const
     QString t = text();
     // A mask's literals alone are an empty value.
     if (!inputMask().isEmpty() && !hasAcceptableInput()) {
+        QString literals;
+        const QString mask = inputMask().section(QLatin1Char(';'), 0, 0);
+        for (int i = 0; i < mask.size(); ++i) {
+            if (mask[i] == QLatin1Char('\\') && i + 1 < mask.size())
+                literals += mask[++i];
+            else if (!QStringLiteral("AaNnXx90Dd#HhBb<>!{}[]").contains(mask[i]))
+                literals += mask[i];
+        }
         bool onlyLiterals = true;
         for (QChar c : std::as_const(t))
-            if (c.isLetterOrNumber())
+            if (!literals.contains(c) && !c.isSpace())
                 onlyLiterals = false;
         if (onlyLiterals)
             t.clear();
@@ -182,6 +206,8 @@ QVariant TDBEdit::value() const
 void TDBEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
+    if (!m_link->isDirty() && value().toString().isEmpty())
+        updateMask(QString());
     if (!commitsOnFocusOut(event->reason()) || !m_link->isDirty())
         return;
     if (!m_link->commit()) {

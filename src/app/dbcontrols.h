@@ -74,9 +74,11 @@ public:
     void setEditMask(const QString& mask, const QString& fitsPattern, int unmaskedMaxLength);
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void updateMask(const QString& text);
     void showValue(const QVariant& value);
     QVariant value() const;
 

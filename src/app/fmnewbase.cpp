@@ -27,8 +27,13 @@ QValidator::State CatalogueNameValidator::validate(QString& input, int& pos) con
         else if (i < pos)
             --newPos;
     }
+    const bool refused = kept.size() != input.size();
+    const bool again = input == m_lastKept;
     input = kept;
     pos = newPos;
+    m_lastKept = kept;
+    if (checked && !again)
+        checked(refused);
     return Acceptable;
 }
 
@@ -39,7 +44,13 @@ TfmNewDataBase::TfmNewDataBase(QWidget* parent) : QDialog(parent)
     m_lbName->setObjectName(QStringLiteral("lbName"));
     m_edName = new QLineEdit(this);
     m_edName->setObjectName(QStringLiteral("edName"));
-    m_edName->setValidator(new CatalogueNameValidator(m_edName));
+    auto* validator = new CatalogueNameValidator(m_edName);
+    m_edName->setValidator(validator);
+    m_lbAllowed = new QLabel(this);
+    m_lbAllowed->setObjectName(QStringLiteral("lbAllowed"));
+    m_lbAllowed->setWordWrap(true);
+    m_lbAllowed->hide();
+    validator->checked = [this](bool refused) { m_lbAllowed->setVisible(refused); };
     m_edName->setMinimumWidth(designedPx(this, 220));
     m_lbName->setBuddy(m_edName);
     m_btOk = new QPushButton(this);
@@ -52,6 +63,7 @@ TfmNewDataBase::TfmNewDataBase(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_lbName);
     layout->addWidget(m_edName);
+    layout->addWidget(m_lbAllowed);
     layout->addSpacing(6);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -89,6 +101,7 @@ void TfmNewDataBase::retranslate()
 {
     setWindowTitle(TR("New database"));
     m_lbName->setText(TR("Name"));
+    m_lbAllowed->setText(TR("A name may have the letters A to Z, the digits 0 to 9 and \"_\" only."));
     m_btOk->setText(TR("OK"));
     m_btCancel->setText(TR("Cancel"));
 }

@@ -17,6 +17,12 @@ class CatalogueNameValidator : public QValidator
 public:
     using QValidator::QValidator;
     State validate(QString& input, int& pos) const override;
+    // Told after each check of a new text whether a character was left out (the box checks the text it
+    // was left with again; that check tells nothing).
+    std::function<void(bool refused)> checked;
+
+private:
+    mutable QString m_lastKept;
 };
 
 // The new-catalogue dialog: the name of the new catalogue file. "OK" is possible while the name is not
@@ -31,6 +37,8 @@ public:
     QLineEdit* edName() const { return m_edName; }
     QPushButton* btOk() const { return m_btOk; }
     QPushButton* btCancel() const { return m_btCancel; }
+    // Under the box while the last key or paste was refused: which characters a name may have.
+    QLabel* lbAllowed() const { return m_lbAllowed; }
     QString name() const;
 
     // Makes the catalogue of the given name and returns its path; throws Error to refuse the name.
@@ -46,6 +54,7 @@ public slots:
 private:
     QLabel* m_lbName;
     QLineEdit* m_edName;
+    QLabel* m_lbAllowed;
     QPushButton* m_btOk;
     QPushButton* m_btCancel;
     std::function<QString(const QString&)> m_create;

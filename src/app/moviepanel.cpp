@@ -243,7 +243,7 @@ QGroupBox* TMoviePanel::createTechnicalGroup()
     auto* deAR = edit("deVideoAspectRatio", "VideoAspectRatio", m_gbVideo);
     auto* deFF = edit("deFormatFilm", "FormatFilm", m_gbVideo);
     // width "x" height, three digits each; a size typed elsewhere that does not fit shows as it is
-    deFF->setEditMask(QStringLiteral("999x999;_"), QStringLiteral("\\d{3}x\\d{3}"), 10);
+    deFF->setEditMask(QStringLiteral("999\\x999;_"), QStringLiteral("\\d{3}x\\d{3}"), 10);
     video->addRow(addLabel(TRN("Quality"), dcQV), dcQV);
     video->addRow(addLabel(TRN("Codec"), dcCV), dcCV);
     video->addRow(addLabel(TRN("Bitrate"), deBV), deBV);
@@ -327,6 +327,8 @@ QGroupBox* TMoviePanel::createActorsGroup()
                     names << n;
         return names;
     });
+    // Actor and role share the width of the group, so neither is cut whatever the window's width.
+    m_grRoles->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_grRoles->setMinimumHeight(m_grRoles->verticalHeader()->defaultSectionSize() * 5 +
                                 m_grRoles->horizontalHeader()->sizeHint().height() + 4);
     connect(m_grRoles, &DBGrid::gotFocus, this, &TMoviePanel::grRolesEnter);
@@ -471,6 +473,11 @@ void TMoviePanel::btAddActorClick()
         emit errorOccurred(refused);
         return;
     }
+    // The new role takes its place in the sorted list, and stays the current one.
+    run([this] {
+        if (m_dm.tbRoles->isActive())
+            m_dm.tbRoles->refresh();
+    });
     m_cbAddActors->setEditText(QString());
 }
 
