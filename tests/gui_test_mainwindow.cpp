@@ -139,6 +139,8 @@ private slots:
     void placementAndColumnsSurviveRestart();
     void guideBoardShowsAndHidesReferenceBar();
     void closingKeepsWindowWhileDiskCannotBeSaved();
+    void closingDiscardsChangeThatCannotBeSaved();
+    void escapeGivesBackStoredValue();
     void filterBarShowsTheFilterTheDisksHave();
     void companyListIsRefilledOncePerChange();
     void uncaughtErrorIsShownAndProgramGoesOn();
@@ -709,16 +711,79 @@ void MainWindowTest::closingKeepsWindowWhileDiskCannotBeSaved()
     TfmDisks& w = run.w();
     TDataSet* disks = run.dm->tbDisks;
     QVERIFY(editDiskRemovedMeanwhile(*run.dm, path));
+    // "No": the window stays with the change.
+    log.answer = false;
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
-    QCOMPARE(log.errors.size(), 1);
+    QCOMPARE(log.questions.size(), 1);
+    QVERIFY2(log.questions[0].contains(QLatin1String("Discard")), qPrintable(log.questions[0]));
     QCOMPARE(disks->state(), DataSetState::Edit);
     QCOMPARE(disks->fieldText(QStringLiteral("Label")), QStringLiteral("shelf 3"));
 
-    // Escape in the disk list gives the change up; then the window closes.
+    // Escape in the disk list gives the change up; then the window closes without a question.
     w.disksPage()->grDisks()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(w.disksPage()->grDisks(), Qt::Key_Escape);
     QCOMPARE(disks->state(), DataSetState::Browse);
+    QVERIFY(run.stop());
+    QCOMPARE(log.questions.size(), 1);
+}
+
+void MainWindowTest::closingDiscardsChangeThatCannotBeSaved()
+{
+    TestEnv env;
+    MessageLog log;
+    const QString path = env.newCatalogue(QStringLiteral("sample"));
+    fillSample(path);
+    ProgramRun run;
+    QVERIFY(run.start());
+    QVERIFY(editDiskRemovedMeanwhile(*run.dm, path));
+    log.answer = true; // "Yes": discard and close
+    QVERIFY(run.stop());
+    QCOMPARE(log.questions.size(), 1);
+    QVERIFY(log.errors.isEmpty());
+    QCOMPARE(diskNames(path), (QStringList{QStringLiteral("Alpha disk"), QStringLiteral("Beta disk")}));
+}
+
+void MainWindowTest::escapeGivesBackStoredValue()
+{
+    TestEnv env;
+    MessageLog log;
+    fillSample(env.newCatalogue(QStringLiteral("sample")));
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    TdmSource& dm = *run.dm;
+    QVERIFY(dm.tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Alpha disk")));
+    auto* nameAlt = w.findChild<QLineEdit*>(QStringLiteral("deNameAlt"));
+    auto* year = w.findChild<QLineEdit*>(QStringLiteral("deYearCreate"));
+    QVERIFY(nameAlt && year);
+    nameAlt->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(nameAlt->hasFocus());
+    QCoreApplication::processEvents(); // the disk list hears that it lost the focus
+    QTest::keyClicks(nameAlt, QStringLiteral("Kept"));
+    year->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(year->hasFocus());
+    QTest::keyClicks(year, QStringLiteral("19x5"));
+    // Leaving the box refuses the letters and keeps the user there.
+    QTest::keyClick(year, Qt::Key_Tab);
+    QTRY_VERIFY2(log.errors.size() == 1, qPrintable(log.errors.join(QLatin1Char(10))));
+    QTRY_VERIFY(year->hasFocus());
+    QCOMPARE(dm.tbMovies->state(), DataSetState::Edit);
+
+    // Escape: the year the catalogue holds (none) comes back; the other typed field stays.
+    QTest::keyClick(year, Qt::Key_Escape);
+    QCOMPARE(year->text(), QString());
+    QCOMPARE(dm.tbMovies->state(), DataSetState::Edit);
+    QCOMPARE(nameAlt->text(), QStringLiteral("Kept"));
+    // A second Escape drops the movie's pending change; then another disk can be chosen.
+    QTest::keyClick(year, Qt::Key_Escape);
+    QCOMPARE(dm.tbMovies->state(), DataSetState::Browse);
+    QCOMPARE(nameAlt->text(), QString());
+    dm.tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Beta disk"));
+    QCOMPARE(dm.tbDisks->fieldText(QStringLiteral("Name")), QStringLiteral("Beta disk"));
+    QVERIFY2(log.errors.size() == 1, qPrintable(log.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(dm.queryColumn(QStringLiteral("SELECT COUNT(*) FROM Films WHERE NameAlt = 'Kept'")),
+             QStringList{QStringLiteral("0")});
     QVERIFY(run.stop());
 }
 

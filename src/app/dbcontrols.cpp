@@ -53,7 +53,11 @@ TDBFieldLink::TDBFieldLink(QWidget* control, TDataSet* ds, const QString& field)
         // saved or dropped: show what the row holds now
         if (s == DataSetState::Browse || s == DataSetState::Inactive)
             refresh(true);
+        // the value the catalogue holds, which Escape gives back
+        if (s == DataSetState::Edit || s == DataSetState::Insert)
+            m_stored = shownValue();
     });
+    control->installEventFilter(this);
     connect(ds, &TDataSet::rowChanged, this, [this](int row) {
         if (row == m_ds->recNo())
             refresh(false);
@@ -69,6 +73,35 @@ void TDBFieldLink::refresh(bool force)
     m_showing = true;
     show(shownValue());
     m_showing = false;
+}
+
+bool TDBFieldLink::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_control && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier)
+        return escape();
+    return QObject::eventFilter(watched, event);
+}
+
+bool TDBFieldLink::escape()
+{
+    if (!m_ds->isActive() || !m_ds->isEditing())
+        return false;
+    auto same = [](const QVariant& a, const QVariant& b) {
+        return (a.isNull() && b.isNull()) || (!a.isNull() && !b.isNull() && a.toString() == b.toString());
+    };
+    if (m_dirty || !same(shownValue(), m_stored)) {
+        // The field gets back the value the catalogue holds; the rest of the row stays as it is.
+        m_dirty = false;
+        runCommand([this] { m_ds->setFieldValue(m_field, m_stored); },
+                   [this](const QString& message) { emit errorOccurred(message); });
+        refresh(true);
+    } else {
+        // Nothing of this field to give back: the whole pending change of the row is dropped.
+        m_ds->cancel();
+    }
+    return true;
 }
 
 QVariant TDBFieldLink::shownValue() const

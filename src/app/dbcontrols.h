@@ -45,9 +45,15 @@ public:
     void store();
     // Shows the field's value of the current row; typed text is kept unless force is set.
     void refresh(bool force = true);
+    // Escape in the control: the field gets back the value the catalogue holds; when it has it already,
+    // the row's pending change is dropped. False when there was nothing to give back.
+    bool escape();
 
 signals:
     void errorOccurred(const QString& message);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* m_control;
@@ -56,6 +62,7 @@ private:
     bool m_dirty = false;
     bool m_showing = false;
     bool m_changing = false;
+    QVariant m_stored; // the field's value when the row went into editing
 };
 
 // Whether leaving a control for this reason stores its value: not for a message box or a pop-up that

@@ -836,23 +836,30 @@ void TfmDisks::saveSettings()
     m_settingsSaved = true;
 }
 
-bool TfmDisks::savePendingChanges()
-{
-    return runCommand(this, [this] {
-        if (!commitEditors())
-            throw Abort();
-        if (m_dm.isConnected())
-            m_dm.tbDisks->checkBrowseMode(); // roles, then the movie, then the disk
-    });
-}
-
 void TfmDisks::closeEvent(QCloseEvent* event)
 {
-    // Nothing typed is thrown away: a row that cannot be saved keeps the window open with the reason
-    // shown (Escape in its list drops the change).
-    if (!savePendingChanges()) {
-        event->ignore();
-        return;
+    // Nothing typed is thrown away without a word: a change that cannot be saved is named, and the
+    // user chooses between dropping it and staying with it.
+    QString reason;
+    const bool saved = runCommand(
+        [this] {
+            if (!commitEditors())
+                throw Error(TR("A value in a list was refused."));
+            if (m_dm.isConnected())
+                m_dm.tbDisks->checkBrowseMode(); // roles, then the movie, then the disk
+        },
+        [&reason](const QString& message) { reason = message; });
+    if (!saved) {
+        const QString question = (reason.isEmpty() ? QString() : reason + QStringLiteral("\n\n")) +
+                                 TR("The change cannot be saved. Discard it and close the window?");
+        if (!Messages::confirm(this, question)) {
+            event->ignore();
+            return;
+        }
+        if (m_dm.isConnected())
+            for (TDataSet* ds : {m_dm.tbRoles, m_dm.tbMovies, m_dm.tbDisks})
+                if (ds->isEditing())
+                    ds->cancel();
     }
     saveSettings();
     event->accept();

@@ -128,7 +128,6 @@ private:
     void restoreSplitters();
     QSplitter* moviesSplitter() const;
     void saveSettings();
-    bool savePendingChanges();
 
     TdmSource& m_dm;
     TDisksPage* m_disksPage = nullptr;
