@@ -127,6 +127,8 @@ private slots:
     void orderIgnoresCase();
     void plainConnectionOpensCatalogue();
     void pythonOpensCatalogue();
+    void textComparisonRequired_data();
+    void textComparisonRequired();
 
     void deletingDiskRemovesMoviesAndRoles();
     void connectionSetUp();
@@ -420,6 +422,48 @@ void TestCatalogue::pythonOpensCatalogue()
         QCOMPARE(QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
                  (QStringList{QStringLiteral("ok"), QStringLiteral("Ёжик в тумане"), QStringLiteral("1")}));
     }
+}
+
+void TestCatalogue::textComparisonRequired_data()
+{
+    QTest::addColumn<QByteArray>("registration");
+    QTest::addColumn<int>("code");
+    QTest::newRow("collation") << QByteArray("NOCASE") << int(SQLITE_NOMEM);
+    QTest::newRow("like") << QByteArray("like/2") << int(SQLITE_ERROR);
+    QTest::newRow("like with escape") << QByteArray("like/3") << int(SQLITE_BUSY);
+}
+
+// A connection on which the comparison of texts cannot be set up would compare only A to Z without
+// regard to case and silently miss rows: the catalogue is refused instead, with a message.
+void TestCatalogue::textComparisonRequired()
+{
+    QFETCH(QByteArray, registration);
+    QFETCH(int, code);
+    TestEnv env;
+    const QString path = env.newCatalogue();
+    struct Restore
+    {
+        ~Restore() { testing::failTextRegistration({}, SQLITE_OK); }
+    } restore;
+    testing::failTextRegistration(registration, code);
+
+    Database db;
+    try {
+        db.open(path);
+        QFAIL("the catalogue was opened without its comparison of texts");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QLatin1String("comparison of texts")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QString::fromUtf8(sqlite3_errstr(code))), qPrintable(e.message()));
+    }
+    QVERIFY(!db.isOpen());
+    TdmSource dm;
+    QVERIFY_THROWS_EXCEPTION(Error, dm.openCatalogue(path));
+    QVERIFY(!dm.isConnected());
+
+    testing::failTextRegistration({}, SQLITE_OK);
+    dm.openCatalogue(path);
+    QVERIFY(dm.isConnected());
 }
 
 // ---------------------------------------------------------------------------------------------------

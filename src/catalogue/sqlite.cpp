@@ -10,6 +10,9 @@ namespace reelnook {
 
 namespace {
 
+QByteArray g_failingRegistration;
+int g_failingRegistrationCode = SQLITE_OK;
+
 // Reads one code point from UTF-8 and advances; malformed bytes come back as themselves.
 char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end)
 {
@@ -111,6 +114,30 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int(ctx, m ? 1 : 0);
 }
 
+// The registrations every connection needs so that text compares without regard to case for every
+// letter. Returns SQLite's result code of the first that fails, with its name.
+int registerTextFunctions(sqlite3* db, const char** failed)
+{
+    auto step = [&](const char* name, auto&& registration) {
+        *failed = name;
+        if (!g_failingRegistration.isEmpty() && g_failingRegistration == name)
+            return g_failingRegistrationCode;
+        return registration();
+    };
+    const int fflags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    int rc =
+        step("NOCASE", [&] { return sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, nocaseCompare); });
+    if (rc == SQLITE_OK)
+        rc = step("like/2", [&] {
+            return sqlite3_create_function(db, "like", 2, fflags, nullptr, likeFunction, nullptr, nullptr);
+        });
+    if (rc == SQLITE_OK)
+        rc = step("like/3", [&] {
+            return sqlite3_create_function(db, "like", 3, fflags, nullptr, likeFunction, nullptr, nullptr);
+        });
+    return rc;
+}
+
 // The reason a named check of the schema gives, in the interface language.
 QString checkReason(const QString& reason)
 {
@@ -166,14 +193,21 @@ void Database::open(const QString& path, OpenMode mode)
         sqlite3_close(db);
         throw Error(TR("Cannot open the catalogue \"%1\": %2").arg(path, msg));
     }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 2000);
+    // Without these, "=" and LIKE would compare only the letters A to Z without regard to case and the
+    // program would silently miss rows: such a connection is not used.
+    const char* failed = "";
+    rc = registerTextFunctions(db, &failed);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw Error(TR("The catalogue \"%1\" cannot be opened: the comparison of texts without regard to case "
+                       "could not be set up (%2: %3).")
+                        .arg(path, QString::fromLatin1(failed), msg));
+    }
     m_db = db;
     m_path = path;
-    sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, 2000);
-    sqlite3_create_collation(m_db, "NOCASE", SQLITE_UTF8, nullptr, nocaseCompare);
-    const int fflags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function(m_db, "like", 2, fflags, nullptr, likeFunction, nullptr, nullptr);
-    sqlite3_create_function(m_db, "like", 3, fflags, nullptr, likeFunction, nullptr, nullptr);
 }
 
 void Database::close()
@@ -263,6 +297,14 @@ void Database::fail(const QString& context) const
     Q_UNUSED(context);
     throw Error(msg);
 }
+
+namespace testing {
+void failTextRegistration(const QByteArray& name, int code)
+{
+    g_failingRegistration = name;
+    g_failingRegistrationCode = code;
+}
+} // namespace testing
 
 Statement::Statement(Database* db, sqlite3_stmt* stmt, bool owned) : m_db(db), m_stmt(stmt), m_owned(owned) {}
 

@@ -12,8 +12,9 @@ namespace reelnook {
 
 class Statement;
 
-// One SQLite connection. Registers the Unicode-aware NOCASE collation and like() on open, turns every
-// failing call into an Error that carries SQLite's text, and keeps a cache of prepared statements.
+// One SQLite connection. Registers the Unicode-aware NOCASE collation and like() on open (a connection
+// on which they cannot be registered is refused), turns every failing call into an Error that carries
+// SQLite's text, and keeps a cache of prepared statements.
 class Database
 {
 public:
@@ -99,5 +100,11 @@ QString quotedStr(const QString& value);
 
 // Folds a text for comparison without regard to case (every letter, Cyrillic included).
 QString foldCase(const QString& text);
+
+namespace testing {
+// Makes one registration of the text comparison on every new connection answer the SQLite result code
+// instead of registering: name is "NOCASE", "like/2" or "like/3"; an empty name ends this.
+void failTextRegistration(const QByteArray& name, int code);
+} // namespace testing
 
 } // namespace reelnook
