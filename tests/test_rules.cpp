@@ -68,6 +68,8 @@ class TestRules : public QObject
 private slots:
     void loanDate_data();
     void loanDate();
+    void refusedLoanDateKeepsRowInEditing_data();
+    void refusedLoanDateKeepsRowInEditing();
     void newDiskTakesFilter_data();
     void newDiskTakesFilter();
     void firstMovieGetsDisk_data();
@@ -166,6 +168,55 @@ void TestRules::loanDate()
         QCOMPARE(stored, want);
         QCOMPARE(shown.toDateTime(), QDateTime::fromString(want, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
+}
+
+void TestRules::refusedLoanDateKeepsRowInEditing_data()
+{
+    QTest::addColumn<bool>("newDisk");
+    QTest::newRow("disk at home lent") << false;
+    QTest::newRow("new disk lent at once") << true;
+}
+
+// The borrower and the loan date are stored together or not at all: when the date the rule writes is
+// refused, the borrower is not stored either, and the row stays in editing with what was typed.
+void TestRules::refusedLoanDateKeepsRowInEditing()
+{
+    QFETCH(bool, newDisk);
+    Fixture fx;
+    fx.exec(QStringLiteral("INSERT INTO Disks (Number, Name) VALUES (1, 'disk')"));
+    fx.dm.database().exec(QStringLiteral("CREATE TEMP TRIGGER refuseDate BEFORE UPDATE OF DateOfLoan ON Disks "
+                                         "BEGIN SELECT RAISE(ABORT, 'no loan dates today'); END"));
+    TDataSet* disks = fx.dm.tbDisks;
+    if (newDisk) {
+        disks->insert();
+        disks->setFieldValue(QStringLiteral("Number"), 2);
+    } else {
+        disks->edit();
+    }
+    disks->setFieldValue(QStringLiteral("Name"), QStringLiteral("typed"));
+    disks->setFieldValue(QStringLiteral("Family"), QStringLiteral("Ann"));
+    try {
+        disks->post();
+        QFAIL("the loan was saved although its date was refused");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(QLatin1String("no loan dates today")), qPrintable(e.message()));
+    }
+    QCOMPARE(fx.scalar(QStringLiteral("SELECT count(*) FROM Disks")), 1);
+    QCOMPARE(fx.scalar(QStringLiteral("SELECT count(*) FROM Disks WHERE Family IS NOT NULL OR Name = 'typed'")), 0);
+    QCOMPARE(disks->state(), newDisk ? DataSetState::Insert : DataSetState::Edit);
+    QVERIFY(disks->isModified());
+    QCOMPARE(disks->fieldText(QStringLiteral("Name")), QStringLiteral("typed"));
+    QCOMPARE(disks->fieldText(QStringLiteral("Family")), QStringLiteral("Ann"));
+    QVERIFY(disks->fieldValue(QStringLiteral("DateOfLoan")).isNull());
+
+    // Saved again once the date is taken, the row is stored whole.
+    fx.dm.database().exec(QStringLiteral("DROP TRIGGER refuseDate"));
+    disks->post();
+    QCOMPARE(disks->state(), DataSetState::Browse);
+    QCOMPARE(fx.scalar(QStringLiteral("SELECT count(*) FROM Disks WHERE Name = 'typed' AND Family = 'Ann' "
+                                      "AND DateOfLoan IS NOT NULL")),
+             1);
+    QVERIFY(!disks->fieldValue(QStringLiteral("DateOfLoan")).isNull());
 }
 
 // ---------------------------------------------------------------------------------------------------

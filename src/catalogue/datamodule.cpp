@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 namespace reelnook {
 
 TdmSource::TdmSource(QObject* parent) : QObject(parent)
@@ -159,8 +161,7 @@ void TdmSource::closeCatalogue(bool savePending)
     for (auto it = all.crbegin(); it != all.crend(); ++it)
         (*it)->close();
     m_db.close();
-    m_oldFamily.clear();
-    m_companyChanged = m_producerChanged = false;
+    m_familyWritten = m_companyChanged = m_producerChanged = false;
 }
 
 void TdmSource::openCatalogue(const QString& path)
@@ -247,10 +248,13 @@ QString TdmSource::filterValue(const QString& filter, const QString& column)
 
 void TdmSource::installRules()
 {
-    // The loan date follows the borrower.
-    tbDisks->afterEdit = [this](TDataSet& ds) { m_oldFamily = ds.fieldText(QStringLiteral("Family")); };
-    tbDisks->onNewRecord = [this](TDataSet& ds) {
-        m_oldFamily.clear();
+    // The loan date follows the borrower. The date is written in the same transaction as the row, so a
+    // disk is never stored lent without its date.
+    tbDisks->beforePost = [this](TDataSet&) { m_familyWritten = false; };
+    tbDisks->onFieldsWritten = [this](TDataSet&, const QStringList& written) {
+        m_familyWritten = written.contains(QLatin1String("Family"));
+    };
+    tbDisks->onNewRecord = [](TDataSet& ds) {
         // A new disk lands in the filtered view: it takes the filter's category and type.
         const QString filter = ds.filterText();
         if (filter.isEmpty())
@@ -261,9 +265,10 @@ void TdmSource::installRules()
             ds.setFieldValue(QStringLiteral("TypeDisk"), filterValue(filter, QStringLiteral("TypeDisk")));
     };
     tbDisks->afterPost = [this](TDataSet& ds) {
-        QString family = ds.fieldText(QStringLiteral("Family"));
-        if (family == m_oldFamily || ds.isEmpty())
+        const bool familyWritten = std::exchange(m_familyWritten, false);
+        if (!familyWritten || ds.isEmpty())
             return;
+        const QString family = ds.fieldText(QStringLiteral("Family"));
         ds.edit();
         if (family.isEmpty())
             ds.clearField(QStringLiteral("DateOfLoan"));

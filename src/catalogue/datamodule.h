@@ -71,7 +71,7 @@ private:
     Database m_db;
     TSettings m_settings;
     // rule state
-    QString m_oldFamily;
+    bool m_familyWritten = false;
     bool m_companyChanged = false;
     bool m_producerChanged = false;
 };

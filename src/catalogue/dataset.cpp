@@ -517,6 +517,7 @@ void TDataSet::loadRows(qint64 keepKey)
     }
     emit aboutToReset();
     m_rows = std::move(rows);
+    ++m_loads;
     m_loadedMasterKey = mkey;
     m_state = DataSetState::Browse;
     m_modified = false;
@@ -1027,8 +1028,66 @@ void TDataSet::post()
     updateRecord();
     if (!isEditing())
         return;
-    if (beforePost)
-        beforePost(*this);
+    const PendingSnapshot snapshot{m_state, m_pendingRow, m_rows[m_pendingRow], m_original, m_modified, m_loads};
+    // The write lock is taken before the rules look at anything, and what they write after the row is
+    // committed with it.
+    Transaction transaction(*m_db);
+    try {
+        if (beforePost)
+            beforePost(*this);
+        writePending();
+        transaction.commit();
+    } catch (...) {
+        transaction.rollback();
+        restorePending(snapshot);
+        throw;
+    }
+}
+
+void TDataSet::restorePending(const PendingSnapshot& s)
+{
+    const bool inserting = s.state == DataSetState::Insert;
+    int r = s.row;
+    if (m_loads != s.loads) {
+        // A rule re-read the rows inside the transaction that is gone now: read them again, then put the
+        // edited row back.
+        try {
+            loadRows(inserting ? -1 : s.values.key);
+        } catch (const Error&) {
+        }
+        r = -1;
+        for (int i = 0; !inserting && i < m_rows.size(); ++i)
+            if (m_rows[i].key == s.values.key)
+                r = i;
+        if (r < 0) {
+            r = qBound(0, s.row, int(m_rows.size()));
+            emit aboutToInsertRow(r);
+            m_rows.insert(r, s.values);
+            emit rowInserted(r);
+        }
+    } else if (r >= m_rows.size()) {
+        r = int(m_rows.size());
+        emit aboutToInsertRow(r);
+        m_rows.insert(r, s.values);
+        emit rowInserted(r);
+    }
+    m_rows[r] = s.values;
+    m_original = s.original;
+    m_pendingRow = r;
+    m_modified = s.modified;
+    const qint64 key = inserting ? -1 : s.values.key;
+    const bool moved = m_current != r || m_currentKey != key;
+    m_current = r;
+    m_currentKey = key;
+    invalidateLookupCache();
+    setState(s.state);
+    emit rowChanged(r);
+    if (moved)
+        emit currentChanged(r);
+}
+
+void TDataSet::writePending()
+{
     Row& row = m_rows[m_pendingRow];
     QStringList written;
     for (int i = 0; i < m_fields.size(); ++i) {

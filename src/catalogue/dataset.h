@@ -40,6 +40,8 @@ struct Field
 // filter text ("Category = 'x' AND Family = NULL"); a master link; lookup columns; and hooks before
 // and after edit, insert, post and delete in which a rule may cancel the operation by throwing Abort.
 // Errors of the database and refused values are thrown as Error; a failed post keeps the pending row.
+// A post is one transaction from the before-post hook to the after-post hook: the row and whatever the
+// rules write around it are stored together or not at all.
 class TDataSet : public QObject
 {
     Q_OBJECT
@@ -118,6 +120,8 @@ public:
     // the value and the field. An empty text stores null.
     void setFieldValue(const QString& name, const QVariant& value);
     void clearField(const QString& name) { setFieldValue(name, QVariant()); }
+    // Stores the pending row. When the database, a rule or the commit fails, nothing of it is stored, the
+    // row is back in editing with the values it had before post(), and the Error is thrown.
     void post();
     void cancel();
     void remove();
@@ -184,6 +188,18 @@ private:
     void setState(DataSetState s);
     QStringList storedFieldNames() const;
     void updateRecord();
+    void writePending();
+    // The edited row as it was when post() began, to go back to when the post fails.
+    struct PendingSnapshot
+    {
+        DataSetState state;
+        int row;
+        Row values;
+        Row original;
+        bool modified;
+        int loads;
+    };
+    void restorePending(const PendingSnapshot& snapshot);
 
     Database* m_db;
     QString m_table;
@@ -205,6 +221,7 @@ private:
     Row m_pending;       // the row being edited or inserted
     Row m_original;      // its values before editing
     int m_pendingRow = -1;
+    int m_loads = 0; // rows read so far; tells whether they were re-read during a post
     mutable QHash<QString, QHash<QString, QVariant>> m_lookupCache;
     struct RecordUpdater
     {

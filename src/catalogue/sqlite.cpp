@@ -208,6 +208,7 @@ void Database::open(const QString& path, OpenMode mode)
     }
     m_db = db;
     m_path = path;
+    m_depth = 0;
 }
 
 void Database::close()
@@ -220,6 +221,52 @@ void Database::close()
         m_db = nullptr;
     }
     m_path.clear();
+    m_depth = 0;
+}
+
+void Database::begin()
+{
+    if (!m_db)
+        throw Error(TR("No catalogue is open."));
+    if (m_depth == 0)
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        exec(QStringLiteral("SAVEPOINT rn_%1").arg(m_depth));
+    ++m_depth;
+}
+
+void Database::commit()
+{
+    if (!m_db || m_depth == 0 || sqlite3_get_autocommit(m_db)) {
+        // SQLite ends a transaction by itself after some failures (a full disk, an I/O error).
+        m_depth = 0;
+        throw Error(TR("The change was not saved: the catalogue gave up the transaction."));
+    }
+    try {
+        if (m_depth == 1)
+            exec(QStringLiteral("COMMIT"));
+        else
+            exec(QStringLiteral("RELEASE rn_%1").arg(m_depth - 1));
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    --m_depth;
+}
+
+void Database::rollback() noexcept
+{
+    if (!m_db || m_depth == 0)
+        return;
+    --m_depth;
+    if (sqlite3_get_autocommit(m_db)) {
+        m_depth = 0;
+        return;
+    }
+    const QByteArray sql =
+        m_depth == 0 ? QByteArray("ROLLBACK")
+                     : "ROLLBACK TO rn_" + QByteArray::number(m_depth) + "; RELEASE rn_" + QByteArray::number(m_depth);
+    sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
 }
 
 void Database::exec(const QString& sql)

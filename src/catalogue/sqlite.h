@@ -39,17 +39,25 @@ public:
     int changes() const;
     QString errorMessage() const;
 
-    // Runs fn inside BEGIN ... COMMIT, rolling back when it throws.
+    // Transactions nest. The outermost one takes the write lock before anything is read (BEGIN
+    // IMMEDIATE), so what it looks at cannot change under it until it commits; one begun inside another
+    // is a savepoint of it. A failed commit rolls the transaction back and throws.
+    void begin();
+    void commit();
+    // Takes back what the innermost transaction wrote; never throws.
+    void rollback() noexcept;
+
+    // Runs fn inside one transaction, rolling back when it throws.
     template <typename Fn> void transaction(Fn&& fn)
     {
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
+        begin();
         try {
             fn();
         } catch (...) {
-            exec(QStringLiteral("ROLLBACK"));
+            rollback();
             throw;
         }
-        exec(QStringLiteral("COMMIT"));
+        commit();
     }
 
     // Error text of the last failure, with the name of a violated width or range check made readable.
@@ -59,6 +67,38 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     QHash<QString, sqlite3_stmt*> m_cache;
+    int m_depth = 0;
+};
+
+// One transaction of a scope: begun when made, rolled back when the scope is left without commit().
+class Transaction
+{
+public:
+    explicit Transaction(Database& db) : m_db(db) { m_db.begin(); }
+    ~Transaction()
+    {
+        if (m_open)
+            m_db.rollback();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit()
+    {
+        m_open = false;
+        m_db.commit();
+    }
+    void rollback() noexcept
+    {
+        if (m_open) {
+            m_open = false;
+            m_db.rollback();
+        }
+    }
+
+private:
+    Database& m_db;
+    bool m_open = true;
 };
 
 // A prepared statement. Binds by position (1-based) or by name (":name"), steps through rows,
