@@ -1,8 +1,10 @@
 #include "catalogue/datamodule.h"
+#include "catalogue/movieops.h"
 #include "catalogue/sqlite.h"
 #include "common/errors.h"
 #include "helpers/otherprogram.h"
 #include "helpers/testenv.h"
+#include "media/infoaviwriter.h"
 
 #include <QTest>
 
@@ -28,10 +30,47 @@ QString catalogueWithMovie(const TestEnv& env)
     return path;
 }
 
+// An operation of the program that adds a name to a list when the list lacks it.
+struct AddWhenMissing
+{
+    QByteArray insertMarker; // the statement that adds the name
+    QString countSql;        // how many rows hold the name
+    std::function<void(TdmSource&)> run;
+};
+
+AddWhenMissing addition(const QString& what)
+{
+    if (what == QLatin1String("actor"))
+        return {"INSERT INTO \"Actors\"", QStringLiteral("SELECT count(*) FROM Actors WHERE Name = 'Анна Петрова'"),
+                [](TdmSource& dm) {
+                    if (!LocateMovie(dm, 1))
+                        throw Error(QStringLiteral("movie 1 not found"));
+                    AddActor(dm, QStringLiteral("Анна Петрова"));
+                }};
+    // Reading a video file adds its codec names to the codec lists.
+    const bool audio = what == QLatin1String("audio codec");
+    return {audio ? "INSERT INTO \"CodecAudio\"" : "INSERT INTO \"CodecVideo\"",
+            audio ? QStringLiteral("SELECT count(*) FROM CodecAudio WHERE Name = 'Opus X'")
+                  : QStringLiteral("SELECT count(*) FROM CodecVideo WHERE Name = 'AV1 X'"),
+            [](TdmSource& dm) {
+                if (!LocateMovie(dm, 1))
+                    throw Error(QStringLiteral("movie 1 not found"));
+                TInfoAvi info;
+                info.FileName = QStringLiteral("movie.mkv");
+                info.PathFile = QStringLiteral("/films/");
+                info.FileSize = 1000;
+                info.LengthFilm = QStringLiteral("01:30:00");
+                info.CodecAudio = QStringLiteral("Opus X");
+                info.CodecVideo = QStringLiteral("AV1 X");
+                WriteInfoAvi(info, dm);
+                dm.tbMovies->post();
+            }};
+}
+
 } // namespace
 
 // Two programs on one catalogue at the same time: what one program stores as one change is never seen
-// or interrupted half-way by the other.
+// or interrupted half-way by the other, and a name both add at once is added once.
 class TestConcurrency : public QObject
 {
     Q_OBJECT
@@ -39,6 +78,8 @@ class TestConcurrency : public QObject
 private slots:
     void loanStoredWhole_data();
     void loanStoredWhole();
+    void addedOnceWhenBothAdd_data();
+    void addedOnceWhenBothAdd();
 };
 
 void TestConcurrency::loanStoredWhole_data()
@@ -108,6 +149,52 @@ void TestConcurrency::loanStoredWhole()
     const qint64 dated = test::scalar(db, QStringLiteral("SELECT DateOfLoan IS NOT NULL FROM Disks WHERE Id = 1"));
     QCOMPARE(family, killed ? QString() : QStringLiteral("Ann"));
     QCOMPARE(dated, killed ? 0 : 1);
+}
+
+void TestConcurrency::addedOnceWhenBothAdd_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("actor") << QStringLiteral("actor");
+    QTest::newRow("audio codec of a video file") << QStringLiteral("audio codec");
+    QTest::newRow("video codec of a video file") << QStringLiteral("video codec");
+}
+
+// Both programs add the same new name. The second one is let in after the first has looked and found
+// the name missing, just before it adds it: it must wait, then find the name.
+void TestConcurrency::addedOnceWhenBothAdd()
+{
+    QFETCH(QString, what);
+    TestEnv env;
+    const QString path = catalogueWithMovie(env);
+    const AddWhenMissing op = addition(what);
+
+    OtherProgram other([&](OtherProgram::Channel& channel) {
+        TdmSource dm;
+        dm.openCatalogue(path);
+        channel.reportWaits(dm.database());
+        channel.waitForGo();
+        op.run(dm);
+        channel.say("done");
+    });
+    QByteArray otherSaw;
+    {
+        TdmSource dm;
+        dm.openCatalogue(path);
+        StatementHook letIn(dm.database(), op.insertMarker, [&] {
+            other.go();
+            otherSaw = other.next();
+        });
+        op.run(dm);
+        QVERIFY(letIn.fired());
+    }
+    QVERIFY(other.succeeded());
+    QCOMPARE(otherSaw, QByteArray("blocked"));
+
+    Database db;
+    db.open(path);
+    QCOMPARE(test::scalar(db, op.countSql), 1);
+    if (what == QLatin1String("actor"))
+        QCOMPARE(test::scalar(db, QStringLiteral("SELECT count(*) FROM Roles WHERE IDFilms = 1")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestConcurrency)

@@ -204,6 +204,25 @@ bool TdmSource::RecordExists(const QString& table, const QString& field, const Q
     return found;
 }
 
+bool TdmSource::addWhenMissing(TDataSet* list, const QString& field, const QString& value)
+{
+    bool added = false;
+    m_db.transaction([&] {
+        if (RecordExists(list->tableName(), field, value))
+            return;
+        list->insert();
+        try {
+            list->setFieldValue(field, value);
+            list->post();
+        } catch (...) {
+            list->cancel();
+            throw;
+        }
+        added = true;
+    });
+    return added;
+}
+
 QStringList TdmSource::queryColumn(const QString& sql)
 {
     qwTemp->close();

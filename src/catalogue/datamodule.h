@@ -39,6 +39,11 @@ public:
 
     // Whether "SELECT * FROM table WHERE field = 'value' extra" returns a row; value is quoted.
     bool RecordExists(const QString& table, const QString& field, const QString& value, const QString& extra = {});
+    // Adds a row with value in field to a reference list (through its table object) unless the list
+    // holds it already, compared without regard to case; true when it was added. The look and the
+    // insert are one transaction that holds the write lock from before the look, so two programs adding
+    // the same name at once add it once.
+    bool addWhenMissing(TDataSet* list, const QString& field, const QString& value);
     // The first column of every row of a one-off statement run on the scratch query.
     QStringList queryColumn(const QString& sql);
     QString ImagesFolder() const;

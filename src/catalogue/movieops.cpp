@@ -39,26 +39,38 @@ AddActorResult AddActor(TdmSource& dm, const QString& rawName)
 
     SaveMovie(dm);
 
-    const QString nameField = QStringLiteral("Name");
-    if (!dm.RecordExists(QStringLiteral("Actors"), nameField, name)) {
-        addRow(dm.tbActors, [&] { dm.tbActors->setFieldValue(nameField, name); });
-        result.actorAdded = true;
-    }
-
     const QVariant movieId = dm.tbMovies->isEmpty() ? QVariant() : dm.tbMovies->fieldValue(QStringLiteral("Id"));
+    // One transaction holding the write lock from the first look on: another program adding the same
+    // actor at the same time waits, then finds the name and the role.
+    try {
+        dm.database().transaction([&] {
+            result.actorAdded = dm.addWhenMissing(dm.tbActors, QStringLiteral("Name"), name);
+            if (movieId.isNull())
+                return;
+            const int id = movieId.toInt();
+            if (!dm.RecordExists(QStringLiteral("Roles"), QStringLiteral("NameAct"), name,
+                                 QStringLiteral("AND IDFilms = ") + QString::number(id))) {
+                addRow(dm.tbRoles, [&] {
+                    dm.tbRoles->setFieldValue(QStringLiteral("NameAct"), name);
+                    dm.tbRoles->setFieldValue(QStringLiteral("IDFilms"), id);
+                });
+                result.roleAdded = true;
+            }
+        });
+    } catch (...) {
+        // The actor the list shows may have gone with the transaction; the first failure is the one told.
+        if (result.actorAdded) {
+            try {
+                dm.tbActors->refresh();
+            } catch (const Error&) {
+            }
+        }
+        throw;
+    }
     if (movieId.isNull())
         throw Error(TR("\"%1\" is in the list of actors now, but the disk has no movie to give the role to. "
                        "Add a movie first.")
                         .arg(name));
-    const int id = movieId.toInt();
-    if (!dm.RecordExists(QStringLiteral("Roles"), QStringLiteral("NameAct"), name,
-                         QStringLiteral("AND IDFilms = ") + QString::number(id))) {
-        addRow(dm.tbRoles, [&] {
-            dm.tbRoles->setFieldValue(QStringLiteral("NameAct"), name);
-            dm.tbRoles->setFieldValue(QStringLiteral("IDFilms"), id);
-        });
-        result.roleAdded = true;
-    }
     return result;
 }
 

@@ -10,6 +10,9 @@ namespace reelnook {
 
 namespace {
 
+// How long a statement waits for another program's lock before it gives up with "locked".
+constexpr int BusyTimeoutMs = 5000;
+
 QByteArray g_failingRegistration;
 int g_failingRegistrationCode = SQLITE_OK;
 
@@ -194,7 +197,7 @@ void Database::open(const QString& path, OpenMode mode)
         throw Error(TR("Cannot open the catalogue \"%1\": %2").arg(path, msg));
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
     // Without these, "=" and LIKE would compare only the letters A to Z without regard to case and the
     // program would silently miss rows: such a connection is not used.
     const char* failed = "";

@@ -10,20 +10,6 @@ namespace reelnook {
 
 namespace {
 
-void addCodec(TdmSource& dm, TDataSet* table, const QString& tableName, const QString& name)
-{
-    if (dm.RecordExists(tableName, QStringLiteral("Name"), name))
-        return;
-    table->insert();
-    try {
-        table->setFieldValue(QStringLiteral("Name"), name);
-        table->post();
-    } catch (...) {
-        table->cancel();
-        throw;
-    }
-}
-
 // A title cut to what the title columns hold.
 QString fitTitle(const QString& title, int width)
 {
@@ -73,11 +59,11 @@ void WriteInfoAvi(const TInfoAvi& info, TdmSource& dm)
     m->setFieldValue(QStringLiteral("SamplingRate"), info.SamplingRate);
     m->setFieldValue(QStringLiteral("CountTrack"), info.CountTrack);
     if (!info.CodecAudio.isEmpty()) {
-        addCodec(dm, dm.tbAudio, QStringLiteral("CodecAudio"), info.CodecAudio);
+        dm.addWhenMissing(dm.tbAudio, QStringLiteral("Name"), info.CodecAudio);
         m->setFieldValue(QStringLiteral("CodecAudio"), info.CodecAudio);
     }
     if (!info.CodecVideo.isEmpty()) {
-        addCodec(dm, dm.tbVideo, QStringLiteral("CodecVideo"), info.CodecVideo);
+        dm.addWhenMissing(dm.tbVideo, QStringLiteral("Name"), info.CodecVideo);
         m->setFieldValue(QStringLiteral("CodecVideo"), info.CodecVideo);
     }
 }

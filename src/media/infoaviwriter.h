@@ -8,9 +8,10 @@ class TdmSource;
 
 // Writes the technical data of a video file into the current movie of tbMovies, which it puts into
 // editing (or, on a disk without movies, starts as a new movie). Codec names the reference lists do
-// not hold yet are added to them first. Titles already present are kept. Nothing is posted: the user
-// (or the caller) applies or cancels. Throws Error when a value does not fit its column (a running
-// time of a day or more); the values written before stay in the unposted row.
+// not hold yet are added to them first (TdmSource::addWhenMissing: the look and the add hold the write
+// lock). Titles already present are kept. Nothing is posted: the user (or the caller) applies or
+// cancels. Throws Error when a value does not fit its column (a running time of a day or more); the
+// values written before stay in the unposted row.
 void WriteInfoAvi(const TInfoAvi& info, TdmSource& dm);
 
 // The title a file gives a movie: its name without the extension.
