@@ -1,9 +1,12 @@
 #include "catalogue/catalogues.h"
 #include "catalogue/datamodule.h"
+#include "catalogue/movieops.h"
 #include "catalogue/schema.h"
 #include "catalogue/sqlite.h"
 #include "common/errors.h"
+#include "helpers/otherprogram.h"
 #include "helpers/testenv.h"
+#include "media/infoaviwriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,11 +17,16 @@
 #include <QTest>
 
 #include <csignal>
+#include <grp.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace reelnook;
+using reelnook::test::OtherProgram;
 using reelnook::test::TestEnv;
 
 namespace {
@@ -95,6 +103,104 @@ QStringList sideFiles(const QString& path)
     return found;
 }
 
+// The names of the disks a program that opens the catalogue sees.
+QStringList diskNames(TdmSource& dm)
+{
+    QStringList names;
+    for (int r = 0; r < dm.tbDisks->recordCount(); ++r)
+        names << dm.tbDisks->value(r, QStringLiteral("Name")).toString();
+    return names;
+}
+
+QStringList folderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Opens a catalogue that may only be read and tries every kind of change; returns what did not hold.
+QStringList checkReadOnly(const QString& path, const QString& reason, const QStringList& disks)
+{
+    QStringList failed;
+    auto expect = [&](bool ok, const QString& what) {
+        if (!ok)
+            failed << what;
+    };
+    TdmSource dm;
+    QList<bool> announced;
+    QObject::connect(&dm, &TdmSource::readOnlyChanged, [&](bool readOnly, const QString& why) {
+        announced << readOnly;
+        if (readOnly && why != dm.readOnlyReason())
+            failed << QStringLiteral("announced reason: ") + why;
+    });
+    try {
+        dm.openCatalogue(path);
+    } catch (const Error& e) {
+        return {QStringLiteral("not opened: ") + e.message()};
+    }
+    expect(dm.isReadOnly(), QStringLiteral("not marked read-only"));
+    expect(dm.readOnlyReason().contains(reason), QStringLiteral("reason: ") + dm.readOnlyReason());
+    expect(!dm.tbDisks->canModify() && !dm.tbMovies->canModify(), QStringLiteral("tables say they can be changed"));
+    expect(diskNames(dm) == disks, QStringLiteral("disks: ") + diskNames(dm).join(QLatin1Char(',')));
+    expect(dm.tbMovies->recordCount() == 1,
+           QStringLiteral("movies of the first disk: %1").arg(dm.tbMovies->recordCount()));
+
+    TInfoAvi info;
+    info.FileName = QStringLiteral("movie.avi");
+    info.CodecAudio = QStringLiteral("New codec");
+    const QList<std::pair<QString, std::function<void()>>> changes = {
+        {QStringLiteral("edit a disk"), [&] { dm.tbDisks->edit(); }},
+        {QStringLiteral("add a disk"), [&] { dm.tbDisks->insert(); }},
+        {QStringLiteral("delete a disk"), [&] { dm.tbDisks->remove(); }},
+        {QStringLiteral("add a movie"), [&] { dm.tbMovies->insert(); }},
+        {QStringLiteral("add an actor"), [&] { AddActor(dm, QStringLiteral("Someone New")); }},
+        {QStringLiteral("take a disk back"), [&] { ReturnDisk(dm); }},
+        {QStringLiteral("read a video file into a movie"), [&] { WriteInfoAvi(info, dm); }},
+        {QStringLiteral("add a name to a list"),
+         [&] { dm.addWhenMissing(dm.tbFirms, QStringLiteral("Name"), QStringLiteral("New firm")); }},
+        {QStringLiteral("a transaction"), [&] { dm.database().transaction([] {}); }},
+        {QStringLiteral("a statement"), [&] { dm.database().exec(QStringLiteral("DELETE FROM Types")); }},
+    };
+    for (const auto& [what, change] : changes) {
+        try {
+            change();
+            failed << what + QStringLiteral(": allowed");
+        } catch (const Error& e) {
+            expect(e.message().contains(reason) && e.message().contains(path),
+                   what + QStringLiteral(": ") + e.message());
+        }
+    }
+    expect(!dm.tbDisks->isEditing() && !dm.tbMovies->isEditing(), QStringLiteral("a table was left in editing"));
+    expect(diskNames(dm) == disks, QStringLiteral("disks afterwards: ") + diskNames(dm).join(QLatin1Char(',')));
+    dm.closeCatalogue();
+    expect(announced == QList<bool>({true, false}),
+           QStringLiteral("read-only announcements: %1").arg(announced.size()));
+    return failed;
+}
+
+// Makes the folder read-only media for this process alone: a private mount namespace in which the
+// folder is bound onto itself read-only. Empty when done, else why not.
+QString mountReadOnly(const QString& folder)
+{
+    const QByteArray f = QFile::encodeName(folder);
+    if (::unshare(CLONE_NEWNS) != 0)
+        return QStringLiteral("no private mount namespace: ") + QString::fromLocal8Bit(strerror(errno));
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(f.constData(), f.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, f.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        return QStringLiteral("no read-only bind mount: ") + QString::fromLocal8Bit(strerror(errno));
+    return {};
+}
+
+// Becomes user nobody, who may read but not write what root made. Empty when done, else why not.
+QString becomeNobody()
+{
+    const uid_t nobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+        ::setresuid(nobody, nobody, nobody) != 0)
+        return QStringLiteral("cannot become user nobody: ") + QString::fromLocal8Bit(strerror(errno));
+    return {};
+}
+
 // A catalogue connection as the program opens it.
 void openProgramConnection(Database& db, const QString& path)
 {
@@ -137,6 +243,10 @@ private slots:
     void switchingSavesOrDropsPending();
 
     void newerVersionRefused();
+    void readOnlyCatalogueOpensForReading_data();
+    void readOnlyCatalogueOpensForReading();
+    void writeLockedCatalogueStillLists_data();
+    void writeLockedCatalogueStillLists();
     void lockedCatalogueRefused();
     void killedProgramKeepsPostedRows();
     void olderVersionUpgraded();
@@ -641,6 +751,156 @@ void TestCatalogue::newerVersionRefused()
     QVERIFY(!dm.tbDisks->isActive());
     QCOMPARE(sideFiles(path), QStringList());
     QVERIFY(readAll(path) == before);
+}
+
+void TestCatalogue::readOnlyCatalogueOpensForReading_data()
+{
+    QTest::addColumn<QString>("way");     // what makes it read-only: "file", "folder" or "media"
+    QTest::addColumn<QString>("journal"); // "log", "rollback", or "open elsewhere": a log another program holds
+    QTest::addColumn<QString>("reason");  // part of the reason given
+
+    const QString file = QStringLiteral("file is read-only");
+    const QString folder = QStringLiteral("folder of the catalogue is read-only");
+    const QString media = QStringLiteral("read-only media");
+    for (const auto& [way, reason] :
+         {std::pair{QStringLiteral("file"), file}, std::pair{QStringLiteral("folder"), folder},
+          std::pair{QStringLiteral("media"), media}}) {
+        for (const QString& journal :
+             {QStringLiteral("log"), QStringLiteral("rollback"), QStringLiteral("open elsewhere")})
+            QTest::addRow("%s, %s", qPrintable(way), qPrintable(journal)) << way << journal << reason;
+    }
+}
+
+// A catalogue the program may not change (a read-only file, a folder it cannot write, a disc) opens for
+// reading: it lists what it holds, every change is refused with the reason, and nothing is written to
+// the file or beside it. A write-ahead log that another program keeps open is read as well.
+void TestCatalogue::readOnlyCatalogueOpensForReading()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, journal);
+    QFETCH(QString, reason);
+    TestEnv env;
+    const QString path = env.newCatalogue();
+    const QString folder = QFileInfo(path).absolutePath();
+    QStringList disks{QStringLiteral("kept")};
+    {
+        Database db;
+        openProgramConnection(db, path);
+        db.exec(QStringLiteral("INSERT INTO Disks (Id, Number, Name) VALUES (1, 1, 'kept');"
+                               "INSERT INTO Films (IdDisk, NameMain) VALUES (1, 'movie');"));
+        if (journal != QLatin1String("rollback"))
+            Catalogues::useWriteAheadLog(db);
+    }
+    std::unique_ptr<OtherProgram> holder;
+    if (journal == QLatin1String("open elsewhere")) {
+        // The other program's row is only in its log, not yet in the file.
+        holder = std::make_unique<OtherProgram>([&](OtherProgram::Channel& channel) {
+            Database db;
+            db.open(path);
+            db.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0;"
+                                   "INSERT INTO Disks (Number, Name) VALUES (2, 'in the log')"));
+            channel.say("holding");
+            channel.waitForGo();
+        });
+        QCOMPARE(holder->next(), QByteArray("holding"));
+        disks << QStringLiteral("in the log");
+    }
+
+    const bool root = ::geteuid() == 0;
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    if (way == QLatin1String("file")) {
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    } else if (way == QLatin1String("folder")) {
+        if (root) {
+            // user nobody reaches the file and may write the file itself, but not its folder
+            for (QString d = folder; d.startsWith(env.root()); d = QFileInfo(d).absolutePath())
+                QCOMPARE(::chmod(QFile::encodeName(d).constData(), 0755), 0);
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        } else {
+            QCOMPARE(::chmod(nativeFolder.constData(), 0555), 0);
+        }
+    }
+    const QByteArray before = readAll(path);
+    const QByteArray logBefore = readAll(path + QStringLiteral("-wal"));
+    const QStringList entriesBefore = folderEntries(folder);
+
+    OtherProgram reader([&](OtherProgram::Channel& channel) {
+        QString cannot;
+        if (way == QLatin1String("media"))
+            cannot = mountReadOnly(folder);
+        else if (way == QLatin1String("folder") && root)
+            cannot = becomeNobody();
+        if (!cannot.isEmpty()) {
+            channel.say("skip: " + cannot.toUtf8());
+            return;
+        }
+        for (const QString& failure : checkReadOnly(path, reason, disks))
+            channel.say(failure.toUtf8());
+    });
+    QStringList report;
+    for (QByteArray line = reader.next(); !line.isEmpty(); line = reader.next())
+        report << QString::fromUtf8(line);
+    QVERIFY(reader.succeeded());
+    ::chmod(nativeFolder.constData(), 0755);
+    if (report.size() == 1 && report.first().startsWith(QLatin1String("skip: ")))
+        QSKIP(qPrintable(QStringLiteral("cannot make the catalogue read-only here (%1)").arg(report.first())));
+    QVERIFY2(report.isEmpty(), qPrintable(report.join(QLatin1Char('\n'))));
+
+    QVERIFY(readAll(path) == before);
+    QVERIFY(readAll(path + QStringLiteral("-wal")) == logBefore);
+    QCOMPARE(folderEntries(folder), entriesBefore);
+    if (holder) {
+        holder->go();
+        QVERIFY(holder->succeeded());
+    }
+}
+
+void TestCatalogue::writeLockedCatalogueStillLists_data()
+{
+    QTest::addColumn<bool>("log");
+    QTest::newRow("write-ahead log") << true;
+    QTest::newRow("rollback journal") << false;
+}
+
+// Another program is in the middle of writing: the catalogue still opens and lists what is committed,
+// without waiting for the write lock, and can be changed once the other program is done.
+void TestCatalogue::writeLockedCatalogueStillLists()
+{
+    QFETCH(bool, log);
+    TestEnv env;
+    const QString path = env.newCatalogue();
+    {
+        Database db;
+        openProgramConnection(db, path);
+        db.exec(QStringLiteral("INSERT INTO Disks (Number, Name) VALUES (1, 'kept')"));
+        if (log)
+            Catalogues::useWriteAheadLog(db);
+    }
+    OtherProgram writer([&](OtherProgram::Channel& channel) {
+        Database db;
+        db.open(path);
+        db.exec(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO Disks (Number, Name) VALUES (2, 'theirs')"));
+        channel.say("writing");
+        channel.waitForGo();
+        db.exec(QStringLiteral("COMMIT"));
+        channel.say("committed");
+    });
+    QCOMPARE(writer.next(), QByteArray("writing"));
+
+    TdmSource dm;
+    dm.openCatalogue(path);
+    QVERIFY(!dm.isReadOnly());
+    QCOMPARE(diskNames(dm), QStringList{QStringLiteral("kept")});
+
+    writer.go();
+    QCOMPARE(writer.next(), QByteArray("committed"));
+    QVERIFY(writer.succeeded());
+    dm.tbDisks->insert();
+    dm.tbDisks->setFieldValue(QStringLiteral("Number"), 3);
+    dm.tbDisks->setFieldValue(QStringLiteral("Name"), QStringLiteral("mine"));
+    dm.tbDisks->post();
+    dm.tbDisks->refresh();
+    QCOMPARE(diskNames(dm), (QStringList{QStringLiteral("kept"), QStringLiteral("theirs"), QStringLiteral("mine")}));
 }
 
 // Another program holds the catalogue locked: the open fails with a message that says so, and the

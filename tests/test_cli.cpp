@@ -1,8 +1,10 @@
 #include "catalogue/catalogues.h"
 #include "catalogue/sqlite.h"
+#include "helpers/otherprogram.h"
 #include "helpers/testenv.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +13,7 @@
 #include <QTest>
 
 using namespace reelnook;
+using reelnook::test::OtherProgram;
 using reelnook::test::TestEnv;
 
 namespace {
@@ -78,6 +81,9 @@ private slots:
     void diskFilters();
     void errors_data();
     void errors();
+    void readOnlyCatalogue_data();
+    void readOnlyCatalogue();
+    void listsWhileAnotherProgramWrites();
 };
 
 void TestCli::createAndList()
@@ -273,6 +279,95 @@ void TestCli::errors()
     QCOMPARE(r.out, QString());
     QCOMPARE(count(cat, QStringLiteral("Disks")), 0);
     QCOMPARE(count(cat, QStringLiteral("Films")), 0);
+}
+
+void TestCli::readOnlyCatalogue_data()
+{
+    QTest::addColumn<QStringList>("args"); // "CAT" stands for the catalogue
+    QTest::addColumn<QString>("listed");   // part of stdout; empty for a change, which must be refused
+
+    const QString cat = QStringLiteral("CAT");
+    QTest::newRow("disks") << QStringList{QStringLiteral("disks"), cat} << QStringLiteral("\tkept\t");
+    QTest::newRow("movies") << QStringList{QStringLiteral("movies"), cat, QStringLiteral("--json")}
+                            << QStringLiteral("\"NameMain\": \"movie\"");
+    QTest::newRow("catalogues") << QStringList{QStringLiteral("catalogues")} << QStringLiteral("films\t");
+    QTest::newRow("add-disk") << QStringList{QStringLiteral("add-disk"), cat, QStringLiteral("--Number"),
+                                             QStringLiteral("2")}
+                              << QString();
+    QTest::newRow("add-movie") << QStringList{QStringLiteral("add-movie"), cat, QStringLiteral("--NameMain"),
+                                              QStringLiteral("new")}
+                               << QString();
+    QTest::newRow("edit-movie") << QStringList{QStringLiteral("edit-movie"), cat, QStringLiteral("1"),
+                                               QStringLiteral("--NameMain"), QStringLiteral("changed")}
+                                << QString();
+    QTest::newRow("add-actor") << QStringList{QStringLiteral("add-actor"), cat, QStringLiteral("1"),
+                                              QStringLiteral("Someone New")}
+                               << QString();
+    QTest::newRow("lend") << QStringList{QStringLiteral("lend"), cat, QStringLiteral("1"), QStringLiteral("Ann")}
+                          << QString();
+    QTest::newRow("apply-mediainfo") << QStringList{QStringLiteral("apply-mediainfo"), cat,
+                                                    test::testDataPath(QStringLiteral("video/xvid-mp3.avi")),
+                                                    QStringLiteral("--movie"), QStringLiteral("1")}
+                                     << QString();
+}
+
+// A catalogue in a read-only folder, itself read-only, is listed; every verb that would change it fails
+// with a message that says why, and nothing is written to the file or beside it.
+void TestCli::readOnlyCatalogue()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, listed);
+    TestEnv env;
+    const QString cat = env.newCatalogue(QStringLiteral("films"));
+    {
+        Database db;
+        db.open(cat);
+        db.exec(QStringLiteral("INSERT INTO Disks (Id, Number, Name) VALUES (1, 1, 'kept');"
+                               "INSERT INTO Films (Id, IdDisk, NameMain) VALUES (1, 1, 'movie');"
+                               "PRAGMA journal_mode = WAL;"));
+    }
+    const QString folder = env.baseFolder();
+    QVERIFY(QFile::setPermissions(cat, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                              QFile::ReadOther | QFile::ExeOther));
+    const QByteArray before = readAll(cat);
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    args.replaceInStrings(QStringLiteral("CAT"), cat);
+
+    const Run r = cli(env, args);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (listed.isEmpty()) {
+        QVERIFY2(r.code > 0, qPrintable(r.out));
+        QVERIFY2(r.err.contains(QLatin1String("can only be read")) && r.err.contains(QLatin1String("read-only")),
+                 qPrintable(r.err));
+    } else {
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(listed), qPrintable(r.out));
+    }
+    QVERIFY(readAll(cat) == before);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+}
+
+// Another program in the middle of writing to a catalogue that has not been switched to the write-ahead
+// log yet: the catalogue is still listed.
+void TestCli::listsWhileAnotherProgramWrites()
+{
+    TestEnv env;
+    const QString cat = env.newCatalogue(QStringLiteral("films"));
+    OtherProgram writer([&](OtherProgram::Channel& channel) {
+        Database db;
+        db.open(cat);
+        db.exec(QStringLiteral("INSERT INTO Disks (Number, Name) VALUES (1, 'kept');"
+                               "BEGIN IMMEDIATE; INSERT INTO Disks (Number, Name) VALUES (2, 'pending')"));
+        channel.say("writing");
+        channel.waitForGo();
+    });
+    QCOMPARE(writer.next(), QByteArray("writing"));
+    const Run r = cli(env, {QStringLiteral("disks"), QStringLiteral("films")});
+    writer.go();
+    QVERIFY(writer.succeeded());
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QLatin1String("\tkept\t")) && !r.out.contains(QLatin1String("pending")), qPrintable(r.out));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

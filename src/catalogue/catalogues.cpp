@@ -9,7 +9,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace reelnook::Catalogues {
@@ -45,7 +49,40 @@ int tableCount(Database& db)
     return st.step() ? int(st.int64(0)) : 0;
 }
 
+enum class Access { Writable, ReadOnly, ReadOnlyMedia };
+
+// Whether this process may write the file or folder: the permission bits (no write bit at all counts for
+// the superuser too), the process's access and the file system.
+Access accessOf(const QByteArray& path, bool folder)
+{
+    struct statvfs fs;
+    if (::statvfs(path.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
+        return Access::ReadOnlyMedia;
+    struct stat st;
+    if (::stat(path.constData(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return Access::ReadOnly;
+    if (::access(path.constData(), folder ? (W_OK | X_OK) : W_OK) != 0)
+        return errno == EROFS ? Access::ReadOnlyMedia : Access::ReadOnly;
+    return Access::Writable;
+}
+
 } // namespace
+
+QString readOnlyReason(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    const Access file = accessOf(QFile::encodeName(info.absoluteFilePath()), false);
+    const Access folder = accessOf(QFile::encodeName(info.absolutePath()), true);
+    if (file == Access::ReadOnlyMedia || folder == Access::ReadOnlyMedia)
+        return TR("The catalogue is on read-only media.");
+    if (file == Access::ReadOnly)
+        return TR("The catalogue file is read-only.");
+    if (folder == Access::ReadOnly)
+        return TR("The folder of the catalogue is read-only.");
+    return {};
+}
 
 void buildTemplate(const QString& path)
 {
@@ -82,6 +119,9 @@ void prepareConnection(Database& db)
     // The upgrade runs before the switch to the write-ahead log: one that fails is rolled back and
     // leaves the file as it was.
     if (version < SchemaVersion) {
+        if (db.isReadOnly())
+            throw Error(
+                TR("The catalogue \"%1\" cannot be brought up to date: %2").arg(db.path(), db.readOnlyReason()));
         try {
             db.transaction([&] {
                 for (int v = version + 1; v <= SchemaVersion; ++v)
@@ -95,9 +135,18 @@ void prepareConnection(Database& db)
 
 void useWriteAheadLog(Database& db)
 {
+    if (db.isReadOnly())
+        return;
+    QString mode;
     {
-        Statement st = db.prepare(QStringLiteral("PRAGMA journal_mode = WAL"), false);
-        st.step(); // a read-only folder keeps the old journal mode; that is fine for reading
+        Statement st = db.prepare(QStringLiteral("PRAGMA journal_mode"), false);
+        if (st.step())
+            mode = st.text(0);
+    }
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        // The switch needs the catalogue to itself. While another program writes to it, the switch waits
+        // for a later opening; a failure here is no reason to refuse a catalogue that reads well.
+        sqlite3_exec(db.handle(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
     }
     db.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
 }

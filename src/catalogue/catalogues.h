@@ -18,11 +18,20 @@ inline const QString Extension = QStringLiteral(".rnk");
 // Builds a catalogue with the current schema and the starting reference lists into a new file.
 void buildTemplate(const QString& path);
 
+// Why the program can only read the catalogue file at path, as a sentence for the user: it is on
+// read-only media, the file is read-only, or its folder is (neither a journal nor a log could be made
+// beside it). A file or folder without any write permission counts as read-only even for the
+// superuser. Empty when the file can be changed, or does not exist.
+QString readOnlyReason(const QString& path);
+
 // Sets the connection up for the program (foreign keys), checks that the file is a catalogue and
-// brings an older schema up to date. Throws Error with a clear text otherwise.
+// brings an older schema up to date. Throws Error with a clear text otherwise. Reads only, unless the
+// schema needs bringing up to date.
 void prepareConnection(Database& db);
 // Switches the catalogue to the write-ahead log. Called once its tables have been read, so that a file
-// found damaged while opening is left exactly as it was.
+// found damaged while opening is left exactly as it was. Does nothing on a connection for reading only,
+// and leaves the journal as it is for now while another program holds the catalogue locked: opening
+// for reading never waits for, or demands, the write lock.
 void useWriteAheadLog(Database& db);
 
 // Every "*.rnk" file in the Base folder, by name.

@@ -162,13 +162,25 @@ void TdmSource::closeCatalogue(bool savePending)
         (*it)->close();
     m_db.close();
     m_familyWritten = m_companyChanged = m_producerChanged = false;
+    announceReadOnly();
+}
+
+void TdmSource::announceReadOnly()
+{
+    if (isReadOnly() == m_announcedReadOnly)
+        return;
+    m_announcedReadOnly = isReadOnly();
+    emit readOnlyChanged(isReadOnly(), readOnlyReason());
 }
 
 void TdmSource::openCatalogue(const QString& path)
 {
     closeCatalogue();
     try {
-        m_db.open(path, Database::OpenMode::ReadWrite);
+        const QString readOnly = Catalogues::readOnlyReason(path);
+        m_db.open(path, readOnly.isEmpty() ? Database::OpenMode::ReadWrite : Database::OpenMode::ReadOnly);
+        if (!readOnly.isEmpty())
+            m_db.setReadOnlyReason(readOnly);
         Catalogues::prepareConnection(m_db);
         tbDisks->setFilterText(QString());
         tbDisks->open();
@@ -189,8 +201,10 @@ void TdmSource::openCatalogue(const QString& path)
         for (auto it = all.crbegin(); it != all.crend(); ++it)
             (*it)->close();
         m_db.close();
+        announceReadOnly();
         throw;
     }
+    announceReadOnly();
 }
 
 bool TdmSource::RecordExists(const QString& table, const QString& field, const QString& value, const QString& extra)

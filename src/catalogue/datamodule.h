@@ -28,13 +28,19 @@ public:
     TSettings& settings() { return m_settings; }
     bool isConnected() const { return m_db.isOpen(); }
     QString cataloguePath() const { return m_db.path(); }
+    // Whether the open catalogue can only be read (read-only media, a read-only file or folder), and why,
+    // as a sentence in the interface language. Every change through the table objects and the
+    // operations is then refused with an Error that says why; canModify() of each table object is false.
+    bool isReadOnly() const { return m_db.isReadOnly(); }
+    QString readOnlyReason() const { return m_db.isReadOnly() ? m_db.readOnlyReason() : QString(); }
 
     // Saves what is pending (a role, then a movie; a disk being edited is saved, a new disk being
     // inserted is dropped), closes every table and query, and disconnects. With savePending false the
     // pending changes are dropped instead (a command that failed half-way).
     void closeCatalogue(bool savePending = true);
-    // Connects to path and opens every table and query in the program's fixed order. On failure the
-    // program is left with no catalogue open and the error is thrown.
+    // Connects to path and opens every table and query in the program's fixed order. A catalogue the
+    // program may not change is opened for reading (isReadOnly()). On failure the program is left with
+    // no catalogue open and the error is thrown.
     void openCatalogue(const QString& path);
 
     // Whether "SELECT * FROM table WHERE field = 'value' extra" returns a row; value is quoted.
@@ -66,6 +72,8 @@ public:
 signals:
     void OnCompanyChanged();
     void OnProducerChanged();
+    // After a catalogue was opened or closed, when isReadOnly() differs from before.
+    void readOnlyChanged(bool readOnly, const QString& reason);
 
 private:
     void installRules();
@@ -75,6 +83,9 @@ private:
 
     Database m_db;
     TSettings m_settings;
+    void announceReadOnly();
+
+    bool m_announcedReadOnly = false;
     // rule state
     bool m_familyWritten = false;
     bool m_companyChanged = false;

@@ -768,11 +768,23 @@ void TDataSet::updateRecord()
             u.update();
 }
 
+bool TDataSet::canModify() const
+{
+    return !isQuery() && isActive() && !(m_db && m_db->isReadOnly());
+}
+
+void TDataSet::requireWritable() const
+{
+    if (m_db)
+        m_db->requireWritable();
+}
+
 void TDataSet::edit()
 {
     requireTable();
     if (isEditing())
         return;
+    requireWritable();
     if (m_rows.isEmpty()) {
         insert();
         return;
@@ -790,6 +802,7 @@ void TDataSet::edit()
 void TDataSet::insert()
 {
     requireTable();
+    requireWritable();
     checkBrowseMode();
     if (m_master && m_master->state() == DataSetState::Insert)
         m_master->post(); // the new row needs its master's key
@@ -1028,6 +1041,7 @@ void TDataSet::post()
     updateRecord();
     if (!isEditing())
         return;
+    requireWritable();
     const PendingSnapshot snapshot{m_state, m_pendingRow, m_rows[m_pendingRow], m_original, m_modified, m_loads};
     // The write lock is taken before the rules look at anything, and what they write after the row is
     // committed with it.
@@ -1194,6 +1208,7 @@ void TDataSet::remove()
         cancel();
     if (m_rows.isEmpty())
         throw Error(TR("There is no row to delete."));
+    requireWritable();
     for (TDataSet* d : std::as_const(m_details))
         d->checkBrowseMode();
     if (beforeDelete)

@@ -41,7 +41,8 @@ struct Field
 // and after edit, insert, post and delete in which a rule may cancel the operation by throwing Abort.
 // Errors of the database and refused values are thrown as Error; a failed post keeps the pending row.
 // A post is one transaction from the before-post hook to the after-post hook: the row and whatever the
-// rules write around it are stored together or not at all.
+// rules write around it are stored together or not at all. On a catalogue opened for reading only,
+// edit, insert, post and delete are refused with an Error that says why.
 class TDataSet : public QObject
 {
     Q_OBJECT
@@ -112,7 +113,7 @@ public:
     DataSetState state() const { return m_state; }
     bool isEditing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
     bool isModified() const { return m_modified; }
-    bool canModify() const { return !isQuery() && isActive(); }
+    bool canModify() const;
     void edit();
     void insert();
     // Validates and stores a value into the pending row: a text longer than its column, a number field
@@ -188,6 +189,7 @@ private:
     void setState(DataSetState s);
     QStringList storedFieldNames() const;
     void updateRecord();
+    void requireWritable() const;
     void writePending();
     // The edited row as it was when post() began, to go back to when the post fails.
     struct PendingSnapshot

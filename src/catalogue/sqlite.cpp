@@ -3,7 +3,10 @@
 #include "common/errors.h"
 #include "common/i18n.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 #include <sqlite3.h>
 
 namespace reelnook {
@@ -117,6 +120,16 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int(ctx, m ? 1 : 0);
 }
 
+// The file's header says it keeps a write-ahead log (bytes 18 and 19 are 2).
+bool hasWalHeader(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(20);
+    return head.size() == 20 && head[18] == 2 && head[19] == 2;
+}
+
 // The registrations every connection needs so that text compares without regard to case for every
 // letter. Returns SQLite's result code of the first that fails, with its name.
 int registerTextFunctions(sqlite3* db, const char** failed)
@@ -184,13 +197,24 @@ void Database::open(const QString& path, OpenMode mode)
 {
     close();
     int flags = SQLITE_OPEN_FULLMUTEX;
+    QByteArray name = path.toUtf8();
     switch (mode) {
     case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
     case OpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
-    case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case OpenMode::ReadOnly:
+        // Reading a write-ahead-log file needs its log and shared-memory index beside it; SQLite would
+        // create both in the folder, or fail where it cannot. When there is no log, every change is in
+        // the file itself, and it is read as an unchanging file: no lock, no file beside it. When a log
+        // is there (another program has the catalogue open), it holds changes the file lacks, and is read
+        // without being written.
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") + "?mode=ro";
+        if (hasWalHeader(path) && !QFileInfo::exists(path + QStringLiteral("-wal")))
+            name += "&immutable=1";
+        break;
     }
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close(db);
@@ -212,6 +236,8 @@ void Database::open(const QString& path, OpenMode mode)
     m_db = db;
     m_path = path;
     m_depth = 0;
+    m_readOnly = mode == OpenMode::ReadOnly;
+    m_readOnlyReason = m_readOnly ? TR("The catalogue was opened for reading only.") : QString();
 }
 
 void Database::close()
@@ -225,12 +251,22 @@ void Database::close()
     }
     m_path.clear();
     m_depth = 0;
+    m_readOnly = false;
+    m_readOnlyReason.clear();
+}
+
+void Database::requireWritable() const
+{
+    if (m_readOnly)
+        throw Error(
+            TR("The catalogue \"%1\" can only be read, so it cannot be changed. %2").arg(m_path, m_readOnlyReason));
 }
 
 void Database::begin()
 {
     if (!m_db)
         throw Error(TR("No catalogue is open."));
+    requireWritable();
     if (m_depth == 0)
         exec(QStringLiteral("BEGIN IMMEDIATE"));
     else
@@ -340,6 +376,8 @@ void Database::fail(const QString& context) const
         throw Error(TR("The row refers to a disk or movie that does not exist."));
     if ((code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED)
         throw Error(TR("The catalogue is locked by another program: %1").arg(msg));
+    if ((code & 0xFF) == SQLITE_READONLY && m_readOnly)
+        requireWritable();
     if ((code & 0xFF) == SQLITE_READONLY)
         throw Error(TR("The catalogue cannot be changed, it is read-only: %1").arg(msg));
     if ((code & 0xFF) == SQLITE_NOTADB || (code & 0xFF) == SQLITE_CORRUPT)

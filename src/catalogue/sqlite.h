@@ -23,12 +23,22 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // ReadOnly never writes a byte to the file, a journal or a write-ahead log beside it, nor creates
+    // anything in its folder: a write-ahead-log catalogue whose log is not there (closed cleanly, or on
+    // read-only media) is read as an unchanging file.
     enum class OpenMode { ReadWrite, ReadWriteCreate, ReadOnly };
     void open(const QString& path, OpenMode mode = OpenMode::ReadWrite);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
     sqlite3* handle() const { return m_db; }
+
+    // Whether the connection was opened for reading only, and why (a sentence for the user).
+    bool isReadOnly() const { return m_readOnly; }
+    QString readOnlyReason() const { return m_readOnlyReason; }
+    void setReadOnlyReason(const QString& reason) { m_readOnlyReason = reason; }
+    // Throws the Error that refuses a change of a catalogue opened for reading only.
+    void requireWritable() const;
 
     // Runs one or more statements that return no rows.
     void exec(const QString& sql);
@@ -41,7 +51,8 @@ public:
 
     // Transactions nest. The outermost one takes the write lock before anything is read (BEGIN
     // IMMEDIATE), so what it looks at cannot change under it until it commits; one begun inside another
-    // is a savepoint of it. A failed commit rolls the transaction back and throws.
+    // is a savepoint of it. A failed commit rolls the transaction back and throws. A catalogue opened
+    // for reading only refuses to begin.
     void begin();
     void commit();
     // Takes back what the innermost transaction wrote; never throws.
@@ -68,6 +79,8 @@ private:
     QString m_path;
     QHash<QString, sqlite3_stmt*> m_cache;
     int m_depth = 0;
+    bool m_readOnly = false;
+    QString m_readOnlyReason;
 };
 
 // One transaction of a scope: begun when made, rolled back when the scope is left without commit().
