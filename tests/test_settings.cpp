@@ -123,6 +123,8 @@ private slots:
     void oversizeFileNeitherReadNorWritten();
     void notAFileNeitherReadNorWritten();
     void binaryInput();
+    void foreignBytesKept_data();
+    void foreignBytesKept();
 };
 
 void TestSettings::roundTrip()
@@ -877,6 +879,47 @@ void TestSettings::binaryInput()
             QCOMPARE(t.readString(section, key), s.readString(section, key));
     }
     QCOMPARE(t.readString(QStringLiteral("after"), QStringLiteral("k")), QStringLiteral("2"));
+}
+
+void TestSettings::foreignBytesKept_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("CR LF") << QByteArray("\r\n");
+}
+
+// Paths another program wrote in Latin-1 are not UTF-8. Whatever the program leaves as it was, or writes
+// back with the text it read, keeps its bytes; only what it changes is written anew.
+void TestSettings::foreignBytesKept()
+{
+    QFETCH(QByteArray, lineEnd);
+    QTemporaryDir dir;
+    QByteArray input = "[fmDisks]\nBase=caf\xE9.rnk\nLang=ru\n"
+                       "[Paths]\nImages=/home/j\xF6rg/Bilder\nExport=/tmp/\xE9t\xE9\nVideo=/m\xFCnchen\n"
+                       "[Se\xE7\xE3o]\nch\xE4ve=v\xE4lue \n";
+    input.replace("\n", lineEnd);
+    TSettings s;
+    loadBytes(s, dir, input);
+    const QString images = s.readString(QStringLiteral("Paths"), QStringLiteral("Images"));
+    QCOMPARE(images, QStringLiteral("/home/j\uFFFDrg/Bilder"));
+
+    QVERIFY(s.writeString(QStringLiteral("fmDisks"), QStringLiteral("Lang"), QStringLiteral("ua")));
+    QVERIFY(s.writeString(QStringLiteral("fmDisks"), QStringLiteral("Width"), QStringLiteral("3")));
+    QVERIFY(s.writeString(QStringLiteral("PATHS"), QStringLiteral("images"), images));
+    QVERIFY(s.writeString(QStringLiteral("Paths"), QStringLiteral("Export"), QStringLiteral("/tmp/été")));
+    QCOMPARE(s.save(), TSettings::SaveResult::Saved);
+    QCOMPARE(readFile(s.fileName()), QByteArray("[fmDisks]\nBase=caf\xE9.rnk\nLang=ua\nWidth=3\n\n"
+                                                "[Paths]\nImages=/home/j\xF6rg/Bilder\nExport=/tmp/\xC3\xA9t\xC3\xA9\n"
+                                                "Video=/m\xFCnchen\n\n"
+                                                "[Se\xE7\xE3o]\nch\xE4ve=v\xE4lue \n"));
+
+    // Read again, the kept bytes give the same texts as the first time.
+    TSettings t;
+    QVERIFY(t.load(s.fileName()));
+    QCOMPARE(t.sections(), s.sections());
+    for (const QString& section : s.sections())
+        for (const QString& key : s.keys(section))
+            QCOMPARE(t.readString(section, key), s.readString(section, key));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -199,25 +199,38 @@ bool TSettings::load(const QString& path)
     return true;
 }
 
+namespace {
+
+// A piece of a line as read: null when its text is UTF-8 (the text gives the same bytes back), else the
+// bytes themselves without blanks at either end.
+QByteArray bytesUnlessUtf8(QByteArrayView piece)
+{
+    return piece.isValidUtf8() ? QByteArray() : piece.trimmed().toByteArray();
+}
+
+} // namespace
+
 void TSettings::parse(const QByteArray& raw)
 {
     QByteArrayView bytes(raw);
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
-    const QString text = QString::fromUtf8(bytes);
-    const QStringView all(text);
 
     std::optional<qsizetype> current; // none: before any header
     bool sectionKnown = true;
     qsizetype start = 0;
-    while (start < all.size()) {
-        qsizetype end = all.indexOf(QLatin1Char('\n'), start);
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
         if (end < 0)
-            end = all.size();
-        QStringView line = all.sliced(start, end - start);
+            end = bytes.size();
+        QByteArrayView rawLine = bytes.sliced(start, end - start);
         start = end + 1;
-        while (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+        while (rawLine.endsWith('\r'))
+            rawLine.chop(1);
+        // The marks "[", "]" and "=" are single bytes that UTF-8 never uses inside a letter, so the first
+        // of each in the text is the first of each in the bytes.
+        const QString text = QString::fromUtf8(rawLine);
+        const QStringView line(text);
 
         const QStringView trimmed = line.trimmed();
         if (trimmed.isEmpty())
@@ -227,8 +240,14 @@ void TSettings::parse(const QByteArray& raw)
             sectionKnown = close > 0;
             if (sectionKnown) {
                 const QString name = trimmed.sliced(1, close - 1).trimmed().toString();
+                const bool first = !m_sectionIndex.contains(fold(name));
                 sectionFor(name);
                 current = m_sectionIndex.value(fold(name));
+                if (first) {
+                    const qsizetype open = rawLine.indexOf('[');
+                    m_sections[*current].nameBytes =
+                        bytesUnlessUtf8(rawLine.sliced(open + 1, rawLine.indexOf(']', open) - open - 1));
+                }
             }
             continue;
         }
@@ -248,26 +267,30 @@ void TSettings::parse(const QByteArray& raw)
         const QString folded = fold(key);
         if (section.index.contains(folded))
             continue;
+        const qsizetype rawEq = rawLine.indexOf('=');
         section.index.insert(folded, section.entries.size());
-        section.entries.append({key, line.sliced(eq + 1).toString()});
+        section.entries.append(
+            {key, line.sliced(eq + 1).toString(), bytesUnlessUtf8(rawLine.first(rawEq)),
+             rawLine.sliced(rawEq + 1).isValidUtf8() ? QByteArray() : rawLine.sliced(rawEq + 1).toByteArray()});
     }
 }
 
 QByteArray TSettings::serialize() const
 {
-    QString out;
+    QByteArray out;
+    auto bytes = [](const QString& text, const QByteArray& read) { return read.isNull() ? text.toUtf8() : read; };
     auto append = [&](const Section& section, bool header) {
         if (!out.isEmpty())
-            out += QLatin1Char('\n');
+            out += '\n';
         if (header)
-            out += QLatin1Char('[') + section.name + QStringLiteral("]\n");
+            out += '[' + bytes(section.name, section.nameBytes) + "]\n";
         for (const Entry& e : section.entries)
-            out += e.key + QLatin1Char('=') + e.value + QLatin1Char('\n');
+            out += bytes(e.key, e.keyBytes) + '=' + bytes(e.value, e.valueBytes) + '\n';
     };
     for (const Section& s : m_sections)
         if (!s.name.isEmpty() || !s.entries.isEmpty())
             append(s, !s.name.isEmpty());
-    return out.toUtf8();
+    return out;
 }
 
 TSettings::SaveResult TSettings::fail(SaveResult result, const QString& message)
@@ -338,12 +361,12 @@ TSettings::Section& TSettings::sectionFor(const QString& name)
         return m_sections[*it];
     if (name.isEmpty()) {
         // The nameless section is written before every header, so it is kept first in memory too.
-        m_sections.prepend({name, {}, {}});
+        m_sections.prepend({name, {}, {}, {}});
         reindexSections();
         return m_sections.first();
     }
     m_sectionIndex.insert(folded, m_sections.size());
-    m_sections.append({name, {}, {}});
+    m_sections.append({name, {}, {}, {}});
     return m_sections.last();
 }
 
@@ -355,10 +378,14 @@ bool TSettings::set(const QString& section, const QString& key, const QString& v
     const QString folded = fold(key);
     const auto it = s.index.constFind(folded);
     if (it != s.index.cend()) {
-        s.entries[*it].value = value;
+        Entry& e = s.entries[*it];
+        if (e.value != value) { // the same text keeps the bytes it was read with
+            e.value = value;
+            e.valueBytes = QByteArray();
+        }
     } else {
         s.index.insert(folded, s.entries.size());
-        s.entries.append({key, value});
+        s.entries.append({key, value, {}, {}});
     }
     return true;
 }

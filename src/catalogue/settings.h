@@ -58,7 +58,9 @@ struct GridLayout
 // first written or read is the one kept. Sections and keys keep the order they were read or added in.
 // The file is UTF-8 without a byte order mark, lines end with LF; CR LF files and a leading byte order
 // mark are read as well. Bytes that are not UTF-8 are read as U+FFFD, so an odd byte spoils only the
-// name or value it sits in. Lines that are neither a section header nor an entry are skipped; entries
+// name or value it sits in; a name or value the program does not change (writing the text that was read
+// is no change) is written back with the very bytes it was read with, so a path another program wrote in
+// another encoding survives. Lines that are neither a section header nor an entry are skipped; entries
 // that follow a header without its closing "]" are skipped too, since their section is unknown.
 // Entries before the first header belong to the section with the empty name, written first without a
 // header. When a section or key appears twice, the first one counts.
@@ -145,16 +147,20 @@ public:
                                  const QList<GridColumn>& designed) const;
 
 private:
+    // The bytes a name or value was read with, kept where they are not UTF-8 (null otherwise).
     struct Entry
     {
         QString key;
         QString value;
+        QByteArray keyBytes;
+        QByteArray valueBytes;
     };
     struct Section
     {
         QString name;
         QList<Entry> entries;
         QHash<QString, qsizetype> index; // folded key -> entry
+        QByteArray nameBytes;
     };
 
     void clear();
