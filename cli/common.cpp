@@ -40,7 +40,52 @@ QString textValue(const QVariant& v)
     return j.toString();
 }
 
+bool reordersText(char32_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 } // namespace
+
+QString terminalSafe(const QString& text, Shown shown)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const char32_t c : QStringView(text).toUcs4()) {
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        if (!control && !reordersText(c)) {
+            out += QString::fromUcs4(&c, 1);
+            continue;
+        }
+        if (shown == Shown::Json) {
+            // QJsonDocument has escaped every character below U+0020 inside strings; what is left of them
+            // is its own layout.
+            if (c < 0x20)
+                out += QChar(char16_t(c));
+            else
+                out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+            continue;
+        }
+        if (shown == Shown::Message && (c == '\n' || c == '\t'))
+            out += QChar(char16_t(c));
+        else if (c == '\t')
+            out += QStringLiteral("\\t");
+        else if (c == '\n')
+            out += QStringLiteral("\\n");
+        else if (c == '\r')
+            out += QStringLiteral("\\r");
+        else if (c <= 0xFF)
+            out += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+        else
+            out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
+void printJson(const QJsonDocument& doc, Io& io)
+{
+    io.out << terminalSafe(QString::fromUtf8(doc.toJson(QJsonDocument::Indented)), Shown::Json);
+}
 
 void printRows(TDataSet* ds, const QStringList& fields, bool json, Io& io)
 {
@@ -52,15 +97,14 @@ void printRows(TDataSet* ds, const QStringList& fields, bool json, Io& io)
                 o.insert(f, jsonValue(ds->value(r, f)));
             arr.append(o);
         }
-        io.out << QJsonDocument(arr).toJson(QJsonDocument::Indented);
+        printJson(QJsonDocument(arr), io);
         return;
     }
     io.out << fields.join(QLatin1Char('\t')) << '\n';
     for (int r = 0; r < ds->recordCount(); ++r) {
         QStringList cells;
         for (const QString& f : fields)
-            cells << textValue(ds->value(r, f)).replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(
-                         QLatin1Char('\n'), QLatin1Char(' '));
+            cells << terminalSafe(textValue(ds->value(r, f)), Shown::Cell);
         io.out << cells.join(QLatin1Char('\t')) << '\n';
     }
 }

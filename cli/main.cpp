@@ -1,3 +1,4 @@
+#include "common.h"
 #include "verbs.h"
 
 #include "catalogue/paths.h"
@@ -108,7 +109,7 @@ int main(int argc, char** argv)
             return rc;
         } catch (const Error& e) {
             out.flush();
-            err << "reelnook-cli " << name << ": " << e.message() << '\n';
+            err << "reelnook-cli " << name << ": " << cli::terminalSafe(e.message(), cli::Shown::Message) << '\n';
             return 1;
         } catch (const Abort&) {
             out.flush();
@@ -116,7 +117,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    err << "reelnook-cli: unknown verb \"" << name << "\"\n";
+    err << "reelnook-cli: unknown verb \"" << cli::terminalSafe(name, cli::Shown::Message) << "\"\n";
     printHelp(err);
     return 2;
 }

@@ -34,10 +34,11 @@ Register listCatalogues({QStringLiteral("catalogues"), QStringLiteral("[--json]"
                                  for (const QString& n : names)
                                      arr.append(QJsonObject{{QStringLiteral("name"), n.chopped(4)},
                                                             {QStringLiteral("file"), AppPaths::baseFolder() + n}});
-                                 io.out << QJsonDocument(arr).toJson(QJsonDocument::Indented);
+                                 printJson(QJsonDocument(arr), io);
                              } else {
                                  for (const QString& n : names)
-                                     io.out << n.chopped(4) << '\t' << AppPaths::baseFolder() + n << '\n';
+                                     io.out << terminalSafe(n.chopped(4), Shown::Cell) << '\t'
+                                            << terminalSafe(AppPaths::baseFolder() + n, Shown::Cell) << '\n';
                              }
                              return 0;
                          }});
@@ -47,7 +48,9 @@ Register create({QStringLiteral("create"), QStringLiteral("NAME"),
                  [](const QStringList& a, Io& io) {
                      QStringList args = a;
                      expectArgs(args, 1, 1, QStringLiteral("create NAME"));
-                     io.out << Catalogues::createFromTemplate(AppPaths::baseFolder(), args[0], AppPaths::templateFile())
+                     io.out << terminalSafe(Catalogues::createFromTemplate(AppPaths::baseFolder(), args[0],
+                                                                           AppPaths::templateFile()),
+                                            Shown::Cell)
                             << '\n';
                      return 0;
                  }});
@@ -144,7 +147,8 @@ Register lend({QStringLiteral("lend"), QStringLiteral("CATALOGUE DISK-ID FRIEND"
                    dm.openCatalogue(cataloguePath(args[0]));
                    requireDisk(dm, args[1]);
                    if (!dm.RecordExists(QStringLiteral("Friends"), QStringLiteral("FIO"), args[2]))
-                       io.err << "note: \"" << args[2] << "\" is not in the Friends list\n";
+                       io.err << "note: \"" << terminalSafe(args[2], Shown::Message)
+                              << "\" is not in the Friends list\n";
                    dm.tbDisks->edit();
                    dm.tbDisks->setFieldValue(QStringLiteral("Family"), args[2]);
                    dm.tbDisks->post();

@@ -60,7 +60,8 @@ Register mediainfo({QStringLiteral("mediainfo"), QStringLiteral("FILE... [--json
                         for (int n = 0; n < args.size(); ++n) {
                             const QString path = QFileInfo(args[n]).absoluteFilePath();
                             if (!QFileInfo(path).isFile()) {
-                                io.err << "reelnook-cli mediainfo: not a file: " << args[n] << '\n';
+                                io.err << "reelnook-cli mediainfo: not a file: "
+                                       << terminalSafe(args[n], Shown::Message) << '\n';
                                 rc = 1;
                             }
                             const TInfoAvi info = ReadInfoAvi(path);
@@ -74,10 +75,10 @@ Register mediainfo({QStringLiteral("mediainfo"), QStringLiteral("FILE... [--json
                             if (n > 0)
                                 io.out << '\n';
                             for (const auto& [name, value] : fields(info))
-                                io.out << name << ": " << text(value) << '\n';
+                                io.out << name << ": " << terminalSafe(text(value), Shown::Cell) << '\n';
                         }
                         if (json)
-                            io.out << QJsonDocument(records).toJson(QJsonDocument::Indented);
+                            printJson(QJsonDocument(records), io);
                         return rc;
                     }});
 
@@ -107,7 +108,7 @@ Register applyInfo({QStringLiteral("apply-mediainfo"), QStringLiteral("CATALOGUE
                         dm.tbMovies->post();
                         io.out << dm.tbMovies->fieldText(QStringLiteral("Id")) << '\n';
                         if (info.Failed)
-                            io.err << "note: some technical values of " << args[1]
+                            io.err << "note: some technical values of " << terminalSafe(args[1], Shown::Message)
                                    << " could not be read; only the names, folder and size were taken\n";
                         return 0;
                     }});

@@ -29,7 +29,7 @@ void printMovie(TdmSource& dm, Io& io)
         QString text = v.typeId() == QMetaType::QTime ? v.toTime().toString(QStringLiteral("HH:mm:ss"))
                        : v.typeId() == QMetaType::Bool ? (v.toBool() ? QStringLiteral("yes") : QStringLiteral("no"))
                                                         : v.toString();
-        cells << f + QLatin1Char('\t') + text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        cells << f + QLatin1Char('\t') + terminalSafe(text, Shown::Cell);
     }
     io.out << cells.join(QLatin1Char('\n')) << '\n';
 }

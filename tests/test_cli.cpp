@@ -66,6 +66,20 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The first character of text a terminal would act on (a control character, a mark that reorders text)
+// other than those in allowed; empty when there is none.
+QString firstUnsafe(const QString& text, const QString& allowed)
+{
+    for (const char32_t c : QStringView(text).toUcs4()) {
+        if (c < 0x10000 && allowed.contains(QChar(char16_t(c))))
+            continue;
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+            (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+            return QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+    }
+    return {};
+}
+
 } // namespace
 
 // reelnook-cli as scripts use it: results on stdout, errors on stderr with a non-zero exit code.
@@ -81,6 +95,8 @@ private slots:
     void diskFilters();
     void errors_data();
     void errors();
+    void storedTextShownSafely_data();
+    void storedTextShownSafely();
     void readOnlyCatalogue_data();
     void readOnlyCatalogue();
     void listsWhileAnotherProgramWrites();
@@ -279,6 +295,84 @@ void TestCli::errors()
     QCOMPARE(r.out, QString());
     QCOMPARE(count(cat, QStringLiteral("Disks")), 0);
     QCOMPARE(count(cat, QStringLiteral("Films")), 0);
+}
+
+void TestCli::storedTextShownSafely_data()
+{
+    QTest::addColumn<QStringList>("args"); // "CAT" stands for the catalogue
+    QTest::addColumn<QString>("shown");    // what must be seen, escaped, in stdout and stderr together
+    QTest::addColumn<QString>("jsonDisk"); // for JSON output: the field of the first row that must read back whole
+
+    const QString cat = QStringLiteral("CAT");
+    const QString json = QStringLiteral("--json");
+    QTest::newRow("disks") << QStringList{QStringLiteral("disks"), cat} << QStringLiteral("\\x1b[31mred\\x1b]0;")
+                           << QString();
+    QTest::newRow("disks, a tab and line breaks in a value")
+        << QStringList{QStringLiteral("disks"), cat}
+        << QStringLiteral("Spoof\\u202eevil\\x9b2J\\x7f end\\ttab\\nline\\r") << QString();
+    QTest::newRow("disks as JSON") << QStringList{QStringLiteral("disks"), cat, json}
+                                   << QStringLiteral("\\u001b[31mred") << QStringLiteral("Category");
+    QTest::newRow("disks as JSON, C1 and reordering marks")
+        << QStringList{QStringLiteral("disks"), cat, json} << QStringLiteral("Spoof\\u202eevil\\u009b2J\\u007f")
+        << QStringLiteral("Name");
+    QTest::newRow("movies") << QStringList{QStringLiteral("movies"), cat, QStringLiteral("--disk"), QStringLiteral("1")}
+                            << QStringLiteral("\\x1b[2J\\x1b[Hwiped") << QString();
+    QTest::newRow("a borrower echoed in a note")
+        << QStringList{QStringLiteral("lend"), cat, QStringLiteral("1"), QStringLiteral("\x1b[5mblink")}
+        << QStringLiteral("\"\\x1b[5mblink\" is not in the Friends list") << QString();
+    QTest::newRow("a refused value echoed in the error")
+        << QStringList{QStringLiteral("add-disk"), cat, QStringLiteral("--Name"),
+                       QStringLiteral("\x1b[2J") + QString(100, QLatin1Char('x'))}
+        << QStringLiteral("\"\\x1b[2Jxxx") << QString();
+    QTest::newRow("a catalogue's file name")
+        << QStringList{QStringLiteral("catalogues")} << QStringLiteral("evil\\x1b[2J\t") << QString();
+}
+
+// Text stored in a catalogue (or given on the command line) may hold escape sequences that would
+// recolour or rewrite the user's terminal. The tool shows them as escapes, never as they are.
+void TestCli::storedTextShownSafely()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, shown);
+    QFETCH(QString, jsonDisk);
+    TestEnv env;
+    const QString cat = env.newCatalogue(QStringLiteral("films"));
+    const QString category = QStringLiteral("\x1b[31mred\x1b]0;owned\x07");
+    const QString name = QStringLiteral("Spoof\u202Eevil\u009B2J\x7F end\ttab\nline\r");
+    {
+        Database db;
+        db.open(cat);
+        db.prepare(QStringLiteral("INSERT INTO Disks (Id, Number, Name, Category) VALUES (1, 1, ?, ?)"), false)
+            .bind(1, name)
+            .bind(2, category)
+            .run();
+        db.exec(QStringLiteral(
+            "INSERT INTO Films (IdDisk, NameMain) VALUES (1, char(27) || '[2J' || char(27) || '[Hwiped')"));
+    }
+    QFile evil(env.baseFolder() + QStringLiteral("evil\x1b[2J.rnk"));
+    QVERIFY(evil.open(QIODevice::WriteOnly));
+    evil.close();
+    args.replaceInStrings(QStringLiteral("CAT"), cat);
+
+    const Run r = cli(env, args);
+    QVERIFY2(r.code >= 0, "the tool did not finish");
+    const bool json = args.contains(QLatin1String("--json"));
+    // JSON is laid out with line breaks only; text uses tabs between columns as well.
+    const QString unsafeOut = firstUnsafe(r.out, json ? QStringLiteral("\n") : QStringLiteral("\n\t"));
+    const QString unsafeErr = firstUnsafe(r.err, QStringLiteral("\n\t"));
+    QVERIFY2(unsafeOut.isEmpty(), qPrintable(QStringLiteral("stdout holds ") + unsafeOut));
+    QVERIFY2(unsafeErr.isEmpty(), qPrintable(QStringLiteral("stderr holds ") + unsafeErr));
+    QVERIFY2((r.out + r.err).contains(shown), qPrintable(r.out + r.err));
+    if (!json && args.first() == QLatin1String("disks")) {
+        const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[1].count(QLatin1Char('\t')), lines[0].count(QLatin1Char('\t')));
+    }
+    if (!jsonDisk.isEmpty()) {
+        const QJsonArray rows = jsonRows(r);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][jsonDisk].toString(), jsonDisk == QLatin1String("Name") ? name : category);
+    }
 }
 
 void TestCli::readOnlyCatalogue_data()
