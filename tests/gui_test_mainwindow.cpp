@@ -138,6 +138,7 @@ private slots:
     void placementAndColumnsSurviveRestart_data();
     void placementAndColumnsSurviveRestart();
     void guideBoardShowsAndHidesReferenceBar();
+    void readOnlyCatalogueIsShownWithoutChanges();
     void closingKeepsWindowWhileDiskCannotBeSaved();
     void closingDiscardsChangeThatCannotBeSaved();
     void escapeGivesBackStoredValue();
@@ -698,6 +699,53 @@ void MainWindowTest::guideBoardShowsAndHidesReferenceBar()
     action(w, "acShowRefer")->trigger();
     QVERIFY(w.tbRefer()->isVisible());
     QVERIFY(run.stop());
+}
+
+void MainWindowTest::readOnlyCatalogueIsShownWithoutChanges()
+{
+    TestEnv env;
+    MessageLog log;
+    const QString path = env.newCatalogue(QStringLiteral("sample"));
+    fillSample(path);
+    const QString writable = env.newCatalogue(QStringLiteral("writable"));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray before = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    writeBaseSetting(QStringLiteral("sample.rnk"));
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    TdmSource& dm = *run.dm;
+    QVERIFY(dm.isReadOnly());
+    QCOMPARE(dm.tbDisks->recordCount(), 3);
+    auto* notice = w.findChild<QLabel*>(QStringLiteral("stReadOnly"));
+    QVERIFY(notice);
+    QVERIFY(notice->isVisible());
+    QVERIFY(!notice->toolTip().isEmpty());
+    QVERIFY(dm.tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Beta disk"))); // lent to Peter
+    w.disksPage()->grDisks()->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(w.boundSource(), dm.dsDisks);
+    for (const char* name : {"acDataSetInsert", "acDataSetDelete", "acDataSetPost", "acDiskReturn", "acSendName",
+                             "acGetInfoAVI"})
+        QVERIFY2(!action(w, name)->isEnabled(), name);
+    QVERIFY(action(w, "acDataSetFirst")->isEnabled() || action(w, "acDataSetLast")->isEnabled());
+    auto* year = w.findChild<QLineEdit*>(QStringLiteral("deYearCreate"));
+    QVERIFY(year && year->isReadOnly());
+    auto* grid = w.disksPage()->grDisks();
+    QVERIFY(!(grid->model()->flags(grid->model()->index(0, 1)) & Qt::ItemIsEditable));
+
+    // Another catalogue that can be changed: everything is offered again.
+    QVERIFY(w.OpenCatalogue(writable));
+    QVERIFY(!notice->isVisible());
+    QVERIFY(!year->isReadOnly());
+    QVERIFY(action(w, "acDataSetInsert")->isEnabled());
+    QVERIFY(log.errors.isEmpty());
+    QVERIFY(run.stop());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
 }
 
 void MainWindowTest::closingKeepsWindowWhileDiskCannotBeSaved()

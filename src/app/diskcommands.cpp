@@ -44,6 +44,7 @@ TDiskCommands::TDiskCommands(TdmSource& dm, QWidget* window, QWidget* moviesList
     connect(disks, &TDataSet::rowChanged, this, &TDiskCommands::updateActions);
     connect(disks, &TDataSet::reset, this, &TDiskCommands::updateActions);
     connect(disks, &TDataSet::stateChanged, this, &TDiskCommands::updateActions);
+    connect(&dm, &TdmSource::readOnlyChanged, this, &TDiskCommands::updateActions);
     retranslate();
     updateActions();
 }
@@ -51,12 +52,13 @@ TDiskCommands::TDiskCommands(TdmSource& dm, QWidget* window, QWidget* moviesList
 void TDiskCommands::updateActions()
 {
     m_diskReturn->setEnabled(canReturnDisk());
+    m_sendName->setEnabled(!m_dm.isReadOnly());
 }
 
 bool TDiskCommands::canReturnDisk() const
 {
     TDataSet* disks = m_dm.tbDisks;
-    return disks->isActive() && disks->recNo() >= 0 && !disks->fieldText(QStringLiteral("Family")).isEmpty();
+    return disks->canModify() && disks->recNo() >= 0 && !disks->fieldText(QStringLiteral("Family")).isEmpty();
 }
 
 void TDiskCommands::diskReturn()

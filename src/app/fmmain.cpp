@@ -59,7 +59,7 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
     // The handlers come first: a language change reaches them before the pages lay out their texts.
     m_records = new TRecordCommands(dm, this);
     m_records->insertAllowed = [this](const TDataSource* bound) {
-        return !(bound == m_dm.dsMovies && isMoviesPageShown());
+        return !m_dm.isReadOnly() && !(bound == m_dm.dsMovies && isMoviesPageShown());
     };
     createActions();
     createPages();
@@ -275,6 +275,15 @@ void TfmDisks::createStatusBar()
     m_stDatabase = panel("stDatabase", 130, 0);
     m_captions.text(m_stDatabase, TRN("Database"));
     m_stPath = panel("stPath", 200, 1);
+    // Shown while the open catalogue can only be read; the reason is its tip.
+    m_stReadOnly = new QLabel(bar);
+    m_stReadOnly->setObjectName(QStringLiteral("stReadOnly"));
+    m_stReadOnly->setContentsMargins(4, 0, 4, 0);
+    m_stReadOnly->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
+    m_stReadOnly->hide();
+    bar->addPermanentWidget(m_stReadOnly);
+    m_captions.text(m_stReadOnly, TRN("Read only"));
+    connect(&m_dm, &TdmSource::readOnlyChanged, this, &TfmDisks::showReadOnly);
 }
 
 // --- first showing
@@ -586,6 +595,14 @@ void TfmDisks::BindDatasetActions(TDataSource* source)
 TDataSource* TfmDisks::boundSource() const
 {
     return m_records->boundSource();
+}
+
+void TfmDisks::showReadOnly(bool readOnly, const QString& reason)
+{
+    m_stReadOnly->setVisible(readOnly);
+    m_stReadOnly->setToolTip(reason);
+    m_disksPage->moviePanel()->setReadOnly(readOnly);
+    updateActions();
 }
 
 void TfmDisks::updateActions()

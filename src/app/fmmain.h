@@ -120,6 +120,8 @@ private:
     TDataSource* sourceOfFocus(QWidget* w) const;
     void followFocus(QWidget* now);
     void updateActions();
+    // The status bar's notice and the editors follow whether the catalogue can only be read.
+    void showReadOnly(bool readOnly, const QString& reason);
     void updateReferBar();
     void updateMenuVisibility();
     bool commitEditors();
@@ -150,6 +152,7 @@ private:
     QLabel* m_stCount = nullptr;
     QLabel* m_stDatabase = nullptr;
     QLabel* m_stPath = nullptr;
+    QLabel* m_stReadOnly = nullptr;
 
     QAction* acNewBase = nullptr;
     QAction* acExit = nullptr;

@@ -9,6 +9,7 @@
 #include "common/errors.h"
 #include "common/i18n.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColor>
 #include <QEvent>
@@ -565,11 +566,26 @@ void TMoviePanel::updateDescription()
     m_dmInfo->setLoaded(m_disksPageShown && m_pcFilms->currentWidget() == m_tsDescription);
 }
 
+void TMoviePanel::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    updateEnabled();
+}
+
 void TMoviePanel::updateEnabled()
 {
     const bool open = m_dm.tbMovies->isActive();
     m_tsInformation->setEnabled(open);
     m_tsDescription->setEnabled(open);
+    // Values stay readable (and can be copied); the boxes take no typing.
+    for (QLineEdit* box : m_tsInformation->findChildren<QLineEdit*>())
+        box->setReadOnly(m_readOnly);
+    for (QComboBox* list : m_tsInformation->findChildren<QComboBox*>())
+        list->setEnabled(!m_readOnly);
+    for (QAbstractButton* button : m_tsInformation->findChildren<QAbstractButton*>())
+        if (button != m_getInfo->btGetInfoAvi())
+            button->setEnabled(!m_readOnly);
+    m_dmInfo->setReadOnly(m_readOnly);
 }
 
 QVariant TMoviePanel::movieBackground(int row, int column) const

@@ -48,6 +48,8 @@ public:
     // The description is loaded only while its tab is shown on the Disks page.
     void setDisksPageShown(bool shown);
     void setMoviesMenu(QMenu* menu);
+    // A catalogue that can only be read: the editor shows the movie but takes no changes.
+    void setReadOnly(bool readOnly);
 
     // "Add actor" (the button, or Ctrl+Enter in cbAddActors).
     void btAddActorClick();
@@ -117,6 +119,7 @@ private:
     int m_sortColumn = 0;
     bool m_sortAscending = false;
     bool m_disksPageShown = true;
+    bool m_readOnly = false;
     FocusGroup m_focusGroup = FocusGroup::None;
 };
 

@@ -36,6 +36,8 @@ TGetInfoAvi::TGetInfoAvi(TdmSource& dm, QWidget* window) : TCommandHandler(windo
     m_acGetInfoAVI->setShortcutContext(Qt::WindowShortcut);
     m_acGetInfoAVI->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
     connect(m_acGetInfoAVI, &QAction::triggered, this, &TGetInfoAvi::acGetInfoAVIExecute);
+    // Nothing is read into a catalogue that can only be read.
+    connect(&dm, &TdmSource::readOnlyChanged, this, &TGetInfoAvi::updateActions);
 
     m_ppGetInfo = new QMenu(window);
     m_ppGetInfo->setObjectName(QStringLiteral("ppGetInfo"));
@@ -56,6 +58,12 @@ TGetInfoAvi::TGetInfoAvi(TdmSource& dm, QWidget* window) : TCommandHandler(windo
         return QFileDialog::getOpenFileName(parent, TR("Get information from File"), m_lastFolder, fileFilter());
     };
     retranslate();
+}
+
+void TGetInfoAvi::updateActions()
+{
+    m_acGetInfoAVI->setEnabled(!m_dm.isReadOnly());
+    m_btGetInfoAvi->setEnabled(!m_dm.isReadOnly());
 }
 
 QString TGetInfoAvi::fileFilter()

@@ -30,6 +30,8 @@ public:
     // Asks for the file; the open-file dialog by default. Tests put their own chooser here.
     std::function<QString(QWidget* parent)> chooseFile;
 
+    void updateActions() override;
+
     static QString fileFilter();
 
 signals:
