@@ -3,6 +3,7 @@
 
 #include "catalogue/paths.h"
 #include "common/errors.h"
+#include "common/progress.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -111,6 +112,10 @@ int main(int argc, char** argv)
             out.flush();
             err << "reelnook-cli " << name << ": " << cli::terminalSafe(e.message(), cli::Shown::Message) << '\n';
             return 1;
+        } catch (const Cancelled&) {
+            out.flush();
+            err << "reelnook-cli " << name << ": cancelled\n";
+            return 130;
         } catch (const Abort&) {
             out.flush();
             err << "reelnook-cli " << name << ": the operation was refused by a catalogue rule\n";

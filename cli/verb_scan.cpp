@@ -1,0 +1,152 @@
+// Verb on folders of video files: scan a folder tree into a disk, or into a new disk as the wizard does.
+#include "common.h"
+#include "progress.h"
+#include "verbs.h"
+
+#include "catalogue/datamodule.h"
+#include "common/errors.h"
+#include "common/progress.h"
+#include "media/scan.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace reelnook::cli {
+namespace {
+
+const QString kUsage =
+    QStringLiteral("scan CATALOGUE FOLDER (--disk ID | --new-disk) [--avi] [--mpg] [--mpeg] [--mp4] [--dat] [--vob] "
+                   "[--types avi,mpg,...] [--subdirs] [--workers N] [--json]");
+
+QJsonArray jsonFiles(const QList<TScanSummary::File>& files, bool withReason)
+{
+    QJsonArray a;
+    for (const auto& f : files) {
+        if (!withReason) {
+            a.append(f.path);
+            continue;
+        }
+        QJsonObject o;
+        o.insert(QStringLiteral("path"), f.path);
+        o.insert(QStringLiteral("reason"), f.reason);
+        a.append(o);
+    }
+    return a;
+}
+
+void printSummary(const TScanSummary& s, bool completed, bool json, Io& io)
+{
+    if (json) {
+        QJsonObject o;
+        o.insert(QStringLiteral("completed"), completed);
+        o.insert(QStringLiteral("diskId"), s.diskId);
+        o.insert(QStringLiteral("diskNumber"), s.diskNumber);
+        o.insert(QStringLiteral("diskName"), s.diskName);
+        o.insert(QStringLiteral("found"), s.found);
+        o.insert(QStringLiteral("added"), s.added);
+        o.insert(QStringLiteral("skipped"), s.skipped);
+        o.insert(QStringLiteral("unreadable"), jsonFiles(s.unreadable, true));
+        o.insert(QStringLiteral("bitRatesUnknown"), jsonFiles(s.bitRatesUnknown, false));
+        o.insert(QStringLiteral("nameShortened"), jsonFiles(s.nameShortened, false));
+        printJson(QJsonDocument(o), io);
+        return;
+    }
+    io.out << "disk: " << s.diskId << " (number " << s.diskNumber << ", name \""
+           << terminalSafe(s.diskName, Shown::Cell) << "\")\n";
+    io.out << "files found: " << s.found << '\n';
+    io.out << "movies added: " << s.added << '\n';
+    io.out << "skipped as already present: " << s.skipped << '\n';
+    const auto list = [&](const char* title, const QList<TScanSummary::File>& files) {
+        io.out << title << ": " << files.size() << '\n';
+        for (const auto& f : files) {
+            io.out << "  " << terminalSafe(f.path, Shown::Cell);
+            if (!f.reason.isEmpty())
+                io.out << ": " << terminalSafe(f.reason, Shown::Cell);
+            io.out << '\n';
+        }
+    };
+    list("data not read", s.unreadable);
+    list("bit rates unknown", s.bitRatesUnknown);
+    list("name shortened", s.nameShortened);
+    if (!completed)
+        io.out << "not completed\n";
+}
+
+TScanOptions takeTypes(QStringList& args)
+{
+    TScanOptions options;
+    options.SubDirs = takeFlag(args, QStringLiteral("--subdirs"));
+    for (const QString& type : {QStringLiteral("avi"), QStringLiteral("mpg"), QStringLiteral("mpeg"),
+                                QStringLiteral("mp4"), QStringLiteral("dat"), QStringLiteral("vob")})
+        if (takeFlag(args, QStringLiteral("--") + type))
+            options.setType(type);
+    bool listed = false;
+    const QString types = takeOption(args, QStringLiteral("--types"), &listed);
+    if (listed)
+        for (const QString& type : types.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (!options.setType(type))
+                throw Error(QStringLiteral("unknown file type \"%1\" (avi, mpg, mpeg, mp4, dat, vob)")
+                                .arg(terminalSafe(type, Shown::Message)));
+    if (!options.anyType()) {
+        const bool subDirs = options.SubDirs;
+        options = TScanOptions::initial();
+        options.SubDirs = subDirs;
+    }
+    return options;
+}
+
+Register scan({QStringLiteral("scan"),
+               QStringLiteral("CATALOGUE FOLDER (--disk ID | --new-disk) [--avi] [--mpg] [--mpeg] [--mp4] [--dat] "
+                              "[--vob] [--types avi,mpg,...] [--subdirs] [--workers N] [--json]"),
+               QStringLiteral("add a movie for every video file under FOLDER: to a disk whose movies do not have "
+                              "the file's name yet (--disk), or to a new disk named after the volume and numbered "
+                              "as the add-disk wizard does (--new-disk); without types, avi, mpg and dat"),
+               [](const QStringList& a, Io& io) {
+                   QStringList args = a;
+                   const bool json = takeFlag(args, QStringLiteral("--json"));
+                   const bool newDisk = takeFlag(args, QStringLiteral("--new-disk"));
+                   bool byDisk = false, byWorkers = false;
+                   const QString disk = takeOption(args, QStringLiteral("--disk"), &byDisk);
+                   const QString workers = takeOption(args, QStringLiteral("--workers"), &byWorkers);
+                   const TScanOptions options = takeTypes(args);
+                   expectArgs(args, 2, 2, kUsage);
+                   if (byDisk == newDisk)
+                       throw Error(QStringLiteral("name either --disk or --new-disk\nusage: %1").arg(kUsage));
+                   const QString folder = QFileInfo(args[1]).absoluteFilePath();
+                   if (!QFileInfo(folder).isDir())
+                       throw Error(QStringLiteral("not a folder: %1").arg(terminalSafe(args[1], Shown::Message)));
+                   TScanSettings settings;
+                   if (byWorkers) {
+                       const int n = toInt(workers, QStringLiteral("--workers"));
+                       if (n < 0)
+                           throw Error(QStringLiteral("--workers needs 0 (one per core) or more"));
+                       settings.reader = defaultReader(n);
+                   }
+                   TdmSource dm;
+                   dm.openCatalogue(cataloguePath(args[0]));
+                   if (byDisk)
+                       requireDisk(dm, disk);
+                   TTerminalProgress progress;
+                   TScanSummary summary;
+                   try {
+                       if (newDisk)
+                           AddDiskWizard(dm, folder, options, progress, summary, settings);
+                       else
+                           ScanDisk(dm, folder, options, progress, summary, settings);
+                   } catch (const Error&) {
+                       // What was done up to the error or the cancel stays in the catalogue: say what.
+                       printSummary(summary, false, json, io);
+                       throw;
+                   } catch (const Abort&) {
+                       printSummary(summary, false, json, io);
+                       throw;
+                   }
+                   printSummary(summary, true, json, io);
+                   return 0;
+               }});
+
+} // namespace
+} // namespace reelnook::cli

@@ -1,0 +1,574 @@
+#include "media/scan.h"
+
+#include "catalogue/datamodule.h"
+#include "catalogue/sqlite.h"
+#include "common/errors.h"
+#include "common/i18n.h"
+#include "common/progress.h"
+#include "media/infoaviwriter.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <exception>
+#include <optional>
+#include <set>
+#include <utility>
+
+namespace reelnook {
+
+namespace {
+
+// A file the walk found: its path as the file system names it, and as text.
+struct FoundFile
+{
+    QByteArray bytes;
+    QString path;
+};
+
+QString cutToLength(const QString& text, int length)
+{
+    QList<uint> ucs = text.toUcs4();
+    if (length <= 0 || ucs.size() <= length)
+        return text;
+    ucs.resize(length);
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs.constData()), ucs.size());
+}
+
+class Walk
+{
+public:
+    Walk(const TScanOptions& options, QList<FoundFile>& found, TProgress& progress)
+        : m_options(options), m_extensions(options.extensions()), m_found(found), m_progress(progress),
+          m_filesFound(TR("Files found:"))
+    {
+    }
+
+    void folder(QByteArray dir)
+    {
+        if (!dir.endsWith('/'))
+            dir += '/';
+        if (m_progress.isCancelled())
+            return;
+        struct stat st = {};
+        if (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return;
+        // A folder met again through a symbolic link is not walked twice, so a link back to a folder
+        // above it ends there.
+        if (!m_visited.insert({st.st_dev, st.st_ino}).second)
+            return;
+        DIR* d = ::opendir(dir.constData());
+        if (!d)
+            return;
+        QList<QByteArray> subfolders;
+        while (const dirent* entry = ::readdir(d)) {
+            const QByteArray name(entry->d_name);
+            if (name == "." || name == "..")
+                continue;
+            const QByteArray path = dir + name;
+            bool isFolder = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                struct stat target = {};
+                isFolder = ::stat(path.constData(), &target) == 0 && S_ISDIR(target.st_mode);
+            }
+            if (isFolder) {
+                if (m_options.SubDirs && !name.startsWith('.'))
+                    subfolders << path;
+                continue;
+            }
+            const int dot = name.lastIndexOf('.');
+            if (dot < 0)
+                continue;
+            const QString extension = QFile::decodeName(name.mid(dot)).toLower();
+            if (m_extensions.contains(extension))
+                m_found.append(FoundFile{path, QFile::decodeName(path)});
+        }
+        ::closedir(d);
+        m_progress.step(m_progress.current(), QFile::decodeName(dir));
+        m_progress.setCounter(m_filesFound, m_found.size());
+        for (const QByteArray& sub : std::as_const(subfolders))
+            folder(sub);
+    }
+
+private:
+    const TScanOptions& m_options;
+    const QStringList m_extensions;
+    QList<FoundFile>& m_found;
+    TProgress& m_progress;
+    const QString m_filesFound;
+    std::set<std::pair<dev_t, ino_t>> m_visited;
+};
+
+QList<FoundFile> walk(const QString& folder, const TScanOptions& options, TProgress& progress)
+{
+    QList<FoundFile> found;
+    if (!options.anyType() || folder.isEmpty())
+        return found;
+    Walk(options, found, progress).folder(QFile::encodeName(folder));
+    return found;
+}
+
+// A TProgress handed to the reader: cancelled when the user cancels or when storing has stopped.
+class ReaderProgress final : public TProgress
+{
+public:
+    ReaderProgress(TProgress& outer, const bool& stopped) : m_outer(outer), m_stopped(stopped) {}
+    bool ask(const QString& question) override { return m_outer.ask(question); }
+
+protected:
+    void progressChanged(Change) override {}
+    void poll() override
+    {
+        if (m_stopped || m_outer.isCancelled())
+            cancel();
+    }
+
+private:
+    TProgress& m_outer;
+    const bool& m_stopped;
+};
+
+// The movies of one scan, stored in the order the files were found while the files are read. Rows go
+// in batches, each one transaction; when a batch fails, it is taken back and its movies are stored
+// again one at a time, so that the movies before the one that fails remain and the operation ends with
+// that movie's error, exactly as when each movie is its own transaction.
+class MovieStore
+{
+public:
+    MovieStore(TdmSource& dm, const QList<FoundFile>& files, const QSet<QString>* existing, TProgress& progress,
+               TScanSummary& summary, const TScanSettings& settings)
+        : m_dm(dm), m_files(files), m_existing(existing), m_progress(progress), m_summary(summary),
+          m_settings(settings), m_diskId(dm.tbDisks->fieldValue(QStringLiteral("Id")).toLongLong()),
+          m_fileNameLength(dm.tbMovies->field(QStringLiteral("FileName")).size),
+          m_pathLength(dm.tbMovies->field(QStringLiteral("PathFile")).size), m_addedText(TR("Added to the base:"))
+    {
+    }
+
+    void run()
+    {
+        m_progress.begin(TR("Scanning the disk"), m_files.size());
+        // A cancel during the walk adds nothing.
+        m_progress.checkCancelled();
+        if (m_files.isEmpty())
+            return;
+        const QStringList paths = readPaths();
+        m_results.resize(m_files.size());
+        const TScanReader reader = m_settings.reader ? m_settings.reader : defaultReader();
+        ReaderProgress readerProgress(m_progress, m_stopped);
+        reader(
+            paths,
+            [this](int index, const TReadResult& result) {
+                if (m_stopped || index < 0 || index >= m_results.size() || m_results[index])
+                    return;
+                try {
+                    m_results[index] = result;
+                    drain();
+                } catch (...) {
+                    m_stopped = true;
+                    m_failure = std::current_exception();
+                }
+            },
+            &readerProgress);
+        if (!m_failure) {
+            try {
+                commitBatch();
+            } catch (...) {
+                m_failure = std::current_exception();
+            }
+        }
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        if (m_next < m_files.size())
+            throw Cancelled();
+    }
+
+private:
+    struct Pending
+    {
+        TInfoAvi info;
+    };
+
+    // The paths the reader opens. A name that is not valid text in the file system's encoding cannot be
+    // opened by its text; it is read through a link of a plain name to its real bytes.
+    QStringList readPaths()
+    {
+        QStringList paths;
+        paths.reserve(m_files.size());
+        for (int i = 0; i < m_files.size(); ++i) {
+            const FoundFile& f = m_files[i];
+            if (QFile::encodeName(f.path) == f.bytes) {
+                paths << f.path;
+                continue;
+            }
+            if (!m_links) {
+                m_links.emplace();
+                m_links->setAutoRemove(true);
+            }
+            const QString link = m_links->filePath(
+                QStringLiteral("%1%2").arg(i).arg(QFile::decodeName(f.bytes.mid(f.bytes.lastIndexOf('.')))));
+            if (::symlink(f.bytes.constData(), QFile::encodeName(link).constData()) == 0) {
+                paths << link;
+            } else {
+                paths << f.path;
+            }
+        }
+        return paths;
+    }
+
+    // Stores every file whose data is there, in the order found.
+    void drain()
+    {
+        while (m_next < m_results.size() && m_results[m_next]) {
+            if (m_progress.isCancelled()) {
+                commitBatch();
+                m_stopped = true;
+                throw Cancelled();
+            }
+            const TReadResult result = std::move(*m_results[m_next]);
+            m_results[m_next].reset();
+            store(m_next, result);
+            ++m_next;
+            if (m_batch.size() >= qMax(1, m_settings.batchSize))
+                commitBatch();
+        }
+        if (m_open && m_batchTime.elapsed() >= m_settings.batchMilliseconds)
+            commitBatch();
+    }
+
+    void store(int index, const TReadResult& result)
+    {
+        const FoundFile& file = m_files[index];
+        m_progress.step(index + 1, file.path);
+        m_progress.setCounter(m_addedText, index + 1);
+        const int slash = file.path.lastIndexOf(QLatin1Char('/'));
+        const QString name = file.path.mid(slash + 1);
+
+        TInfoAvi info;
+        if (result.status == TReadResult::Status::Unreadable || result.status == TReadResult::Status::ReaderStopped) {
+            m_summary.unreadable << TScanSummary::File{file.path, result.reason};
+            const auto size = infoavi::bytesToMebibytes(QString::number(QFileInfo(file.path).size()));
+            info.Failed = true;
+            info.FileSize = QFileInfo::exists(file.path) ? size.value_or(0) : 0;
+        } else {
+            info = result.info;
+            if (result.status == TReadResult::Status::BitRatesUnknown)
+                m_summary.bitRatesUnknown << TScanSummary::File{file.path, result.reason};
+        }
+        // The folder and the name as the walk met them, whichever reader read the file and however it
+        // was opened.
+        info.PathFile = file.path.left(slash + 1);
+        info.FileName = name;
+        const QString fileName = cutToLength(info.FileName, m_fileNameLength);
+        const QString pathFile = cutToLength(info.PathFile, m_pathLength);
+        if (fileName != info.FileName || pathFile != info.PathFile)
+            m_summary.nameShortened << TScanSummary::File{file.path, QString()};
+        info.FileName = fileName;
+        info.PathFile = pathFile;
+
+        if (m_existing && m_existing->contains(foldCase(info.FileName))) {
+            ++m_summary.skipped;
+            return;
+        }
+        if (m_dm.tbDisks->fieldValue(QStringLiteral("Id")).toLongLong() != m_diskId)
+            throw Error(TR("The current disk changed during the scan."));
+        if (!m_open) {
+            m_dm.database().begin();
+            m_open = true;
+            m_batchTime.start();
+        }
+        m_batch << Pending{info};
+        try {
+            insertMovie(info);
+        } catch (...) {
+            storeOneByOne();
+            m_batch.clear(); // the movie that failed once went through when tried alone
+        }
+    }
+
+    void insertMovie(const TInfoAvi& info)
+    {
+        TDataSet* movies = m_dm.tbMovies;
+        movies->insert();
+        try {
+            WriteInfoAvi(info, m_dm);
+            movies->post();
+        } catch (...) {
+            movies->cancel();
+            throw;
+        }
+    }
+
+    void commitBatch()
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        try {
+            m_dm.database().commit();
+        } catch (...) {
+            // A failed commit has taken the batch back.
+            storeOneByOne();
+            m_batch.clear();
+            return;
+        }
+        m_summary.added += int(m_batch.size());
+        m_batch.clear();
+    }
+
+    // Takes the batch back and stores its movies again, each in its own transaction; the first that fails
+    // ends the scan with its error.
+    void storeOneByOne()
+    {
+        if (m_open) {
+            m_open = false;
+            m_dm.database().rollback();
+        }
+        // The table objects still show what was taken back.
+        for (TDataSet* ds : {m_dm.tbMovies, m_dm.tbAudio, m_dm.tbVideo})
+            ds->refresh();
+        const QList<Pending> batch = std::exchange(m_batch, {});
+        for (const Pending& p : batch) {
+            insertMovie(p.info);
+            ++m_summary.added;
+        }
+    }
+
+    TdmSource& m_dm;
+    const QList<FoundFile>& m_files;
+    const QSet<QString>* m_existing;
+    TProgress& m_progress;
+    TScanSummary& m_summary;
+    const TScanSettings& m_settings;
+    const qint64 m_diskId;
+    const int m_fileNameLength;
+    const int m_pathLength;
+    const QString m_addedText;
+
+    std::optional<QTemporaryDir> m_links;
+    QList<std::optional<TReadResult>> m_results;
+    int m_next = 0;
+    bool m_stopped = false;
+    std::exception_ptr m_failure;
+    bool m_open = false;
+    QElapsedTimer m_batchTime;
+    QList<Pending> m_batch;
+};
+
+// Saves what the user has pending before a scan adds movies: a movie being edited, then the disk.
+void savePending(TdmSource& dm)
+{
+    if (!dm.isConnected())
+        throw Error(TR("No catalogue is open."));
+    dm.database().requireWritable();
+    if (dm.tbMovies->isEditing())
+        dm.tbMovies->checkBrowseMode();
+    if (dm.tbDisks->isEditing())
+        dm.tbDisks->post();
+}
+
+void fillDisk(TdmSource& dm, TScanSummary& summary)
+{
+    summary.diskId = dm.tbDisks->fieldValue(QStringLiteral("Id")).toInt();
+    summary.diskNumber = dm.tbDisks->fieldValue(QStringLiteral("Number")).toInt();
+    summary.diskName = dm.tbDisks->fieldText(QStringLiteral("Name"));
+}
+
+void walkAndStore(TdmSource& dm, const QString& folder, const TScanOptions& options, TProgress& progress,
+                  TScanSummary& summary, const TScanSettings& settings, const QSet<QString>* existing)
+{
+    progress.begin(TR("Directory of searching:"));
+    const QList<FoundFile> files = walk(folder, options, progress);
+    summary.found = int(files.size());
+    MovieStore store(dm, files, existing, progress, summary, settings);
+    try {
+        store.run();
+    } catch (...) {
+        progress.end();
+        throw;
+    }
+    progress.end();
+}
+
+} // namespace
+
+TScanOptions TScanOptions::initial()
+{
+    TScanOptions o;
+    o.Avi = o.Mpg = o.Dat = true;
+    return o;
+}
+
+QStringList TScanOptions::extensions() const
+{
+    QStringList e;
+    if (Avi)
+        e << QStringLiteral(".avi");
+    if (Mpg)
+        e << QStringLiteral(".mpg");
+    if (Mpeg)
+        e << QStringLiteral(".mpeg");
+    if (Mp4)
+        e << QStringLiteral(".mp4");
+    if (Dat)
+        e << QStringLiteral(".dat");
+    if (Vob)
+        e << QStringLiteral(".vob");
+    return e;
+}
+
+bool TScanOptions::setType(const QString& extension, bool on)
+{
+    QString e = extension.trimmed().toLower();
+    if (e.startsWith(QLatin1Char('*')))
+        e.remove(0, 1);
+    if (e.startsWith(QLatin1Char('.')))
+        e.remove(0, 1);
+    bool* flag = e == QLatin1String("avi")    ? &Avi
+                 : e == QLatin1String("mpg")  ? &Mpg
+                 : e == QLatin1String("mpeg") ? &Mpeg
+                 : e == QLatin1String("mp4")  ? &Mp4
+                 : e == QLatin1String("dat")  ? &Dat
+                 : e == QLatin1String("vob")  ? &Vob
+                                              : nullptr;
+    if (!flag)
+        return false;
+    *flag = on;
+    return true;
+}
+
+TReadResult readInProcess(const QString& path)
+{
+    TReadResult r;
+    const QFileInfo file(path);
+    if (!file.exists()) {
+        r.status = TReadResult::Status::Unreadable;
+        r.reason = TR("The file is gone.");
+        return r;
+    }
+    if (!file.isFile() || !file.isReadable()) {
+        r.status = TReadResult::Status::Unreadable;
+        r.reason = TR("The file cannot be read.");
+        return r;
+    }
+    r.info = ReadInfoAvi(path);
+    const TInfoAvi& i = r.info;
+    if (i.CodecVideo.isEmpty() && i.CodecAudio.isEmpty() && i.LengthFilm.isEmpty() &&
+        (i.FormatFilm.isEmpty() || i.FormatFilm == QLatin1String("x"))) {
+        r.status = TReadResult::Status::Unreadable;
+        r.reason = TR("No video or sound was found in the file.");
+    } else if (i.Failed) {
+        r.status = TReadResult::Status::BitRatesUnknown;
+    }
+    return r;
+}
+
+TScanReader inProcessReader()
+{
+    return [](const QStringList& paths, const std::function<void(int, const TReadResult&)>& done, TProgress* progress) {
+        for (int i = 0; i < paths.size(); ++i) {
+            if (progress && progress->isCancelled())
+                return;
+            done(i, readInProcess(paths[i]));
+        }
+    };
+}
+
+TScanReader defaultReader(int)
+{
+    return inProcessReader();
+}
+
+void SearchVideoFiles(const QString& folder, const TScanOptions& options, QStringList& found, TProgress& progress)
+{
+    for (const FoundFile& f : walk(folder, options, progress))
+        found << f.path;
+}
+
+QString GetVolumeName(const QString& folder)
+{
+    const QStorageInfo volume(folder);
+    if (!volume.isValid())
+        return {};
+    return cutToLength(volume.name(), 50);
+}
+
+int NextDiskNumber(const QVariantList& numbers)
+{
+    const auto at = [&](qsizetype row) -> qint64 {
+        if (numbers.isEmpty() || numbers[row].isNull())
+            return 0;
+        return numbers[row].toLongLong();
+    };
+    qsizetype row = 0;
+    qint64 n = 0;
+    while (at(row) == n) {
+        ++n;
+        if (row + 1 < numbers.size())
+            ++row;
+    }
+    return int(n);
+}
+
+int NextDiskNumber(TdmSource& dm)
+{
+    Statement st = dm.database().prepare(QStringLiteral("SELECT DISTINCT Number FROM Disks ORDER BY Number"));
+    QVariantList numbers;
+    while (st.step())
+        numbers << st.value(0);
+    return NextDiskNumber(numbers);
+}
+
+void ScanDisk(TdmSource& dm, const QString& folder, const TScanOptions& options, TProgress& progress,
+              TScanSummary& summary, const TScanSettings& settings)
+{
+    savePending(dm);
+    if (dm.tbDisks->isEmpty())
+        throw Error(TR("There is no disk to scan into."));
+    fillDisk(dm, summary);
+    QSet<QString> existing;
+    Statement st = dm.database().prepare(QStringLiteral("SELECT FileName FROM Films WHERE IdDisk = ?"));
+    st.bind(1, summary.diskId);
+    while (st.step())
+        if (!st.isNull(0))
+            existing.insert(foldCase(st.text(0)));
+    walkAndStore(dm, folder, options, progress, summary, settings, &existing);
+}
+
+void AddDiskWizard(TdmSource& dm, const QString& folder, const TScanOptions& options, TProgress& progress,
+                   TScanSummary& summary, const TScanSettings& settings)
+{
+    savePending(dm);
+    const QString name = GetVolumeName(folder);
+    TDataSet* disks = dm.tbDisks;
+    try {
+        // The number is looked for and taken under one write lock, so two programs do not take the same.
+        dm.database().transaction([&] {
+            const int number = NextDiskNumber(dm);
+            disks->insert();
+            try {
+                if (!name.isEmpty())
+                    disks->setFieldValue(QStringLiteral("Name"), name);
+                disks->setFieldValue(QStringLiteral("Number"), number);
+                disks->post();
+            } catch (...) {
+                disks->cancel();
+                throw;
+            }
+        });
+    } catch (...) {
+        disks->refresh();
+        throw;
+    }
+    fillDisk(dm, summary);
+    walkAndStore(dm, folder, options, progress, summary, settings, nullptr);
+}
+
+} // namespace reelnook
