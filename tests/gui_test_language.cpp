@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
@@ -201,6 +202,8 @@ private slots:
     void lentOutListAfterSwitch();
     void settingsKeysAndBindingsStayEnglish();
     void switchKeepsSplitters();
+    void refusalNamesFieldAsShown_data();
+    void refusalNamesFieldAsShown();
     void textsMadeLaterFollowLanguage();
     void dialogsOpenedLaterAreTranslated();
     void qtStandardButtonsFollowLanguage_data();
@@ -437,6 +440,80 @@ void LanguageTest::lentOutListAfterSwitch()
         QCOMPARE(w.statusText(1), QString::number(disksShown.size()));
     }
     QVERIFY(log.errors.isEmpty());
+    QVERIFY(run.stop());
+}
+
+void LanguageTest::refusalNamesFieldAsShown_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("where"); // a grid, or an edit box of the movie editor
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("bad");
+    QTest::addColumn<QString>("caption"); // English; the message shows it in the interface language
+    for (const char* language : {"LangEnglish", "LangRussian"}) {
+        auto row = [&](const char* where, const char* field, const QString& bad, const char* caption) {
+            QTest::addRow("%s, %s %s", language, where, field) << language << where << field << bad << caption;
+        };
+        row("grDisks", "Number", QStringLiteral("1x"), "Nr");
+        row("grDisks", "Name", QString(300, QLatin1Char('n')), "Name");
+        row("grDisks", "Label", QString(60, QLatin1Char('l')), "Label");
+        row("grMovies", "NameMain", QString(300, QLatin1Char('t')), "Title");
+        row("grRoles", "Role", QString(300, QLatin1Char('r')), "Role");
+        row("deYearCreate", "YearCreate", QStringLiteral("19x5"), "Year");
+        row("deFileSize", "FileSize", QStringLiteral("12MB"), "File Size (Mb)");
+        row("deBitRateVideo", "BitRateVideo", QStringLiteral("9k"), "Bitrate");
+        row("deCountTrack", "CountTrack", QStringLiteral("two"), "Audio Tracks");
+    }
+}
+
+void LanguageTest::refusalNamesFieldAsShown()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, where);
+    QFETCH(QString, field);
+    QFETCH(QString, bad);
+    QFETCH(QString, caption);
+    TestEnv env;
+    MessageLog log;
+    fillSample(env.newCatalogue(QStringLiteral("sample")));
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    switchTo(w, language.toLatin1().constData());
+    QVERIFY(run.dm->tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Alpha disk")));
+    if (where == QLatin1String("grRoles")) {
+        run.dm->tbRoles->insert();
+        run.dm->tbRoles->setFieldValue(QStringLiteral("NameAct"), QStringLiteral("Anna"));
+    }
+    QString message;
+    if (auto* grid = w.findChild<DBGrid*>(where)) {
+        QSignalSpy refused(grid->dataModel(), &TDataSetModel::errorOccurred);
+        const int column = grid->dataModel()->columnOfField(field);
+        QVERIFY(column >= 0);
+        QVERIFY(!grid->model()->setData(grid->model()->index(grid->dataSet()->recNo(), column), bad));
+        QCOMPARE(refused.count(), 1);
+        message = refused.first().first().toString();
+    } else {
+        auto* box = w.findChild<QLineEdit*>(where);
+        QVERIFY(box);
+        box->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        QCoreApplication::processEvents();
+        QVERIFY(log.errors.isEmpty());
+        QTest::keyClicks(box, bad);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QTRY_COMPARE(log.errors.size(), 1);
+        message = log.errors.first();
+    }
+    const QString shown = translated(caption);
+    QVERIFY2(message.contains(QLatin1Char('"') + shown + QLatin1Char('"')), qPrintable(message));
+    if (shown != field)
+        QVERIFY2(!message.contains(QLatin1Char('"') + field + QLatin1Char('"')), qPrintable(message));
+    Language::select(QStringLiteral("en"));
+    QCoreApplication::processEvents(); // the grid's message comes once the editing is over
+    for (TDataSet* ds : {run.dm->tbRoles, run.dm->tbMovies, run.dm->tbDisks})
+        if (ds->isEditing())
+            ds->cancel();
     QVERIFY(run.stop());
 }
 

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -282,7 +283,14 @@ void TestMoviePanel::badNumberKeepsMovieEditing()
     QTest::keyClick(edit, Qt::Key_Tab);
     QCoreApplication::processEvents();
     QCOMPARE(f.errors.size(), 1);
-    QVERIFY2(f.errors[0].contains(shown) && f.errors[0].contains(field), qPrintable(f.errors[0]));
+    // the message names the field by the label the editor shows beside the box
+    QString label;
+    for (QLabel* l : f.panel->findChildren<QLabel*>())
+        if (l->buddy() == edit)
+            label = l->text();
+    QVERIFY(!label.isEmpty());
+    QVERIFY2(f.errors[0].contains(shown) && f.errors[0].contains(QLatin1Char('"') + label + QLatin1Char('"')),
+             qPrintable(f.errors[0]));
     QCOMPARE(edit->text(), shown);
     QCOMPARE(f.dm.tbMovies->state(), DataSetState::Edit);
     QCOMPARE(QApplication::focusWidget(), edit);

@@ -165,6 +165,8 @@ void DBGrid::bind(TDataSet* ds, const QVector<GridColumnDef>& columns)
         int w = columns[i].width > 0 ? designedPx(this, columns[i].width) : horizontalHeader()->defaultSectionSize();
         setColumnWidth(i, qMax(w, titleWidth(m_model->title(i))));
         m_shownTitles << m_model->title(i);
+        // A refused value names its field as this grid shows it.
+        ds->setFieldLabel(columns[i].field, columns[i].title);
     }
     connect(m_model, &TDataSetModel::errorOccurred, this, [this](const QString& message) {
         ++m_refusedEdits;

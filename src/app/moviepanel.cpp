@@ -114,6 +114,9 @@ QLabel* TMoviePanel::addLabel(const char* text, QWidget* buddy)
     label->setObjectName(QStringLiteral("lb") + buddy->objectName().mid(2));
     label->setBuddy(buddy);
     m_captions.text(label, text);
+    // A refused value names its field as the editor shows it.
+    if (auto* link = buddy->findChild<TDBFieldLink*>(QString(), Qt::FindDirectChildrenOnly))
+        link->dataSet()->setFieldLabel(link->field(), text);
     return label;
 }
 

@@ -13,6 +13,12 @@ namespace reelnook {
 
 namespace {
 
+// A field as the user knows it: the window's caption where it gave one, else the column's name.
+QString caption(const Field& f)
+{
+    return f.label ? translate(f.label) : f.name;
+}
+
 QString quoteIdent(const QString& name)
 {
     QString n = name;
@@ -323,6 +329,22 @@ void TDataSet::resolveFields()
         f.keyIndex = fieldIndex(f.keyField);
         m_fields.push_back(f);
     }
+    applyLabels();
+}
+
+void TDataSet::setFieldLabel(const QString& name, const char* english)
+{
+    m_labels.insert(name.toLower(), english);
+    applyLabels();
+}
+
+void TDataSet::applyLabels()
+{
+    for (Field& f : m_fields)
+        f.label = m_labels.value(f.name.toLower(), nullptr);
+    for (const Field& f : std::as_const(m_fields))
+        if (f.lookup && f.label && f.keyIndex >= 0 && !m_labels.contains(f.keyField.toLower()))
+            m_fields[f.keyIndex].label = f.label;
 }
 
 QString TDataSet::selectList() const
@@ -858,7 +880,7 @@ QVariant TDataSet::normalize(const Field& f, const QVariant& v)
             return QVariant();
         if (f.type == FieldType::Text && f.size > 0 && s.toUcs4().size() > f.size)
             throw Error(TR("The text \"%1\" is too long for the field \"%2\": at most %3 characters.")
-                            .arg(s.left(40) + (s.size() > 40 ? QStringLiteral("...") : QString()), f.name)
+                            .arg(s.left(40) + (s.size() > 40 ? QStringLiteral("...") : QString()), caption(f))
                             .arg(f.size));
         return s;
     }
@@ -873,21 +895,21 @@ QVariant TDataSet::normalize(const Field& f, const QVariant& v)
                 return QVariant();
             n = s.toLongLong(&ok);
             if (!ok)
-                throw Error(TR("\"%1\" is not a valid whole number for the field \"%2\".").arg(v.toString(), f.name));
+                throw Error(TR("\"%1\" is not a valid whole number for the field \"%2\".").arg(v.toString(), caption(f)));
         } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
             double d = v.toDouble();
             if (d != double(qint64(d)))
-                throw Error(TR("\"%1\" is not a valid whole number for the field \"%2\".").arg(v.toString(), f.name));
+                throw Error(TR("\"%1\" is not a valid whole number for the field \"%2\".").arg(v.toString(), caption(f)));
             n = qint64(d);
         } else {
             n = v.toLongLong(&ok);
             if (!ok)
-                throw Error(TR("\"%1\" is not a valid whole number for the field \"%2\".").arg(v.toString(), f.name));
+                throw Error(TR("\"%1\" is not a valid whole number for the field \"%2\".").arg(v.toString(), caption(f)));
         }
         qint64 lo = f.type == FieldType::SmallInt ? -32768 : std::numeric_limits<qint32>::min();
         qint64 hi = f.type == FieldType::SmallInt ? 32767 : std::numeric_limits<qint32>::max();
         if (n < lo || n > hi)
-            throw Error(TR("%1 is out of range for the field \"%2\" (%3 to %4).").arg(n).arg(f.name).arg(lo).arg(hi));
+            throw Error(TR("%1 is out of range for the field \"%2\" (%3 to %4).").arg(n).arg(caption(f)).arg(lo).arg(hi));
         return int(n);
     }
     case FieldType::Boolean: {
@@ -898,7 +920,7 @@ QVariant TDataSet::normalize(const Field& f, const QVariant& v)
             return true;
         if (s == QLatin1String("false") || s == QLatin1String("0") || s == QLatin1String("no"))
             return false;
-        throw Error(TR("\"%1\" is not a valid yes/no value for the field \"%2\".").arg(v.toString(), f.name));
+        throw Error(TR("\"%1\" is not a valid yes/no value for the field \"%2\".").arg(v.toString(), caption(f)));
     }
     case FieldType::DateTime: {
         QDateTime dt;
@@ -928,7 +950,7 @@ QVariant TDataSet::normalize(const Field& f, const QVariant& v)
             }
         }
         if (!dt.isValid())
-            throw Error(TR("\"%1\" is not a valid date for the field \"%2\".").arg(v.toString(), f.name));
+            throw Error(TR("\"%1\" is not a valid date for the field \"%2\".").arg(v.toString(), caption(f)));
         QTime t = dt.time();
         return QDateTime(dt.date(), QTime(t.hour(), t.minute(), t.second()));
     }
@@ -951,7 +973,7 @@ QVariant TDataSet::normalize(const Field& f, const QVariant& v)
             }
         }
         if (!t.isValid())
-            throw Error(TR("\"%1\" is not a valid time for the field \"%2\".").arg(v.toString(), f.name));
+            throw Error(TR("\"%1\" is not a valid time for the field \"%2\".").arg(v.toString(), caption(f)));
         return QTime(t.hour(), t.minute(), t.second());
     }
     }

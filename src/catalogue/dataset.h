@@ -33,6 +33,9 @@ struct Field
     QString lookupKeyField;  // column of the lookup data set matched against keyField
     QString lookupResultField;
     int keyIndex = -1;
+    // The English caption under which the window shows the field (marked with TRN), or none; refusals
+    // name the field by it, in the interface language.
+    const char* label = nullptr;
 };
 
 // The table object: the rows of one catalogue table (or of one query) held in memory with a current
@@ -88,6 +91,9 @@ public:
     const Field& fieldAt(int i) const { return m_fields[i]; }
     int fieldIndex(const QString& name) const; // "Name", or "Table.Name" in a join; -1 when unknown
     const Field& field(const QString& name) const; // throws Error when unknown
+    // The caption the window shows for a field (an English text marked with TRN). A lookup column's
+    // caption also names the stored column it shows, unless that has one of its own.
+    void setFieldLabel(const QString& name, const char* english);
     int recordCount() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.isEmpty(); }
     int recNo() const { return m_current; } // 0-based, -1 without rows
@@ -214,6 +220,8 @@ private:
     QVariant m_loadedMasterKey;
     QVector<TDataSet*> m_details;
     QVector<Field> m_fields;
+    QHash<QString, const char*> m_labels; // by lower-case field name
+    void applyLabels();
     QVector<Field> m_lookupDefs;
     QVector<Row> m_rows;
     int m_current = -1;
