@@ -123,6 +123,11 @@ private slots:
     void bitRateForms();
     void failedRule_data();
     void failedRule();
+    void frameSize_data();
+    void frameSize();
+    void nothingRead_data();
+    void nothingRead();
+    void recordAsBytes();
     void fixtures_data();
     void fixtures();
     void sizeThroughLibrary_data();
@@ -397,12 +402,14 @@ void TestInfoAvi::failedRule_data()
     QTest::addColumn<int>("countTrack");
 
     QTest::newRow("complete") << QStringList() << false << 700 << 1234 << 128 << 2;
-    QTest::newRow("no size: nothing kept")
-        << QStringList{QStringLiteral("General/FileSize")} << true << 0 << 0 << 0 << 0;
-    QTest::newRow("no video rate: size kept")
-        << QStringList{QStringLiteral("Video/BitRate")} << true << 700 << 0 << 0 << 0;
+    // A number that does not read leaves both bit rates at zero; the size and the track count that
+    // did read are kept, and so is every other value.
+    QTest::newRow("no size: rates dropped, track count kept")
+        << QStringList{QStringLiteral("General/FileSize")} << true << 0 << 0 << 0 << 2;
+    QTest::newRow("no video rate: size and track count kept")
+        << QStringList{QStringLiteral("Video/BitRate")} << true << 700 << 0 << 0 << 2;
     QTest::newRow("no audio rate: video rate dropped")
-        << QStringList{QStringLiteral("Audio/BitRate")} << true << 700 << 0 << 0 << 0;
+        << QStringList{QStringLiteral("Audio/BitRate")} << true << 700 << 0 << 0 << 2;
     QTest::newRow("no track count: rates dropped")
         << QStringList{QStringLiteral("Audio/StreamCount")} << true << 700 << 0 << 0 << 0;
     QTest::newRow("no audio stream") << QStringList{QStringLiteral("Audio/BitRate"),
@@ -443,6 +450,59 @@ void TestInfoAvi::failedRule()
     QCOMPARE(describe(info), describe(expected));
 }
 
+void TestInfoAvi::frameSize_data()
+{
+    QTest::addColumn<QString>("formatFilm");
+    QTest::addColumn<bool>("both");
+    QTest::newRow("720x576") << QStringLiteral("720x576") << true;
+    QTest::newRow("160x120") << QStringLiteral("160x120") << true;
+    QTest::newRow("no numbers") << QStringLiteral("x") << false;
+    QTest::newRow("no height") << QStringLiteral("720x") << false;
+    QTest::newRow("no width") << QStringLiteral("x576") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("two x") << QStringLiteral("720xx576") << false;
+    QTest::newRow("letters") << QStringLiteral("72ax576") << false;
+}
+
+void TestInfoAvi::frameSize()
+{
+    QFETCH(QString, formatFilm);
+    QFETCH(bool, both);
+    QCOMPARE(hasFrameSize(formatFilm), both);
+}
+
+void TestInfoAvi::nothingRead_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("nothing");
+    QTest::newRow("xvid-mp3.avi") << QStringLiteral("xvid-mp3.avi") << false;
+    QTest::newRow("mpeg4-aac.mkv, bit rates unknown") << QStringLiteral("mpeg4-aac.mkv") << false;
+    QTest::newRow("no-audio.avi, bit rates unknown") << QStringLiteral("no-audio.avi") << false;
+    QTest::newRow("not-a-video.avi") << QStringLiteral("not-a-video.avi") << true;
+    QTest::newRow("empty.avi") << QStringLiteral("empty.avi") << true;
+    QTest::newRow("missing") << QStringLiteral("missing.avi") << true;
+}
+
+void TestInfoAvi::nothingRead()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, nothing);
+    QCOMPARE(NothingRead(ReadInfoAvi(video(file))), nothing);
+}
+
+void TestInfoAvi::recordAsBytes()
+{
+    TInfoAvi i = InfoAviFromValues(QStringLiteral("/films/Holiday.1979.avi"), FakeValues(completeFile()));
+    i.FileName = QStringLiteral("Відпустка\n\t.avi");
+    const QByteArray bytes = toBytes(i);
+    const auto back = fromBytes(bytes);
+    QVERIFY(back.has_value());
+    QCOMPARE(describe(*back), describe(i));
+    QVERIFY(!fromBytes(bytes.left(bytes.size() - 1)).has_value());
+    QVERIFY(!fromBytes(bytes + QByteArray(1, '\0')).has_value());
+    QVERIFY(!fromBytes(QByteArray()).has_value());
+}
+
 void TestInfoAvi::fixtures_data()
 {
     QTest::addColumn<QString>("file");
@@ -472,7 +532,8 @@ void TestInfoAvi::fixtures_data()
     row("mpeg2-mp2.mpg", false, "160x120", "00:00:01", "MPEG-2", "MP2", 62, 64, "1.333", "44100", 1);
     row("two-audio.avi", false, "160x120", "00:00:01", "MPEG-4 Visual", "MP3", 32, 32, "1.333", "44100", 2);
     // Matroska as ffmpeg writes it: the library has no rate for its streams in any form.
-    row("mpeg4-aac.mkv", true, "160x120", "00:00:02", "MPEG-4 Visual", "AAC", 0, 0, "1.333", "48000", 0);
+    // The other values are read all the same.
+    row("mpeg4-aac.mkv", true, "160x120", "00:00:02", "MPEG-4 Visual", "AAC", 0, 0, "1.333", "48000", 1);
     // The same streams with the track statistics Matroska muxers usually write: every value is read.
     row("mpeg4-aac-stats.mkv", false, "160x120", "00:00:02", "MPEG-4 Visual", "AAC", 31, 32, "1.333", "48000", 1);
     row("no-audio.avi", true, "160x120", "00:00:01", "MPEG-4 Visual", "", 0, 0, "1.333", "", 0);

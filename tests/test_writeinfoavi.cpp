@@ -9,6 +9,8 @@
 
 using namespace reelnook;
 
+Q_DECLARE_METATYPE(reelnook::TInfoAvi)
+
 class TestWriteInfoAvi : public QObject
 {
     Q_OBJECT
@@ -92,22 +94,91 @@ private slots:
         QVERIFY(dm.RecordExists(QStringLiteral("CodecVideo"), QStringLiteral("Name"), QStringLiteral("Cinepak")));
     }
 
-    void failedRecordGivesOnlyNamesFolderAndSize()
+    // A Failed record (the bit rates, or everything, could not be read) written over a movie that
+    // holds the values of another file: what was read is written, the bit rates and whatever else
+    // was not read are cleared, and nothing of the other file stays.
+    void failedRecordWritesWhatWasRead_data()
     {
+        QTest::addColumn<TInfoAvi>("info");
+        QTest::addColumn<QVariantMap>("expected"); // a field missing here must be empty
+
+        TInfoAvi rates = sample();
+        rates.Failed = true;
+        rates.BitRateVideo = rates.BitRateAudio = 0;
+        rates.FileName = QStringLiteral("Summer.mkv");
+        const QVariantMap read{{QStringLiteral("FormatFilm"), QStringLiteral("720x576")},
+                               {QStringLiteral("LengthFilm"), QTime(1, 32, 15)},
+                               {QStringLiteral("CodecVideo"), QStringLiteral("XviD")},
+                               {QStringLiteral("CodecAudio"), QStringLiteral("MP3")},
+                               {QStringLiteral("VideoAspectRatio"), QStringLiteral("1.333")},
+                               {QStringLiteral("SamplingRate"), QStringLiteral("48000")},
+                               {QStringLiteral("CountTrack"), 1}};
+        QTest::newRow("bit rates unknown") << rates << read;
+
+        TInfoAvi noAudio = rates;
+        noAudio.CodecAudio.clear();
+        noAudio.SamplingRate.clear();
+        noAudio.CountTrack = 0;
+        QVariantMap videoOnly = read;
+        videoOnly.remove(QStringLiteral("CodecAudio"));
+        videoOnly.remove(QStringLiteral("SamplingRate"));
+        videoOnly[QStringLiteral("CountTrack")] = 0;
+        QTest::newRow("no audio stream: no audio values, no tracks") << noAudio << videoOnly;
+
+        TInfoAvi half = rates;
+        half.FormatFilm = QStringLiteral("720x");
+        half.LengthFilm = QStringLiteral("25:10:00");
+        QVariantMap halfRead = read;
+        halfRead.remove(QStringLiteral("FormatFilm"));
+        halfRead.remove(QStringLiteral("LengthFilm"));
+        QTest::newRow("frame size without height, running time of a day") << half << halfRead;
+
+        TInfoAvi nothing;
+        nothing.Failed = true;
+        nothing.FormatFilm = QStringLiteral("x");
+        nothing.PathFile = QStringLiteral("/media/films/");
+        QTest::newRow("nothing read") << nothing << QVariantMap();
+    }
+
+    void failedRecordWritesWhatWasRead()
+    {
+        QFETCH(TInfoAvi, info);
+        QFETCH(QVariantMap, expected);
         test::TestEnv env;
         TdmSource dm;
         prepare(env, dm, QString());
-        TInfoAvi i = sample();
-        i.Failed = true;
-        i.BitRateVideo = i.BitRateAudio = i.CountTrack = 0;
-        WriteInfoAvi(i, dm);
+        TInfoAvi before = sample();
+        before.CodecVideo = QStringLiteral("DivX");
+        before.CodecAudio = QStringLiteral("AC-3");
+        before.FormatFilm = QStringLiteral("640x480");
+        before.LengthFilm = QStringLiteral("02:00:00");
+        before.VideoAspectRatio = QStringLiteral("1.778");
+        before.SamplingRate = QStringLiteral("44100");
+        before.CountTrack = 3;
+        WriteInfoAvi(before, dm);
+        dm.tbMovies->post();
+
+        WriteInfoAvi(info, dm);
         TDataSet* m = dm.tbMovies;
+        QCOMPARE(m->fieldText(QStringLiteral("FileName")), info.FileName);
+        QCOMPARE(m->fieldText(QStringLiteral("PathFile")), info.PathFile);
+        QCOMPARE(m->fieldValue(QStringLiteral("FileSize")).toInt(), info.FileSize);
+        // the titles came from the first file and stay
         QCOMPARE(m->fieldText(QStringLiteral("NameMain")), QStringLiteral("Holiday.1979"));
-        QCOMPARE(m->fieldText(QStringLiteral("NameAlt")), QStringLiteral("Holiday.1979"));
-        QCOMPARE(m->fieldValue(QStringLiteral("FileSize")).toInt(), 700);
-        for (const char* f : {"LengthFilm", "FormatFilm", "CodecVideo", "CodecAudio", "BitRateVideo", "CountTrack",
-                              "SamplingRate"})
-            QVERIFY2(m->fieldValue(QLatin1String(f)).isNull(), f);
+        m->post();
+        for (const char* f : {"FormatFilm", "LengthFilm", "CodecVideo", "CodecAudio", "BitRateVideo", "BitRateAudio",
+                              "VideoAspectRatio", "SamplingRate", "CountTrack"}) {
+            const QString field = QLatin1String(f);
+            const QVariant v = m->fieldValue(field);
+            if (!expected.contains(field)) {
+                QVERIFY2(v.isNull(), f);
+            } else if (expected[field].typeId() == QMetaType::QTime) {
+                QCOMPARE(v.toTime(), expected[field].toTime());
+            } else {
+                QVERIFY2(!v.isNull(), f);
+                QCOMPARE(v.toString(), expected[field].toString());
+            }
+        }
     }
 
     void diskWithoutMoviesStartsANewMovie()

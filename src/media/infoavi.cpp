@@ -6,7 +6,12 @@
 #include <limits>
 #include <mutex>
 
+#include <QDataStream>
+#include <QIODevice>
+
+#include <fcntl.h>
 #include <locale.h>
+#include <unistd.h>
 
 namespace reelnook {
 namespace {
@@ -285,18 +290,18 @@ TInfoAvi InfoAviFromValues(const QString& path, const MediaValues& values)
     info.LengthFilm = lengthFromMilliseconds(general("Duration"));
     info.FileName = general("FileNameExtension");
 
-    // The four numbers: the first one that does not read makes the record Failed and leaves the
-    // others at zero; a size that did read is kept.
+    // The four numbers: when one of them does not read, the record is Failed and both bit rates stay
+    // at zero; a size and a track count that did read are kept, and so are the other values.
     const auto size = bytesToMebibytes(general("FileSize"));
-    const auto rateVideo = size ? streamBitRate(values, Stream::Video) : std::nullopt;
-    const auto rateAudio = rateVideo ? streamBitRate(values, Stream::Audio) : std::nullopt;
-    const auto tracks = rateAudio ? parseInt32(audio("StreamCount")) : std::nullopt;
+    const auto rateVideo = streamBitRate(values, Stream::Video);
+    const auto rateAudio = streamBitRate(values, Stream::Audio);
+    const auto tracks = parseInt32(audio("StreamCount"));
     info.FileSize = size.value_or(0);
-    info.Failed = !tracks;
-    if (tracks) {
+    info.CountTrack = tracks.value_or(0);
+    info.Failed = !(size && rateVideo && rateAudio && tracks);
+    if (!info.Failed) {
         info.BitRateVideo = *rateVideo;
         info.BitRateAudio = *rateAudio;
-        info.CountTrack = *tracks;
     }
 
     info.VideoAspectRatio = video("DisplayAspectRatio");
@@ -307,7 +312,10 @@ TInfoAvi InfoAviFromValues(const QString& path, const MediaValues& values)
     return info;
 }
 
-TInfoAvi ReadInfoAvi(const QString& path)
+namespace {
+
+// Opens the file in the library under libraryPath and builds its record as the file at shownPath.
+TInfoAvi readThroughLibrary(const std::wstring& libraryPath, const QString& shownPath, const QString& shownName)
 {
     setLibraryDefaults();
     MediaInfoLib::MediaInfo library;
@@ -315,11 +323,82 @@ TInfoAvi ReadInfoAvi(const QString& path)
     library.Option(L"File_ParseSpeed", L"0");
     {
         Utf8NamesInThisThread utf8;
-        library.Open(path.toStdWString());
+        library.Open(libraryPath);
     }
-    const TInfoAvi info = InfoAviFromValues(path, LibraryValues(library));
+    TInfoAvi info = InfoAviFromValues(shownPath, LibraryValues(library));
     library.Close();
+    // The library writes a line break in a name as " / "; the name is taken from the path instead
+    // (once the library has opened the file: a file it could not open has no name, as before).
+    if (!info.FileName.isEmpty())
+        info.FileName = shownName;
     return info;
 }
+
+} // namespace
+
+TInfoAvi ReadInfoAvi(const QString& path)
+{
+    return readThroughLibrary(path.toStdWString(), path, path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+TInfoAvi ReadInfoAviFile(const QByteArray& path)
+{
+    const QString shown = QString::fromUtf8(path);
+    if (shown.toUtf8() == path && !path.contains('\0'))
+        return ReadInfoAvi(shown);
+    // A name that is not UTF-8 has no wide form the library could turn back into its bytes: the file
+    // is opened here by its bytes and the library reads it through the descriptor's name.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ReadInfoAvi(shown);
+    const std::wstring viaDescriptor = QStringLiteral("/proc/self/fd/%1").arg(fd).toStdWString();
+    TInfoAvi info = readThroughLibrary(viaDescriptor, shown, shown.mid(shown.lastIndexOf(QLatin1Char('/')) + 1));
+    ::close(fd);
+    return info;
+}
+
+bool NothingRead(const TInfoAvi& info)
+{
+    return info.Failed && !infoavi::hasFrameSize(info.FormatFilm) && info.LengthFilm.isEmpty() &&
+           info.CodecVideo.isEmpty() && info.CodecAudio.isEmpty() && info.VideoAspectRatio.isEmpty() &&
+           info.SamplingRate.isEmpty() && info.CountTrack == 0;
+}
+
+namespace infoavi {
+
+bool hasFrameSize(const QString& formatFilm)
+{
+    const qsizetype x = formatFilm.indexOf(QLatin1Char('x'));
+    if (x <= 0 || x == formatFilm.size() - 1)
+        return false;
+    for (qsizetype i = 0; i < formatFilm.size(); ++i)
+        if (i != x && !formatFilm[i].isDigit())
+            return false;
+    return true;
+}
+
+QByteArray toBytes(const TInfoAvi& i)
+{
+    QByteArray bytes;
+    QDataStream s(&bytes, QIODeviceBase::WriteOnly);
+    s.setVersion(QDataStream::Qt_6_4);
+    s << i.Failed << i.FormatFilm << i.LengthFilm << i.PathFile << i.FileName << i.FileSize << i.CodecVideo
+      << i.CodecAudio << i.BitRateVideo << i.BitRateAudio << i.VideoAspectRatio << i.SamplingRate << i.CountTrack;
+    return bytes;
+}
+
+std::optional<TInfoAvi> fromBytes(const QByteArray& bytes)
+{
+    TInfoAvi i;
+    QDataStream s(bytes);
+    s.setVersion(QDataStream::Qt_6_4);
+    s >> i.Failed >> i.FormatFilm >> i.LengthFilm >> i.PathFile >> i.FileName >> i.FileSize >> i.CodecVideo >>
+        i.CodecAudio >> i.BitRateVideo >> i.BitRateAudio >> i.VideoAspectRatio >> i.SamplingRate >> i.CountTrack;
+    if (s.status() != QDataStream::Ok || !s.atEnd())
+        return std::nullopt;
+    return i;
+}
+
+} // namespace infoavi
 
 } // namespace reelnook

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -11,11 +12,11 @@ namespace reelnook {
 // A new record has empty texts, zero numbers and Failed false.
 struct TInfoAvi
 {
-    bool Failed = false; // one of the four numbers could not be read
+    bool Failed = false; // one of the four numbers (size, the two bit rates, track count) could not be read
     QString FormatFilm;  // frame size, "720x576"
     QString LengthFilm;  // running time, "01:32:15"
     QString PathFile;    // folder of the file, with its closing separator
-    QString FileName;    // name of the file with its extension, as the library reports it
+    QString FileName;    // name of the file with its extension; empty when the library could not open it
     qint32 FileSize = 0; // MiB, rounded
     QString CodecVideo;
     QString CodecAudio;
@@ -32,6 +33,11 @@ struct TInfoAvi
 // does not deliver becomes an empty text or zero, and a missing number makes the record Failed.
 // Safe to call from several threads at once; each call has its own library object.
 TInfoAvi ReadInfoAvi(const QString& path);
+// The same for a path given as the bytes the file system holds, which need not be UTF-8 (the shown
+// PathFile and FileName then have U+FFFD for the bytes that are not).
+TInfoAvi ReadInfoAviFile(const QByteArray& path);
+// True when the library could read nothing from the file: not a video, empty, missing.
+bool NothingRead(const TInfoAvi& info);
 
 // The values of one opened file, asked by stream kind and the library's parameter name; an empty
 // text where the library has no value. ReadInfoAvi reads through it, tests give it a table.
@@ -73,6 +79,13 @@ QString videoCodecName(const QString& format, const QString& version, const QStr
 QString audioCodecName(const QString& format, const QString& profile, const QString& codecId);
 
 constexpr int CodecNameLength = 20;
+
+// True for a frame size with both numbers ("720x576"), false for "x", "720x" and the like.
+bool hasFrameSize(const QString& formatFilm);
+// A record as bytes and back (between the reader process and the program); nothing when the bytes
+// are not a whole record.
+QByteArray toBytes(const TInfoAvi& info);
+std::optional<TInfoAvi> fromBytes(const QByteArray& bytes);
 
 } // namespace infoavi
 } // namespace reelnook

@@ -20,6 +20,25 @@ QString fitTitle(const QString& title, int width)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs.constData()), ucs.size());
 }
 
+void setOrClear(TDataSet* m, const QString& field, bool read, const QVariant& value)
+{
+    if (read)
+        m->setFieldValue(field, value);
+    else
+        m->clearField(field);
+}
+
+// A codec name joins its reference list first; an empty name leaves the field as it is, or clears it.
+void writeCodec(TdmSource& dm, TDataSet* list, const QString& field, const QString& name, bool clearWhenEmpty)
+{
+    if (!name.isEmpty()) {
+        dm.addWhenMissing(list, QStringLiteral("Name"), name);
+        dm.tbMovies->setFieldValue(field, name);
+    } else if (clearWhenEmpty) {
+        dm.tbMovies->clearField(field);
+    }
+}
+
 } // namespace
 
 QString titleFromFileName(const QString& fileName)
@@ -41,8 +60,21 @@ void WriteInfoAvi(const TInfoAvi& info, TdmSource& dm)
     if (m->fieldText(QStringLiteral("NameAlt")).isEmpty())
         m->setFieldValue(QStringLiteral("NameAlt"), title);
     m->setFieldValue(QStringLiteral("FileSize"), info.FileSize);
-    if (info.Failed)
+    if (info.Failed) {
+        // The bit rates could not be read (or nothing could): what was read is written and every
+        // other technical value is cleared, so that nothing of a file read before stays beside it.
+        setOrClear(m, QStringLiteral("FormatFilm"), infoavi::hasFrameSize(info.FormatFilm), info.FormatFilm);
+        const QTime t = QTime::fromString(info.LengthFilm, QStringLiteral("HH:mm:ss"));
+        setOrClear(m, QStringLiteral("LengthFilm"), t.isValid(), t);
+        m->clearField(QStringLiteral("BitRateVideo"));
+        m->clearField(QStringLiteral("BitRateAudio"));
+        setOrClear(m, QStringLiteral("VideoAspectRatio"), !info.VideoAspectRatio.isEmpty(), info.VideoAspectRatio);
+        setOrClear(m, QStringLiteral("SamplingRate"), !info.SamplingRate.isEmpty(), info.SamplingRate);
+        setOrClear(m, QStringLiteral("CountTrack"), !NothingRead(info), info.CountTrack);
+        writeCodec(dm, dm.tbAudio, QStringLiteral("CodecAudio"), info.CodecAudio, true);
+        writeCodec(dm, dm.tbVideo, QStringLiteral("CodecVideo"), info.CodecVideo, true);
         return;
+    }
     m->setFieldValue(QStringLiteral("FormatFilm"), info.FormatFilm);
     if (info.LengthFilm.isEmpty()) {
         m->clearField(QStringLiteral("LengthFilm"));
@@ -58,14 +90,8 @@ void WriteInfoAvi(const TInfoAvi& info, TdmSource& dm)
     m->setFieldValue(QStringLiteral("VideoAspectRatio"), info.VideoAspectRatio);
     m->setFieldValue(QStringLiteral("SamplingRate"), info.SamplingRate);
     m->setFieldValue(QStringLiteral("CountTrack"), info.CountTrack);
-    if (!info.CodecAudio.isEmpty()) {
-        dm.addWhenMissing(dm.tbAudio, QStringLiteral("Name"), info.CodecAudio);
-        m->setFieldValue(QStringLiteral("CodecAudio"), info.CodecAudio);
-    }
-    if (!info.CodecVideo.isEmpty()) {
-        dm.addWhenMissing(dm.tbVideo, QStringLiteral("Name"), info.CodecVideo);
-        m->setFieldValue(QStringLiteral("CodecVideo"), info.CodecVideo);
-    }
+    writeCodec(dm, dm.tbAudio, QStringLiteral("CodecAudio"), info.CodecAudio, false);
+    writeCodec(dm, dm.tbVideo, QStringLiteral("CodecVideo"), info.CodecVideo, false);
 }
 
 } // namespace reelnook

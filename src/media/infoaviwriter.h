@@ -12,6 +12,9 @@ class TdmSource;
 // lock). Titles already present are kept. Nothing is posted: the user (or the caller) applies or
 // cancels. Throws Error when a value does not fit its column (a running time of a day or more); the
 // values written before stay in the unposted row.
+// A Failed record writes the values that were read (a frame size with both numbers, a valid running
+// time, codecs, aspect ratio, sampling rate, track count), leaves the bit rates empty and clears every
+// value that was not read, so that nothing of a file read before stays beside the new file's name.
 void WriteInfoAvi(const TInfoAvi& info, TdmSource& dm);
 
 // The title a file gives a movie: its name without the extension.
