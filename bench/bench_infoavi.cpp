@@ -3,9 +3,10 @@
 //   bench_infoavi [FILES] [FIXTURE_FOLDER]
 //
 // Copies the video fixtures into a tree of FILES files (default 3000) in a temporary folder, then
-// times a walk that only takes each file's size, ReadInfoAvi on every file in one thread, and the
-// same split over two threads.
+// times a walk that only takes each file's size, ReadInfoAvi on every file in one thread, the
+// same split over two threads, and the reader pool (worker processes) with one and with two workers.
 #include "media/infoavi.h"
+#include "media/readerpool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,6 +110,21 @@ int main(int argc, char** argv)
     for (auto& t : threads)
         t.join();
     report("ReadInfoAvi, 2 threads", files.size(), timer.nsecsElapsed());
+
+    for (int workers : {1, 2}) {
+        TReaderPool::Options options;
+        options.workers = workers;
+        TReaderPool pool(options);
+        pool.readOne(files.first()); // the worker's start is not counted
+        timer.restart();
+        int stopped = 0;
+        pool.read(files, [&](int, const TReadResult& r) {
+            stopped += r.status == TReadResult::Status::ReaderStopped ? 1 : 0;
+        });
+        report(workers == 1 ? "reader pool, 1 worker" : "reader pool, 2 workers", files.size(), timer.nsecsElapsed());
+        if (stopped > 0)
+            out << "reader stopped on " << stopped << " files\n";
+    }
 
     out << "Failed records: " << failed << " of " << files.size() << " (" << bytes / 1024 << " KiB in the tree)\n";
     return 0;
