@@ -7,7 +7,10 @@
 #include "common/errors.h"
 #include "media/infoavi.h"
 #include "media/infoaviwriter.h"
+#include "media/readerpool.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +18,9 @@
 
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace reelnook::cli {
 namespace {
@@ -49,22 +55,64 @@ QString text(const QJsonValue& v)
 
 const QString kUsage = QStringLiteral("mediainfo FILE... [--json]");
 
+// The bytes of a command-line argument as the program was given them. The arguments reach the verbs
+// decoded, and a file name whose bytes are not UTF-8 does not decode back to them; the process's own
+// argument list still holds them.
+QByteArray rawArgument(const QString& arg)
+{
+    QFile cmdline(QStringLiteral("/proc/self/cmdline"));
+    if (cmdline.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> all = cmdline.readAll().split('\0');
+        for (qsizetype i = 1; i < all.size(); ++i)
+            if (QFile::decodeName(all[i]) == arg)
+                return all[i];
+    }
+    return QFile::encodeName(arg);
+}
+
+// The absolute path of a file named on the command line, as bytes.
+QByteArray filePath(const QString& arg)
+{
+    const QByteArray raw = rawArgument(arg);
+    if (raw.startsWith('/'))
+        return raw;
+    return QFile::encodeName(QDir::currentPath()) + '/' + raw;
+}
+
+// A regular file this user may read (not missing, a folder, a pipe or a device).
+bool isReadableFile(const QByteArray& path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.constData(), R_OK) == 0;
+}
+
 Register mediainfo({QStringLiteral("mediainfo"), QStringLiteral("FILE... [--json]"),
                     QStringLiteral("read the technical data of video files (size, running time, codecs, bit rates)"),
                     [](const QStringList& a, Io& io) {
                         QStringList args = a;
                         const bool json = takeFlag(args, QStringLiteral("--json"));
                         expectArgs(args, 1, int(args.size()), kUsage);
+                        QList<QByteArray> paths;
+                        for (const QString& arg : args)
+                            paths << filePath(arg);
+                        // Each file in a reader process: a damaged one gives a message, not a crash.
+                        QList<TReadResult> results(paths.size());
+                        TReaderPool pool;
+                        pool.readFiles(paths, [&](int n, const TReadResult& r) { results[n] = r; });
                         int rc = 0;
                         QJsonArray records;
                         for (int n = 0; n < args.size(); ++n) {
-                            const QString path = QFileInfo(args[n]).absoluteFilePath();
-                            if (!QFileInfo(path).isFile()) {
+                            const TReadResult& r = results[n];
+                            if (!isReadableFile(paths[n])) {
                                 io.err << "reelnook-cli mediainfo: not a file: "
                                        << terminalSafe(args[n], Shown::Message) << '\n';
                                 rc = 1;
+                            } else if (r.status == TReadResult::Status::ReaderStopped) {
+                                io.err << "reelnook-cli mediainfo: " << terminalSafe(args[n], Shown::Message) << ": "
+                                       << terminalSafe(r.reason, Shown::Message) << '\n';
+                                rc = 1;
                             }
-                            const TInfoAvi info = ReadInfoAvi(path);
+                            const TInfoAvi& info = r.info;
                             if (json) {
                                 QJsonObject o;
                                 for (const auto& [name, value] : fields(info))
@@ -94,6 +142,10 @@ Register applyInfo({QStringLiteral("apply-mediainfo"), QStringLiteral("CATALOGUE
                         expectArgs(args, 2, 2, usage);
                         if (byMovie == byDisk)
                             throw Error(QStringLiteral("name either --movie or --disk\nusage: %1").arg(usage));
+                        // A missing file, a folder, a pipe or a device gives no movie.
+                        const QByteArray path = filePath(args[1]);
+                        if (!isReadableFile(path))
+                            throw Error(QStringLiteral("not a readable regular file: %1").arg(args[1]));
                         TdmSource dm;
                         dm.openCatalogue(cataloguePath(args[0]));
                         if (byMovie) {
@@ -101,15 +153,31 @@ Register applyInfo({QStringLiteral("apply-mediainfo"), QStringLiteral("CATALOGUE
                                 throw Error(QStringLiteral("no movie with Id %1").arg(movie));
                         } else {
                             requireDisk(dm, disk);
-                            dm.tbMovies->insert();
                         }
-                        const TInfoAvi info = ReadInfoAvi(QFileInfo(args[1]).absoluteFilePath());
+                        // In a reader process: a damaged file that ends it gives a message and no change.
+                        TReaderPool pool(TReaderPool::Options{1});
+                        const TReadResult r = pool.readOneFile(path);
+                        if (r.status == TReadResult::Status::ReaderStopped)
+                            throw Error(QStringLiteral("%1: %2").arg(args[1], r.reason));
+                        if (!byMovie)
+                            dm.tbMovies->insert();
+                        TInfoAvi info = r.info;
+                        if (r.status == TReadResult::Status::Unreadable) {
+                            // The movie names the file all the same; its technical values are cleared.
+                            info.FileName = QString::fromUtf8(path.mid(path.lastIndexOf('/') + 1));
+                            struct stat st;
+                            if (::stat(path.constData(), &st) == 0)
+                                info.FileSize = infoavi::bytesToMebibytes(QString::number(st.st_size)).value_or(0);
+                        }
                         WriteInfoAvi(info, dm);
                         dm.tbMovies->post();
                         io.out << dm.tbMovies->fieldText(QStringLiteral("Id")) << '\n';
-                        if (info.Failed)
-                            io.err << "note: some technical values of " << terminalSafe(args[1], Shown::Message)
-                                   << " could not be read; only the names, folder and size were taken\n";
+                        if (r.status == TReadResult::Status::Unreadable)
+                            io.err << "note: nothing could be read from " << terminalSafe(args[1], Shown::Message)
+                                   << "; only the names, folder and size were taken\n";
+                        else if (info.Failed)
+                            io.err << "note: the bit rates of " << terminalSafe(args[1], Shown::Message)
+                                   << " could not be read; the other values were taken\n";
                         return 0;
                     }});
 

@@ -5,6 +5,8 @@
 #include "helpers/testenv.h"
 
 #include <QAction>
+#include <QFileInfo>
+#include <QTime>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -107,9 +109,64 @@ private slots:
         f.chosen = test::testDataPath(QStringLiteral("video/not-a-video.avi"));
         QSignalSpy errors(f.panel.get(), &TMoviePanel::errorOccurred);
         f.panel->getInfo()->acGetInfoAVI()->trigger();
-        QCOMPARE(errors.count(), 0);
+        QCOMPARE(errors.count(), 1);
         QCOMPARE(f.dm.tbMovies->fieldText(QStringLiteral("FileName")), QStringLiteral("not-a-video.avi"));
         QVERIFY(f.dm.tbMovies->fieldValue(QStringLiteral("LengthFilm")).isNull());
+    }
+
+    // A file nothing can be read from, chosen for a movie that holds the values of another file: a
+    // message names it, and none of the other file's technical values stay beside its name.
+    void fileNothingIsReadFromClearsTheOtherFilesValues_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("not a video") << QStringLiteral("video/not-a-video.avi");
+        QTest::newRow("empty file") << QStringLiteral("video/empty.avi");
+        QTest::newRow("damaged file that crashes the reader")
+            << QStringLiteral("video/damaged/crash-mpeg4-aac-stats.mkv");
+    }
+
+    void fileNothingIsReadFromClearsTheOtherFilesValues()
+    {
+        QFETCH(QString, file);
+        Fixture f(true);
+        QSignalSpy errors(f.panel.get(), &TMoviePanel::errorOccurred);
+        f.chosen = test::testDataPath(QStringLiteral("video/xvid-mp3.avi"));
+        f.panel->getInfo()->acGetInfoAVI()->trigger();
+        TDataSet* m = f.dm.tbMovies;
+        m->post();
+        QCOMPARE(m->fieldText(QStringLiteral("FormatFilm")), QStringLiteral("160x120"));
+        QCOMPARE(errors.count(), 0);
+
+        f.chosen = test::testDataPath(file);
+        f.panel->getInfo()->acGetInfoAVI()->trigger();
+        QCOMPARE(errors.count(), 1);
+        const QString message = errors[0][0].toString();
+        QVERIFY2(message.contains(f.chosen), qPrintable(message));
+        QCOMPARE(m->state(), DataSetState::Edit);
+        QCOMPARE(m->fieldText(QStringLiteral("FileName")), QFileInfo(f.chosen).fileName());
+        QCOMPARE(m->fieldText(QStringLiteral("PathFile")), QFileInfo(f.chosen).absolutePath() + QLatin1Char('/'));
+        QCOMPARE(m->fieldText(QStringLiteral("NameMain")), QStringLiteral("Holiday"));
+        m->post();
+        for (const char* field : {"FormatFilm", "LengthFilm", "CodecVideo", "CodecAudio", "BitRateVideo",
+                                  "BitRateAudio", "VideoAspectRatio", "SamplingRate", "CountTrack"})
+            QVERIFY2(m->fieldValue(QLatin1String(field)).isNull(), field);
+    }
+
+    // Matroska as ffmpeg writes it: the bit rates are not read, everything else is, without a message.
+    void bitRatesUnknownKeepsTheOtherValues()
+    {
+        Fixture f(true);
+        QSignalSpy errors(f.panel.get(), &TMoviePanel::errorOccurred);
+        f.chosen = test::testDataPath(QStringLiteral("video/mpeg4-aac.mkv"));
+        f.panel->getInfo()->acGetInfoAVI()->trigger();
+        QCOMPARE(errors.count(), 0);
+        TDataSet* m = f.dm.tbMovies;
+        QCOMPARE(m->fieldText(QStringLiteral("FormatFilm")), QStringLiteral("160x120"));
+        QCOMPARE(m->fieldValue(QStringLiteral("LengthFilm")).toTime(), QTime(0, 0, 2));
+        QCOMPARE(m->fieldText(QStringLiteral("CodecAudio")), QStringLiteral("AAC"));
+        QCOMPARE(m->fieldText(QStringLiteral("SamplingRate")), QStringLiteral("48000"));
+        QCOMPARE(m->fieldValue(QStringLiteral("CountTrack")).toInt(), 1);
+        QVERIFY(m->fieldValue(QStringLiteral("BitRateVideo")).isNull());
     }
 };
 

@@ -10,7 +10,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace reelnook;
 using reelnook::test::OtherProgram;
@@ -100,6 +106,10 @@ private slots:
     void readOnlyCatalogue_data();
     void readOnlyCatalogue();
     void listsWhileAnotherProgramWrites();
+    void applyMediaInfoRefusals_data();
+    void applyMediaInfoRefusals();
+    void applyMediaInfoNameOfAnyBytes();
+    void mediaInfoOfADamagedFile();
 };
 
 void TestCli::createAndList()
@@ -462,6 +472,122 @@ void TestCli::listsWhileAnotherProgramWrites()
     QVERIFY(writer.succeeded());
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY2(r.out.contains(QLatin1String("\tkept\t")) && !r.out.contains(QLatin1String("pending")), qPrintable(r.out));
+}
+
+// A path that is no readable regular file, or a file that ends the reader, adds no movie and changes
+// none; the message names the path.
+void TestCli::applyMediaInfoRefusals_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("option"); // --disk or --movie
+    QTest::addColumn<QString>("message");
+    const QString notAFile = QStringLiteral("not a readable regular file");
+    for (const char* option : {"--disk", "--movie"}) {
+        const QString o = QLatin1String(option);
+        QTest::addRow("missing, %s", option) << QStringLiteral("missing") << o << notAFile;
+        QTest::addRow("folder, %s", option) << QStringLiteral("folder") << o << notAFile;
+        QTest::addRow("named pipe, %s", option) << QStringLiteral("fifo") << o << notAFile;
+        QTest::addRow("device, %s", option) << QStringLiteral("device") << o << notAFile;
+        QTest::addRow("damaged file that crashes the reader, %s", option)
+            << QStringLiteral("damaged") << o << QStringLiteral("the reader stopped on this file");
+    }
+}
+
+void TestCli::applyMediaInfoRefusals()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, option);
+    QFETCH(QString, message);
+    TestEnv env;
+    const QString cat = env.newCatalogue(QStringLiteral("films"));
+    {
+        Database db;
+        db.open(cat);
+        db.exec(QStringLiteral("INSERT INTO Disks (Id, Number, Name) VALUES (1, 1, 'disk');"
+                               "INSERT INTO Films (Id, IdDisk, NameMain, FormatFilm) VALUES (1, 1, 'movie', '720x576');"));
+    }
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("movie.avi"));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("movie.avi")));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    if (kind == QLatin1String("device"))
+        path = QStringLiteral("/dev/zero");
+    if (kind == QLatin1String("damaged"))
+        path = test::testDataPath(QStringLiteral("video/damaged/crash-mpeg4-aac-stats.mkv"));
+    const Run r = cli(env, {QStringLiteral("apply-mediainfo"), cat, path, option, QStringLiteral("1")});
+    QVERIFY2(r.code > 0, qPrintable(r.out));
+    QVERIFY2(r.err.contains(message) && r.err.contains(path), qPrintable(r.err));
+    QCOMPARE(r.out, QString());
+    QCOMPARE(count(cat, QStringLiteral("Films")), 1);
+    Database db;
+    db.open(cat, Database::OpenMode::ReadOnly);
+    Statement st = db.prepare(QStringLiteral("SELECT FormatFilm, FileName IS NULL FROM Films"), false);
+    QVERIFY(st.step());
+    QCOMPARE(st.text(0), QStringLiteral("720x576"));
+    QCOMPARE(st.int64(1), 1);
+}
+
+// A file name whose bytes are not UTF-8 is read through its own bytes.
+void TestCli::applyMediaInfoNameOfAnyBytes()
+{
+    TestEnv env;
+    const QString cat = env.newCatalogue(QStringLiteral("films"));
+    {
+        Database db;
+        db.open(cat);
+        db.exec(QStringLiteral("INSERT INTO Disks (Id, Number, Name) VALUES (1, 1, 'disk');"));
+    }
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path()) + "/Caf\xe9 1979.avi";
+    {
+        QFile in(test::testDataPath(QStringLiteral("video/xvid-mp3.avi")));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray data = in.readAll();
+        FILE* out = std::fopen(path.constData(), "wb");
+        QVERIFY(out);
+        QCOMPARE(std::fwrite(data.constData(), 1, size_t(data.size()), out), size_t(data.size()));
+        QCOMPARE(std::fclose(out), 0);
+    }
+    // The shell hands the name over as its bytes.
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_DATA_HOME"), env.root() + QStringLiteral("/data"));
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.root() + QStringLiteral("/config"));
+    p.setProcessEnvironment(e);
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" apply-mediainfo \"$1\" ./Caf*.avi --disk 1"),
+                                       QStringLiteral(RN_CLI), cat});
+    QVERIFY(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(::unlink(path.constData()), 0);
+    QVERIFY2(p.exitCode() == 0, qPrintable(err));
+    QCOMPARE(count(cat, QStringLiteral("Films")), 1);
+    Database db;
+    db.open(cat, Database::OpenMode::ReadOnly);
+    Statement st = db.prepare(QStringLiteral("SELECT FileName, FormatFilm, CodecVideo FROM Films"), false);
+    QVERIFY(st.step());
+    QCOMPARE(st.text(0), QStringLiteral("Caf\ufffd 1979.avi"));
+    QCOMPARE(st.text(1), QStringLiteral("160x120"));
+    QCOMPARE(st.text(2), QStringLiteral("XviD"));
+}
+
+// mediainfo on several files: one that ends the reader gives a message and an exit code, the others
+// are read all the same.
+void TestCli::mediaInfoOfADamagedFile()
+{
+    TestEnv env;
+    const QString good = test::testDataPath(QStringLiteral("video/xvid-mp3.avi"));
+    const QString damaged = test::testDataPath(QStringLiteral("video/damaged/crash-mpeg4-aac-stats.mkv"));
+    const Run r = cli(env, {QStringLiteral("mediainfo"), good, damaged, good, QStringLiteral("--json")});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(damaged + QStringLiteral(": the reader stopped on this file")), qPrintable(r.err));
+    const QJsonArray rows = jsonRows(r);
+    QCOMPARE(rows.size(), 3);
+    for (int i : {0, 2})
+        QCOMPARE(rows[i][QStringLiteral("CodecVideo")].toString(), QStringLiteral("XviD"));
+    QCOMPARE(rows[1][QStringLiteral("CodecVideo")].toString(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

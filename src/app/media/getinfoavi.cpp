@@ -6,10 +6,12 @@
 #include "common/i18n.h"
 #include "media/infoavi.h"
 #include "media/infoaviwriter.h"
+#include "media/readerpool.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -60,6 +62,8 @@ TGetInfoAvi::TGetInfoAvi(TdmSource& dm, QWidget* window) : TCommandHandler(windo
     retranslate();
 }
 
+TGetInfoAvi::~TGetInfoAvi() = default;
+
 void TGetInfoAvi::updateActions()
 {
     m_acGetInfoAVI->setEnabled(!m_dm.isReadOnly());
@@ -96,12 +100,26 @@ void TGetInfoAvi::acGetInfoAVIExecute()
             if (path.isEmpty())
                 return;
             m_lastFolder = QFileInfo(path).absolutePath();
-            TInfoAvi info;
+            if (!m_reader)
+                m_reader = std::make_unique<TReaderPool>(TReaderPool::Options{1});
+            TReadResult read;
             {
                 WaitCursor wait;
-                info = ReadInfoAvi(path);
+                read = m_reader->readOne(path);
             }
-            WriteInfoAvi(info, m_dm);
+            if (read.status != TReadResult::Status::Unreadable && read.status != TReadResult::Status::ReaderStopped) {
+                WriteInfoAvi(read.info, m_dm);
+                return;
+            }
+            // Nothing was read: the movie names the chosen file, and the technical values of a file
+            // read before are cleared, so that no values of two files stand side by side.
+            const QFileInfo file(path);
+            TInfoAvi nothing = read.info;
+            nothing.FileName = file.fileName();
+            nothing.PathFile = infoavi::folderOf(file.absoluteFilePath());
+            nothing.FileSize = file.isFile() ? infoavi::bytesToMebibytes(QString::number(file.size())).value_or(0) : 0;
+            WriteInfoAvi(nothing, m_dm);
+            throw Error(TR("Nothing could be read from the file \"%1\": %2.").arg(QDir::toNativeSeparators(path), read.reason));
         },
         [this](const QString& message) { emit errorOccurred(message); });
 }

@@ -3,6 +3,7 @@
 #include "app/commandhandler.h"
 
 #include <functional>
+#include <memory>
 
 class QMenu;
 class QPushButton;
@@ -10,6 +11,7 @@ class QPushButton;
 namespace reelnook {
 
 class TdmSource;
+class TReaderPool;
 
 // "Get information" of the movie editor: the command acGetInfoAVI ("from File...", Ctrl+F) that reads a
 // video file's technical data into the current movie, the button btGetInfoAvi and its pop-up menu
@@ -19,6 +21,7 @@ class TGetInfoAvi : public TCommandHandler
     Q_OBJECT
 public:
     TGetInfoAvi(TdmSource& dm, QWidget* window);
+    ~TGetInfoAvi() override;
 
     QAction* acGetInfoAVI() const { return m_acGetInfoAVI; }
     QPushButton* btGetInfoAvi() const { return m_btGetInfoAvi; }
@@ -46,6 +49,9 @@ private:
     QMenu* m_ppGetInfo;
     QPushButton* m_btGetInfoAvi;
     QString m_lastFolder;
+    // The file is read in a reader process (started with the first file and kept): a damaged file
+    // gives a message, and the window waits for no longer than the reader's time limit.
+    std::unique_ptr<TReaderPool> m_reader;
 };
 
 } // namespace reelnook
