@@ -10,6 +10,7 @@
 #include "app/fmnewbase.h"
 #include "app/messages.h"
 #include "app/moviepanel.h"
+#include "app/media/scancommands.h"
 #include "app/recordcommands.h"
 #include "app/uihelpers.h"
 #include "catalogue/catalogues.h"
@@ -64,6 +65,7 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
     createActions();
     createPages();
     m_diskCommands = new TDiskCommands(dm, this, m_disksPage->moviePanel()->grMovies());
+    m_scanCommands = new TScanCommands(dm, this);
     createMenus();
     createStatusBar();
     setMinimumSize(designedPx(this, 660), designedPx(this, 525));
@@ -199,6 +201,7 @@ void TfmDisks::createMenus()
     m_pmDisks->addActions(m_records->editingActions());
     m_pmDisks->addSeparator();
     m_pmDisks->addActions(m_diskCommands->menuActions());
+    m_pmDisks->addActions(m_scanCommands->menuActions());
     DBGrid* grDisks = m_disksPage->grDisks();
     grDisks->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grDisks, &QWidget::customContextMenuRequested, this,
@@ -609,6 +612,7 @@ void TfmDisks::updateActions()
 {
     m_records->updateActions();
     m_diskCommands->updateActions();
+    m_scanCommands->updateActions();
 }
 
 TDataSource* TfmDisks::sourceOfFocus(QWidget* w) const

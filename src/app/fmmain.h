@@ -24,6 +24,7 @@ class TDiskFilterBar;
 class TDiskCommands;
 class TEnterMovesOn;
 class TRecordCommands;
+class TScanCommands;
 
 // The main window: the frame around the "Disks" and "Movies" pages with the menu, the reference tool
 // bar, the disk filter bar and the status bar. It opens and creates catalogues, places the commands of
@@ -67,6 +68,7 @@ public:
 
     TRecordCommands* recordCommands() const { return m_records; }
     TDiskCommands* diskCommands() const { return m_diskCommands; }
+    TScanCommands* scanCommands() const { return m_scanCommands; }
     // The data link the record commands act on.
     TDataSource* boundSource() const;
     void UpdateCounts();
@@ -164,6 +166,7 @@ private:
 
     TRecordCommands* m_records = nullptr;
     TDiskCommands* m_diskCommands = nullptr;
+    TScanCommands* m_scanCommands = nullptr;
     TEnterMovesOn* m_enterMovesOn = nullptr;
     TCaptions m_captions;
     // The disk filter the disks are filtered by; the bar shows it again when a new one cannot be applied.

@@ -1,0 +1,63 @@
+#include "app/media/fmscansummary.h"
+
+#include "common/i18n.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace reelnook {
+
+TfmScanSummary::TfmScanSummary(const TScanSummary& summary, bool wizard, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fmScanSummary"));
+    setWindowTitle(TR("Scan finished"));
+    auto* counts = new QLabel(countsText(summary, wizard), this);
+    counts->setObjectName(QStringLiteral("lbCounts"));
+    counts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_files = new QPlainTextEdit(this);
+    m_files->setObjectName(QStringLiteral("meFiles"));
+    m_files->setReadOnly(true);
+    m_files->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_files->setPlainText(filesText(summary));
+    m_files->setVisible(!m_files->toPlainText().isEmpty());
+    m_files->setMinimumSize(480, 160);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(counts);
+    layout->addWidget(m_files, 1);
+    layout->addWidget(buttons);
+}
+
+QString TfmScanSummary::countsText(const TScanSummary& summary, bool wizard)
+{
+    QStringList lines;
+    if (wizard)
+        lines << TR("New disk %1 \"%2\".").arg(summary.diskNumber).arg(summary.diskName);
+    lines << TR("Files found: %1").arg(summary.found) << TR("Movies added: %1").arg(summary.added);
+    if (!wizard)
+        lines << TR("Skipped, already on the disk: %1").arg(summary.skipped);
+    lines << TR("Could not be read: %1").arg(summary.unreadable.size());
+    if (!summary.bitRatesUnknown.isEmpty())
+        lines << TR("Bit rates unknown: %1").arg(summary.bitRatesUnknown.size());
+    if (!summary.nameShortened.isEmpty())
+        lines << TR("Name shortened: %1").arg(summary.nameShortened.size());
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString TfmScanSummary::filesText(const TScanSummary& summary)
+{
+    QStringList lines;
+    for (const TScanSummary::File& f : summary.unreadable)
+        lines << f.path + QStringLiteral("\t") + (f.reason.isEmpty() ? TR("could not be read") : f.reason);
+    for (const TScanSummary::File& f : summary.bitRatesUnknown)
+        lines << f.path + QStringLiteral("\t") + TR("bit rates unknown");
+    for (const TScanSummary::File& f : summary.nameShortened)
+        lines << f.path + QStringLiteral("\t") + TR("name shortened");
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace reelnook

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/commandhandler.h"
+#include "media/scan.h"
+
+#include <functional>
+
+namespace reelnook {
+
+class TdmSource;
+class TfmChooseDir;
+
+// The scanning commands of the disk list: acScanDisk ("Scan disk...", Ctrl+S), which adds to the
+// current disk a movie for every video file found under a folder whose name the disk does not hold
+// yet, and acAddDisk ("Add disk (wizard)...", Ctrl+D), which first adds a disk named after the volume
+// and then a movie for every file found. Both ask for the folder in TfmChooseDir, show their progress
+// with Cancel, and end with a summary of what was done.
+class TScanCommands : public TCommandHandler
+{
+    Q_OBJECT
+public:
+    TScanCommands(TdmSource& dm, QWidget* window);
+
+    QAction* acScanDisk() const { return m_scanDisk; }
+    QAction* acAddDisk() const { return m_addDisk; }
+    // The commands in the order of the disk list's pop-up menu.
+    QList<QAction*> menuActions() const { return {m_scanDisk, m_addDisk}; }
+    void updateActions() override;
+
+    // Lets the user choose the folder and the types; false on Cancel. The dialog by default; tests put
+    // their own chooser here.
+    std::function<bool(TfmChooseDir& dialog)> chooseFolder;
+    // Shows the summary at the end; a window of its own by default.
+    std::function<void(const TScanSummary& summary, bool wizard)> showSummary;
+    // Where the reading is done; the settings' reader processes by default.
+    TScanSettings scanSettings;
+
+private:
+    void run(bool wizard);
+
+    TdmSource& m_dm;
+    QAction* m_scanDisk;
+    QAction* m_addDisk;
+};
+
+} // namespace reelnook
