@@ -129,10 +129,29 @@ int main(int argc, char** argv)
         const qint64 loop = timer.nsecsElapsed();
         report(QStringLiteral("ReadInfoAvi loop, one thread"), files.size(), loop, 0);
 
+        timer.restart();
+        int read = 0;
+        defaultReader(workers)(
+            files, [&](int, const TReadResult&) { ++read; }, nullptr);
+        report(QStringLiteral("default reader only, nothing stored"), read, timer.nsecsElapsed(), loop);
+
         TScanSettings pooled;
         pooled.reader = defaultReader(workers);
         report(QStringLiteral("wizard, default reader"), files.size(),
                timeWizard(templatePath, tree.path(), pooled, int(files.size())), loop);
+
+        // The storing alone: every file's data read beforehand and handed over at once.
+        QList<TReadResult> results(files.size());
+        defaultReader(workers)(
+            files, [&](int i, const TReadResult& r) { results[i] = r; }, nullptr);
+        TScanSettings stored;
+        stored.reader = [&](const QStringList& paths, const std::function<void(int, const TReadResult&)>& done,
+                            TProgress*) {
+            for (int i = 0; i < paths.size(); ++i)
+                done(i, results.value(files.indexOf(paths[i])));
+        };
+        report(QStringLiteral("wizard, data read beforehand"), files.size(),
+               timeWizard(templatePath, tree.path(), stored, int(files.size())), loop);
 
         TScanSettings inProcess;
         inProcess.reader = inProcessReader();

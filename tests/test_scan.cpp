@@ -1,4 +1,5 @@
 #include "catalogue/datamodule.h"
+#include "catalogue/settings.h"
 #include "catalogue/sqlite.h"
 #include "common/errors.h"
 #include "common/progress.h"
@@ -217,6 +218,8 @@ private slots:
     void options_data();
     void options();
 
+    void readerProcessesSetting_data();
+    void readerProcessesSetting();
     void nextDiskNumber_data();
     void nextDiskNumber();
     void wizardNumbersAndNamesTheDisk_data();
@@ -232,6 +235,8 @@ private slots:
     void unreadableFilesListed();
     void errorWhileStoringKeepsEarlierMovies_data();
     void errorWhileStoringKeepsEarlierMovies();
+    void catalogueFullKeepsEarlierMovies_data();
+    void catalogueFullKeepsEarlierMovies();
     void readOnlyCatalogueRefused();
     void killedScanLeavesWholeMovies();
 
@@ -391,6 +396,28 @@ void TestScan::options()
                           QStringLiteral(".mp4"), QStringLiteral(".dat"), QStringLiteral(".vob")}));
 }
 
+void TestScan::readerProcessesSetting_data()
+{
+    QTest::addColumn<QString>("value"); // empty: no such key
+    QTest::addColumn<int>("expected");
+    QTest::newRow("missing") << QString() << 0;
+    QTest::newRow("2") << QStringLiteral("2") << 2;
+    QTest::newRow("64") << QStringLiteral("64") << 64;
+    QTest::newRow("65") << QStringLiteral("65") << 0;
+    QTest::newRow("negative") << QStringLiteral("-1") << 0;
+    QTest::newRow("not a number") << QStringLiteral("many") << 0;
+}
+
+void TestScan::readerProcessesSetting()
+{
+    QFETCH(QString, value);
+    QFETCH(int, expected);
+    TSettings settings;
+    if (!value.isEmpty())
+        QVERIFY(settings.writeString(QStringLiteral("scan"), QStringLiteral("readerprocesses"), value));
+    QCOMPARE(ScanReaderProcesses(settings), expected);
+}
+
 void TestScan::nextDiskNumber_data()
 {
     QTest::addColumn<QVariantList>("numbers");
@@ -481,12 +508,14 @@ void TestScan::sameCatalogueWhateverTheReader_data()
 {
     QTest::addColumn<bool>("wizard");
     QTest::addColumn<int>("batchSize");
-    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<QString>("reader");
     for (bool wizard : {false, true}) {
         const char* op = wizard ? "wizard" : "scan";
-        QTest::addRow("%s, batches of 4", op) << wizard << 4 << false;
-        QTest::addRow("%s, results last first, batches of 3", op) << wizard << 3 << true;
-        QTest::addRow("%s, results last first, one batch", op) << wizard << 1000 << true;
+        QTest::addRow("%s, in process, batches of 4", op) << wizard << 4 << QStringLiteral("in process");
+        QTest::addRow("%s, results last first, batches of 3", op) << wizard << 3 << QStringLiteral("reversed");
+        QTest::addRow("%s, results last first, one batch", op) << wizard << 1000 << QStringLiteral("reversed");
+        QTest::addRow("%s, two reader processes, batches of 3", op) << wizard << 3 << QStringLiteral("pool");
+        QTest::addRow("%s, the default reader", op) << wizard << 200 << QStringLiteral("default");
     }
 }
 
@@ -496,7 +525,8 @@ void TestScan::sameCatalogueWhateverTheReader()
 {
     QFETCH(bool, wizard);
     QFETCH(int, batchSize);
-    QFETCH(bool, reversed);
+    QFETCH(QString, reader);
+    QVERIFY(QFileInfo(TReaderPool::readerProgram()).isExecutable());
     QTemporaryDir dir;
     const QString root = makeVideoTree(dir.path());
     const QString setup = QStringLiteral("INSERT INTO Disks (Id, Number) VALUES (1, 1);"
@@ -517,7 +547,10 @@ void TestScan::sameCatalogueWhateverTheReader()
     sequential.batchSize = 1;
     const auto [expected, expectedSummary] = scan(sequential);
     TScanSettings settings;
-    settings.reader = reversed ? reversedReader() : inProcessReader();
+    settings.reader = reader == QLatin1String("reversed")  ? reversedReader()
+                      : reader == QLatin1String("pool")    ? poolReader(2)
+                      : reader == QLatin1String("default") ? TScanReader()
+                                                           : inProcessReader();
     settings.batchSize = batchSize;
     settings.batchMilliseconds = 1000000;
     const auto [actual, summary] = scan(settings);
@@ -739,6 +772,50 @@ void TestScan::errorWhileStoringKeepsEarlierMovies()
     scan(1, false, expected);
     scan(batchSize, reversed, actual);
     QCOMPARE(actual, expected);
+}
+
+void TestScan::catalogueFullKeepsEarlierMovies_data()
+{
+    QTest::addColumn<int>("batchSize");
+    QTest::newRow("each movie its own transaction") << 1;
+    QTest::newRow("batches of 7") << 7;
+    QTest::newRow("one batch") << 1000;
+}
+
+// The catalogue's file cannot grow any more in the middle of a scan: the scan ends with an Error, the
+// catalogue is whole and holds the first movies of the scan, each complete, as many as fitted.
+void TestScan::catalogueFullKeepsEarlierMovies()
+{
+    QFETCH(int, batchSize);
+    QTemporaryDir dir;
+    for (int i = 0; i < 80; ++i)
+        placeVideo(QStringLiteral("xvid-mp3.avi"),
+                   dir.path() +
+                       QStringLiteral("/folder %1/%2 a rather long name to fill pages faster.avi").arg(i % 4).arg(i));
+    QStringList complete;
+    {
+        Catalogue c;
+        TNullProgress progress;
+        TScanSummary summary;
+        ScanDisk(c.dm, dir.path(), allTypes(), progress, summary);
+        complete = rows(c.dm.database(), QStringLiteral("SELECT * FROM Films ORDER BY Id"));
+        QCOMPARE(complete.size(), 80);
+    }
+    Catalogue c;
+    const qint64 pages = c.count(QStringLiteral("PRAGMA page_count"));
+    c.dm.database().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 3));
+    TNullProgress progress;
+    TScanSummary summary;
+    TScanSettings settings;
+    settings.batchSize = batchSize;
+    settings.batchMilliseconds = 1000000;
+    QVERIFY_THROWS_EXCEPTION(Error, ScanDisk(c.dm, dir.path(), allTypes(), progress, summary, settings));
+    const QStringList stored = rows(c.dm.database(), QStringLiteral("SELECT * FROM Films ORDER BY Id"));
+    QVERIFY(stored.size() > 0 && stored.size() < 80);
+    QCOMPARE(stored, complete.mid(0, stored.size()));
+    QCOMPARE(summary.added, stored.size());
+    QCOMPARE(c.dm.tbMovies->recordCount(), stored.size());
+    QCOMPARE(rows(c.dm.database(), QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
 }
 
 void TestScan::readOnlyCatalogueRefused()

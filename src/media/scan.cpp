@@ -1,6 +1,7 @@
 #include "media/scan.h"
 
 #include "catalogue/datamodule.h"
+#include "catalogue/settings.h"
 #include "catalogue/sqlite.h"
 #include "common/errors.h"
 #include "common/i18n.h"
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -481,8 +483,25 @@ TScanReader inProcessReader()
     };
 }
 
-TScanReader defaultReader(int)
+TScanReader poolReader(int workers)
 {
+    TReaderPool::Options options;
+    options.workers = workers;
+    auto pool = std::make_shared<TReaderPool>(options);
+    return [pool](const QStringList& paths, const std::function<void(int, const TReadResult&)>& done,
+                  TProgress* progress) { pool->read(paths, done, progress); };
+}
+
+int ScanReaderProcesses(const TSettings& settings)
+{
+    const int n = settings.readInteger(QStringLiteral("Scan"), QStringLiteral("ReaderProcesses"), 0);
+    return n >= 0 && n <= 64 ? n : 0;
+}
+
+TScanReader defaultReader(int workers)
+{
+    if (QFileInfo(TReaderPool::readerProgram()).isExecutable())
+        return poolReader(workers);
     return inProcessReader();
 }
 

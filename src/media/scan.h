@@ -11,6 +11,7 @@ namespace reelnook {
 
 class TdmSource;
 class TProgress;
+class TSettings;
 
 // The choices of the folder dialog: which file types to look for and whether to descend into
 // subfolders. Every type is off in a new value; initial() gives the dialog's first states.
@@ -70,9 +71,16 @@ TScanReader inProcessReader();
 // readable regular file or the library found no stream in it, BitRatesUnknown when the record is
 // Failed, Read otherwise.
 TReadResult readInProcess(const QString& path);
-// The reader a scan uses when it is given none; workers is the number of files read at once (0: one per
-// processor core) where the reader reads several.
+// Reads the files on a TReaderPool of that many worker processes (0: one per processor core), made
+// when the reader is and shared by its copies.
+TScanReader poolReader(int workers = 0);
+// The reader a scan uses when it is given none: poolReader(workers) when the reader program is there,
+// else inProcessReader().
 TScanReader defaultReader(int workers = 0);
+
+// The number of reader processes of a scan as the settings give it: "ReaderProcesses" in the section
+// "Scan", a whole number from 0 to 64; 0 (one per processor core) when missing or out of range.
+int ScanReaderProcesses(const TSettings& settings);
 
 // How ScanDisk and AddDiskWizard store the movies: the reader of the files, and how many movies one
 // transaction stores at most (1: each its own transaction). Whatever the values, the catalogue ends
