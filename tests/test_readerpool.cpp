@@ -259,6 +259,32 @@ private slots:
         QCOMPARE(pool.readOne(good).status, Status::Read);
     }
 
+    // A done that throws leaves the call; the next call's files get their own records, not the
+    // answers the workers were still working on.
+    void callEndedByAThrowingDone()
+    {
+        TReaderPool pool(options(3));
+        struct Stop
+        {
+        };
+        try {
+            pool.read({video(QStringLiteral("xvid-mp3.avi")), video(QStringLiteral("two-audio.avi")),
+                       video(QStringLiteral("mpeg4-aac.mkv"))},
+                      [](int, const TReadResult&) { throw Stop(); });
+            QFAIL("done did not run");
+        } catch (const Stop&) {
+        }
+        const QStringList paths{video(QStringLiteral("h264-aac.mp4")), video(QStringLiteral("mpeg2-mp2.mpg")),
+                                video(QStringLiteral("no-audio.avi"))};
+        QList<int> seen;
+        pool.read(paths, [&](int index, const TReadResult& r) {
+            seen << index;
+            QCOMPARE(describe(r.info), describe(ReadInfoAvi(paths[index])));
+        });
+        std::sort(seen.begin(), seen.end());
+        QCOMPARE(seen, (QList<int>{0, 1, 2}));
+    }
+
     void noProcessLeftBehind()
     {
         QCOMPARE(childProcesses(), QList<qint64>());

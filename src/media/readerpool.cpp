@@ -286,6 +286,11 @@ void TReaderPool::readFiles(const QList<QByteArray>& paths, const std::function<
 {
     using Status = TReadResult::Status;
     using Worker = Private::Worker;
+    // A worker still busy here was left by a call that a throwing done ended: its answer belongs to
+    // no file of this call.
+    for (Worker& w : d->workers)
+        if (w.index >= 0)
+            Private::end(w);
     int next = 0;
     int busy = 0;
 
