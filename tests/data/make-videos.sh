@@ -53,3 +53,7 @@ printf 'This is a shopping list, not a movie.\nMilk\nBread\n' >"$out/not-a-video
 : >"$out/empty.avi"
 
 ls -l "$out"
+
+# The damaged copies in video/damaged are made from these files by video/damaged/make-damaged.py,
+# which changes single bytes at fixed offsets: run it again after these files were made anew, and
+# check that the copies still crash or stall the reader (make-damaged.py search finds new ones).
