@@ -174,6 +174,7 @@ void ScanWindowTest::wizardAddsDiskAndMovies()
     QVERIFY2(log.errors.isEmpty(), qPrintable(log.errors.join(QLatin1Char('\n'))));
     QCOMPARE(summaries.size(), 1);
     QCOMPARE(dm.tbDisks->recordCount(), 4);
+    QCOMPARE(w.statusText(1), QStringLiteral("4"));
     // The sample numbers its disks 1, 2 and 3: the first free number is 0; the new disk is current.
     QCOMPARE(dm.tbDisks->fieldValue(QStringLiteral("Number")).toInt(), 0);
     QCOMPARE(summaries[0].diskNumber, 0);

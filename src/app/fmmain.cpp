@@ -66,6 +66,7 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
     createPages();
     m_diskCommands = new TDiskCommands(dm, this, m_disksPage->moviePanel()->grMovies());
     m_scanCommands = new TScanCommands(dm, this);
+    connect(m_scanCommands, &TScanCommands::scanned, this, &TfmDisks::UpdateCounts);
     createMenus();
     createStatusBar();
     setMinimumSize(designedPx(this, 660), designedPx(this, 525));

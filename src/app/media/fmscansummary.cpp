@@ -36,7 +36,8 @@ QString TfmScanSummary::countsText(const TScanSummary& summary, bool wizard)
 {
     QStringList lines;
     if (wizard)
-        lines << TR("New disk %1 \"%2\".").arg(summary.diskNumber).arg(summary.diskName);
+        lines << (summary.diskName.isEmpty() ? TR("New disk %1.").arg(summary.diskNumber)
+                                             : TR("New disk %1 \"%2\".").arg(summary.diskNumber).arg(summary.diskName));
     lines << TR("Files found: %1").arg(summary.found) << TR("Movies added: %1").arg(summary.added);
     if (!wizard)
         lines << TR("Skipped, already on the disk: %1").arg(summary.skipped);

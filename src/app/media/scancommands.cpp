@@ -83,6 +83,8 @@ void TScanCommands::run(bool wizard)
         }
     });
     updateActions();
+    if (ran)
+        emit scanned();
     if (ran && showSummary)
         showSummary(summary, wizard);
 }

@@ -27,6 +27,11 @@ public:
     QList<QAction*> menuActions() const { return {m_scanDisk, m_addDisk}; }
     void updateActions() override;
 
+signals:
+    // A scan or the wizard ran (to its end, to a cancel or to an error): disks and movies may be new.
+    void scanned();
+
+public:
     // Lets the user choose the folder and the types; false on Cancel. The dialog by default; tests put
     // their own chooser here.
     std::function<bool(TfmChooseDir& dialog)> chooseFolder;
