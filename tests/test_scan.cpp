@@ -241,6 +241,7 @@ private slots:
     void killedScanLeavesWholeMovies();
 
     void cliScan();
+    void cliCtrlCCancels();
     void cliErrors_data();
     void cliErrors();
 };
@@ -932,6 +933,56 @@ void TestScan::cliScan()
                                              "(SELECT Id FROM Disks WHERE Number = 1)")),
              2);
     QCOMPARE(test::scalar(db, QStringLiteral("SELECT count(*) FROM Disks")), 2);
+}
+
+// Ctrl+C stops the scan at the next file: the movies stored so far stay, the summary says the scan did
+// not complete, and the tool ends with "cancelled" and a code of its own.
+void TestScan::cliCtrlCCancels()
+{
+    TestEnv env;
+    QTemporaryDir dir;
+    const QString root = makeVideoTree(dir.path());
+    const QString path = env.newCatalogue(QStringLiteral("home"));
+    {
+        TdmSource dm; // the first opening switches the file to the write-ahead log
+        dm.openCatalogue(path);
+        dm.database().exec(QStringLiteral("INSERT INTO Disks (Id, Number) VALUES (1, 1)"));
+    }
+    // The catalogue is locked while the tool starts, so the scan waits at its first movie.
+    Database lock;
+    lock.open(path);
+    lock.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_DATA_HOME"), env.root() + QStringLiteral("/data"));
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.root() + QStringLiteral("/config"));
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(RN_CLI), {QStringLiteral("scan"), path, root, QStringLiteral("--disk"), QStringLiteral("1"),
+                                     QStringLiteral("--subdirs"), QStringLiteral("--avi"), QStringLiteral("--json")});
+    QVERIFY(p.waitForStarted());
+    // Its reader processes are there once it reads: the Ctrl+C handler is in place by then.
+    const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(p.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QFile f(children);
+            return f.open(QIODevice::ReadOnly) && !f.readAll().trimmed().isEmpty();
+        }(),
+        20000);
+    QVERIFY(::kill(pid_t(p.processId()), SIGINT) == 0);
+    lock.exec(QStringLiteral("COMMIT"));
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 130);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("reelnook-cli scan: cancelled")), qPrintable(err));
+    const QJsonObject summary = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    QCOMPARE(summary[QLatin1String("completed")].toBool(true), false);
+    QCOMPARE(summary[QLatin1String("found")].toInt(), 7);
+    Database db;
+    db.open(path, Database::OpenMode::ReadOnly);
+    const qint64 movies = test::scalar(db, QStringLiteral("SELECT count(*) FROM Films"));
+    QVERIFY(movies <= 1);
+    QCOMPARE(qint64(summary[QLatin1String("added")].toInt()), movies);
 }
 
 void TestScan::cliErrors_data()
