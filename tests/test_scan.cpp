@@ -819,6 +819,7 @@ void TestScan::catalogueFullKeepsEarlierMovies()
     QCOMPARE(rows(c.dm.database(), QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
 }
 
+// A catalogue that can only be read refuses a scan and the wizard, with the reason, before the walk.
 void TestScan::readOnlyCatalogueRefused()
 {
     QTemporaryDir dir;
@@ -834,15 +835,27 @@ void TestScan::readOnlyCatalogueRefused()
     probe.openCatalogue(path);
     probe.closeCatalogue();
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
-    if (::geteuid() == 0)
-        QSKIP("root writes to a read-only file");
     TdmSource dm;
     dm.openCatalogue(path);
     QVERIFY(dm.isReadOnly());
     TNullProgress progress;
     TScanSummary summary;
-    QVERIFY_THROWS_EXCEPTION(Error, ScanDisk(dm, root, allTypes(), progress, summary));
-    QCOMPARE(summary.found, 0);
+    for (bool wizard : {false, true}) {
+        TScanSummary summary;
+        QString error;
+        try {
+            if (wizard)
+                AddDiskWizard(dm, root, allTypes(), progress, summary);
+            else
+                ScanDisk(dm, root, allTypes(), progress, summary);
+        } catch (const Error& e) {
+            error = e.message();
+        }
+        QVERIFY2(!error.isEmpty() && error.contains(dm.readOnlyReason()), qPrintable(error));
+        QCOMPARE(summary.found, 0); // refused before the walk
+    }
+    QCOMPARE(dm.tbDisks->recordCount(), 1);
+    QCOMPARE(dm.tbMovies->recordCount(), 0);
 }
 
 // A scan killed in the middle of a batch leaves a catalogue that opens, is whole, and holds the first
