@@ -407,17 +407,14 @@ void LanguageTest::lentOutListAfterSwitch()
     QFETCH(int, entryBefore);
     QFETCH(int, entryAfter);
     QFETCH(QStringList, disksShown);
-    TestEnv env;
-    MessageLog log;
-    fillSample(env.newCatalogue(QStringLiteral("sample")));
-    ProgramRun run;
-    QVERIFY(run.start());
-    TfmDisks& w = run.w();
+    SampleRun sample;
+    QVERIFY(sample.start());
+    TfmDisks& w = sample.run.w();
     TDiskFilterBar* bar = w.filterBar();
     bar->chPresent()->setChecked(true);
     bar->cbPresent()->setCurrentIndex(entryBefore);
     bar->chPresent()->setChecked(filterInUse);
-    TDataSet* disks = run.dm->tbDisks;
+    TDataSet* disks = sample.run.dm->tbDisks;
     const QString filter = disks->filterText();
     auto shownDisks = [disks] {
         QStringList names;
@@ -439,8 +436,8 @@ void LanguageTest::lentOutListAfterSwitch()
         QCOMPARE(shownDisks(), disksShown);
         QCOMPARE(w.statusText(1), QString::number(disksShown.size()));
     }
-    QVERIFY(log.errors.isEmpty());
-    QVERIFY(run.stop());
+    QVERIFY(sample.log.errors.isEmpty());
+    QVERIFY(sample.run.stop());
 }
 
 void LanguageTest::refusalNamesFieldAsShown_data()
@@ -473,17 +470,14 @@ void LanguageTest::refusalNamesFieldAsShown()
     QFETCH(QString, field);
     QFETCH(QString, bad);
     QFETCH(QString, caption);
-    TestEnv env;
-    MessageLog log;
-    fillSample(env.newCatalogue(QStringLiteral("sample")));
-    ProgramRun run;
-    QVERIFY(run.start());
-    TfmDisks& w = run.w();
+    SampleRun sample;
+    QVERIFY(sample.start());
+    TfmDisks& w = sample.run.w();
     switchTo(w, language.toLatin1().constData());
-    QVERIFY(run.dm->tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Alpha disk")));
+    QVERIFY(sample.run.dm->tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Alpha disk")));
     if (where == QLatin1String("grRoles")) {
-        run.dm->tbRoles->insert();
-        run.dm->tbRoles->setFieldValue(QStringLiteral("NameAct"), QStringLiteral("Anna"));
+        sample.run.dm->tbRoles->insert();
+        sample.run.dm->tbRoles->setFieldValue(QStringLiteral("NameAct"), QStringLiteral("Anna"));
     }
     QString message;
     if (auto* grid = w.findChild<DBGrid*>(where)) {
@@ -499,11 +493,11 @@ void LanguageTest::refusalNamesFieldAsShown()
         box->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(box->hasFocus());
         QCoreApplication::processEvents();
-        QVERIFY(log.errors.isEmpty());
+        QVERIFY(sample.log.errors.isEmpty());
         QTest::keyClicks(box, bad);
         QTest::keyClick(box, Qt::Key_Tab);
-        QTRY_COMPARE(log.errors.size(), 1);
-        message = log.errors.first();
+        QTRY_COMPARE(sample.log.errors.size(), 1);
+        message = sample.log.errors.first();
     }
     const QString shown = translated(caption);
     QVERIFY2(message.contains(QLatin1Char('"') + shown + QLatin1Char('"')), qPrintable(message));
@@ -511,20 +505,17 @@ void LanguageTest::refusalNamesFieldAsShown()
         QVERIFY2(!message.contains(QLatin1Char('"') + field + QLatin1Char('"')), qPrintable(message));
     Language::select(QStringLiteral("en"));
     QCoreApplication::processEvents(); // the grid's message comes once the editing is over
-    for (TDataSet* ds : {run.dm->tbRoles, run.dm->tbMovies, run.dm->tbDisks})
+    for (TDataSet* ds : {sample.run.dm->tbRoles, sample.run.dm->tbMovies, sample.run.dm->tbDisks})
         if (ds->isEditing())
             ds->cancel();
-    QVERIFY(run.stop());
+    QVERIFY(sample.run.stop());
 }
 
 void LanguageTest::switchKeepsSplitters()
 {
-    TestEnv env;
-    MessageLog log;
-    fillSample(env.newCatalogue(QStringLiteral("sample")));
-    ProgramRun run;
-    QVERIFY(run.start());
-    TfmDisks& w = run.w();
+    SampleRun sample;
+    QVERIFY(sample.start());
+    TfmDisks& w = sample.run.w();
     QSplitter* split = w.disksPage()->splitter();
     auto* inner = qobject_cast<QSplitter*>(w.disksPage()->moviePanel()->pcFilms()->parentWidget());
     QVERIFY(inner);
@@ -537,7 +528,7 @@ void LanguageTest::switchKeepsSplitters()
     QTRY_COMPARE(inner->sizes(), innerBefore);
     // Russian again, then the window is closed: the English positions are the ones kept.
     switchTo(w, "LangRussian");
-    QVERIFY(run.stop());
+    QVERIFY(sample.run.stop());
     TSettings s;
     s.load(AppPaths::settingsFile());
     QCOMPARE(s.readProperty(QStringLiteral("fmDisks"), QStringLiteral("paRight.Width"), -1).toInt(), before.value(1));
@@ -546,12 +537,9 @@ void LanguageTest::switchKeepsSplitters()
 
 void LanguageTest::settingsKeysAndBindingsStayEnglish()
 {
-    TestEnv env;
-    MessageLog log;
-    fillSample(env.newCatalogue(QStringLiteral("sample")));
-    ProgramRun run;
-    QVERIFY(run.start());
-    TfmDisks& w = run.w();
+    SampleRun sample;
+    QVERIFY(sample.start());
+    TfmDisks& w = sample.run.w();
     QMap<QString, QStringList> fields;
     for (DBGrid* grid : w.findChildren<DBGrid*>())
         for (const GridColumnDef& c : grid->dataModel()->columns())
@@ -574,7 +562,7 @@ void LanguageTest::settingsKeysAndBindingsStayEnglish()
     for (TDBFieldLink* link : w.findChildren<TDBFieldLink*>())
         boundNow.insert(pathOf(link->parent(), &w), link->field());
     QCOMPARE(boundNow, bound);
-    QVERIFY(run.stop());
+    QVERIFY(sample.run.stop());
 
     // The settings written in Russian: sections and keys as in English, one key per grid column.
     QFile file(AppPaths::settingsFile());
@@ -592,7 +580,7 @@ void LanguageTest::settingsKeysAndBindingsStayEnglish()
         }
     }
     QVERIFY(ini.contains("\ngrDisks.LFirm="));
-    QVERIFY(log.errors.isEmpty());
+    QVERIFY(sample.log.errors.isEmpty());
 }
 
 void LanguageTest::textsMadeLaterFollowLanguage()
@@ -698,12 +686,9 @@ void LanguageTest::translatedTextsFitTheirPlaces_data()
 void LanguageTest::translatedTextsFitTheirPlaces()
 {
     QFETCH(QString, entry);
-    TestEnv env;
-    MessageLog log;
-    fillSample(env.newCatalogue(QStringLiteral("sample")));
-    ProgramRun run;
-    QVERIFY(run.start());
-    TfmDisks& w = run.w();
+    SampleRun sample;
+    QVERIFY(sample.start());
+    TfmDisks& w = sample.run.w();
     switchTo(w, "LangRussian");
     switchTo(w, entry.toLatin1().constData());
 
@@ -743,8 +728,8 @@ void LanguageTest::translatedTextsFitTheirPlaces()
     QTRY_COMPARE(cutTexts(), QStringList());
     w.pageControl()->setCurrentIndex(1);
     QTRY_COMPARE(cutTexts(), QStringList());
-    QVERIFY(log.errors.isEmpty());
-    QVERIFY(run.stop());
+    QVERIFY(sample.log.errors.isEmpty());
+    QVERIFY(sample.run.stop());
 }
 
 // The program's own application object, with the program's message catalogues bound as at start.

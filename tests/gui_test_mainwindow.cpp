@@ -434,13 +434,10 @@ void MainWindowTest::recordCommandsFollowFocus()
     QFETCH(bool, editing);
     QFETCH(QString, bound);
     QFETCH(QList<bool>, enabled);
-    TestEnv env;
-    MessageLog log;
-    fillSample(env.newCatalogue(QStringLiteral("sample")));
-    ProgramRun run;
-    QVERIFY(run.start());
-    TfmDisks& w = run.w();
-    TdmSource& dm = *run.dm;
+    SampleRun sample;
+    QVERIFY(sample.start());
+    TfmDisks& w = sample.run.w();
+    TdmSource& dm = *sample.run.dm;
     QVERIFY(dm.tbDisks->locate(QStringLiteral("Number"), diskNumber));
     if (editing) {
         dm.tbDisks->edit();
@@ -468,19 +465,16 @@ void MainWindowTest::recordCommandsFollowFocus()
     for (int i = 0; i < 5; ++i)
         QVERIFY2(action(w, names[i])->isEnabled() == enabled[i], names[i]);
     QVERIFY(action(w, "acDataSetRefresh")->isEnabled());
-    QVERIFY(log.errors.isEmpty());
-    run.stop();
+    QVERIFY(sample.log.errors.isEmpty());
+    sample.run.stop();
 }
 
 void MainWindowTest::recordCommandsFollowFocusAfterNew()
 {
-    TestEnv env;
-    MessageLog log;
-    fillSample(env.newCatalogue(QStringLiteral("sample")));
-    ProgramRun run;
-    QVERIFY(run.start());
-    TfmDisks& w = run.w();
-    TdmSource& dm = *run.dm;
+    SampleRun sample;
+    QVERIFY(sample.start());
+    TfmDisks& w = sample.run.w();
+    TdmSource& dm = *sample.run.dm;
     // The focus is in the movie editor when a dialog takes it for a while.
     auto* nameAlt = w.findChild<QLineEdit*>(QStringLiteral("deNameAlt"));
     QVERIFY(nameAlt);
@@ -509,19 +503,16 @@ void MainWindowTest::recordCommandsFollowFocusAfterNew()
     QCOMPARE(dm.tbMovies->state(), DataSetState::Browse);
     QCOMPARE(dm.queryColumn(QStringLiteral("SELECT COUNT(*) FROM Films WHERE NameAlt = 'Dawn'")),
              QStringList{QStringLiteral("1")});
-    QVERIFY(log.errors.isEmpty());
-    QVERIFY(run.stop());
+    QVERIFY(sample.log.errors.isEmpty());
+    QVERIFY(sample.run.stop());
 }
 
 void MainWindowTest::pageSwitchKeepsDiskAndMovie()
 {
-    TestEnv env;
-    MessageLog log;
-    fillSample(env.newCatalogue(QStringLiteral("sample")));
-    ProgramRun run;
-    QVERIFY(run.start());
-    TfmDisks& w = run.w();
-    TdmSource& dm = *run.dm;
+    SampleRun sample;
+    QVERIFY(sample.start());
+    TfmDisks& w = sample.run.w();
+    TdmSource& dm = *sample.run.dm;
     QCOMPARE(w.statusText(0), QStringLiteral("Count Disks"));
     QCOMPARE(w.statusText(1), QStringLiteral("3"));
 
@@ -545,27 +536,24 @@ void MainWindowTest::pageSwitchKeepsDiskAndMovie()
     QCOMPARE(w.boundSource(), dm.dsDisks);
     QCOMPARE(w.statusText(0), QStringLiteral("Count Disks"));
     QCOMPARE(w.statusText(1), QStringLiteral("3"));
-    QVERIFY(log.errors.isEmpty());
-    QVERIFY(run.stop());
+    QVERIFY(sample.log.errors.isEmpty());
+    QVERIFY(sample.run.stop());
 }
 
 void MainWindowTest::switchingToMoviesPageSavesEditedMovie()
 {
-    TestEnv env;
-    MessageLog log;
-    fillSample(env.newCatalogue(QStringLiteral("sample")));
-    ProgramRun run;
-    QVERIFY(run.start());
-    TfmDisks& w = run.w();
-    TdmSource& dm = *run.dm;
+    SampleRun sample;
+    QVERIFY(sample.start());
+    TfmDisks& w = sample.run.w();
+    TdmSource& dm = *sample.run.dm;
     QVERIFY(dm.tbDisks->locate(QStringLiteral("Number"), 2));
     dm.tbMovies->edit();
     dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QStringLiteral("Third movie, cut"));
     w.pageControl()->setCurrentWidget(w.moviesPage());
     QCOMPARE(dm.tbMovies->state(), DataSetState::Browse);
     QCOMPARE(dm.qwMovies->fieldText(QStringLiteral("NameMain")), QStringLiteral("Third movie, cut"));
-    QVERIFY(log.errors.isEmpty());
-    QVERIFY(run.stop());
+    QVERIFY(sample.log.errors.isEmpty());
+    QVERIFY(sample.run.stop());
 }
 
 void MainWindowTest::enterMovesToNextControl_data()
@@ -591,16 +579,13 @@ void MainWindowTest::enterMovesToNextControl()
 {
     QFETCH(QString, start);
     QFETCH(QString, next);
-    TestEnv env;
-    MessageLog log;
-    fillSample(env.newCatalogue(QStringLiteral("sample")));
-    ProgramRun run;
-    QVERIFY(run.start());
-    TfmDisks& w = run.w();
+    SampleRun sample;
+    QVERIFY(sample.start());
+    TfmDisks& w = sample.run.w();
     w.filterBar()->chFilterType()->click();
     auto* from = w.findChild<QWidget*>(start);
     QVERIFY(from);
-    QVERIFY(run.dm->tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Alpha disk")));
+    QVERIFY(sample.run.dm->tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Alpha disk")));
     from->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(from->hasFocus() || from->isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -608,9 +593,9 @@ void MainWindowTest::enterMovesToNextControl()
     QWidget* now = QApplication::focusWidget();
     QVERIFY2(now && (now == expected || expected->isAncestorOf(now)), qPrintable(now ? now->objectName() : QString()));
     // the key neither started nor changed a row
-    QCOMPARE(run.dm->tbDisks->state(), DataSetState::Browse);
-    QCOMPARE(run.dm->tbMovies->state(), DataSetState::Browse);
-    QVERIFY(run.stop());
+    QCOMPARE(sample.run.dm->tbDisks->state(), DataSetState::Browse);
+    QCOMPARE(sample.run.dm->tbMovies->state(), DataSetState::Browse);
+    QVERIFY(sample.run.stop());
 }
 
 void MainWindowTest::placementAndColumnsSurviveRestart_data()
@@ -794,13 +779,10 @@ void MainWindowTest::closingDiscardsChangeThatCannotBeSaved()
 
 void MainWindowTest::escapeGivesBackStoredValue()
 {
-    TestEnv env;
-    MessageLog log;
-    fillSample(env.newCatalogue(QStringLiteral("sample")));
-    ProgramRun run;
-    QVERIFY(run.start());
-    TfmDisks& w = run.w();
-    TdmSource& dm = *run.dm;
+    SampleRun sample;
+    QVERIFY(sample.start());
+    TfmDisks& w = sample.run.w();
+    TdmSource& dm = *sample.run.dm;
     QVERIFY(dm.tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Alpha disk")));
     auto* nameAlt = w.findChild<QLineEdit*>(QStringLiteral("deNameAlt"));
     auto* year = w.findChild<QLineEdit*>(QStringLiteral("deYearCreate"));
@@ -814,7 +796,7 @@ void MainWindowTest::escapeGivesBackStoredValue()
     QTest::keyClicks(year, QStringLiteral("19x5"));
     // Leaving the box refuses the letters and keeps the user there.
     QTest::keyClick(year, Qt::Key_Tab);
-    QTRY_VERIFY2(log.errors.size() == 1, qPrintable(log.errors.join(QLatin1Char(10))));
+    QTRY_VERIFY2(sample.log.errors.size() == 1, qPrintable(sample.log.errors.join(QLatin1Char(10))));
     QTRY_VERIFY(year->hasFocus());
     QCOMPARE(dm.tbMovies->state(), DataSetState::Edit);
 
@@ -829,10 +811,10 @@ void MainWindowTest::escapeGivesBackStoredValue()
     QCOMPARE(nameAlt->text(), QString());
     dm.tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Beta disk"));
     QCOMPARE(dm.tbDisks->fieldText(QStringLiteral("Name")), QStringLiteral("Beta disk"));
-    QVERIFY2(log.errors.size() == 1, qPrintable(log.errors.join(QLatin1Char('\n'))));
+    QVERIFY2(sample.log.errors.size() == 1, qPrintable(sample.log.errors.join(QLatin1Char('\n'))));
     QCOMPARE(dm.queryColumn(QStringLiteral("SELECT COUNT(*) FROM Films WHERE NameAlt = 'Kept'")),
              QStringList{QStringLiteral("0")});
-    QVERIFY(run.stop());
+    QVERIFY(sample.run.stop());
 }
 
 void MainWindowTest::filterBarShowsTheFilterTheDisksHave()
@@ -865,24 +847,21 @@ void MainWindowTest::filterBarShowsTheFilterTheDisksHave()
 
 void MainWindowTest::companyListIsRefilledOncePerChange()
 {
-    TestEnv env;
-    MessageLog log;
-    fillSample(env.newCatalogue(QStringLiteral("sample")));
-    ProgramRun run;
-    QVERIFY(run.start());
-    TfmDisks& w = run.w();
+    SampleRun sample;
+    QVERIFY(sample.start());
+    TfmDisks& w = sample.run.w();
     auto* company = w.findChild<QComboBox*>(QStringLiteral("dcCompany"));
     QVERIFY(company);
     QSignalSpy refills(company->model(), &QAbstractItemModel::rowsInserted);
-    TDataSet* movies = run.dm->tbMovies;
-    QVERIFY(run.dm->tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Alpha disk")));
+    TDataSet* movies = sample.run.dm->tbMovies;
+    QVERIFY(sample.run.dm->tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Alpha disk")));
     movies->edit();
     movies->setFieldValue(QStringLiteral("Company"), QStringLiteral("Lenfilm"));
     movies->post();
     QCOMPARE(refills.count(), 1);
     QVERIFY(company->findText(QStringLiteral("Lenfilm")) >= 0);
-    QVERIFY(log.errors.isEmpty());
-    QVERIFY(run.stop());
+    QVERIFY(sample.log.errors.isEmpty());
+    QVERIFY(sample.run.stop());
 }
 
 void MainWindowTest::uncaughtErrorIsShownAndProgramGoesOn()

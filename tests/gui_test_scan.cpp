@@ -63,12 +63,9 @@ private slots:
 
 void ScanWindowTest::commandsInDiskMenu()
 {
-    TestEnv env;
-    MessageLog log;
-    fillSample(env.newCatalogue(QStringLiteral("sample")));
-    ProgramRun run;
-    QVERIFY(run.start());
-    TfmDisks& w = run.w();
+    SampleRun sample;
+    QVERIFY(sample.start());
+    TfmDisks& w = sample.run.w();
     auto* menu = w.findChild<QMenu*>(QStringLiteral("pmDisks"));
     QVERIFY(menu);
     const auto actions = menu->actions();
@@ -81,7 +78,7 @@ void ScanWindowTest::commandsInDiskMenu()
     QCOMPARE(action(w, "acAddDisk")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
     QVERIFY(action(w, "acScanDisk")->isEnabled());
     QVERIFY(action(w, "acAddDisk")->isEnabled());
-    QVERIFY(run.stop());
+    QVERIFY(sample.run.stop());
 
     // A catalogue without disks: nothing to scan into, but the wizard makes one.
     TestEnv empty;

@@ -144,6 +144,20 @@ inline void fillSample(const QString& path)
     }
 }
 
+// One run of the program on the sample collection, with the messages taken.
+struct SampleRun
+{
+    TestEnv env;
+    MessageLog log;
+    ProgramRun run;
+
+    SampleRun() { fillSample(env.newCatalogue(QStringLiteral("sample"))); }
+    bool start() { return run.start(); }
+    bool stop() { return run.stop(); }
+    TfmDisks& w() { return run.w(); }
+    TdmSource& dm() { return *run.dm; }
+};
+
 // Every disk name of a catalogue file, in Number order, read by a data module of its own.
 inline QStringList diskNames(const QString& path)
 {
