@@ -40,6 +40,16 @@ struct VideoTree
         QFile notes(dir.filePath(QStringLiteral("notes.txt")));
         notes.open(QIODevice::WriteOnly);
     }
+    // The folder dialog's choice of this folder, with *.mp4 added to the first types.
+    std::function<bool(TfmChooseDir&)> chosen(bool subfolders)
+    {
+        return [this, subfolders](TfmChooseDir& dialog) {
+            dialog.setFolder(dir.path());
+            dialog.box("chMp4")->setChecked(true);
+            dialog.box("chFindDir")->setChecked(subfolders);
+            return true;
+        };
+    }
 };
 
 QStringList movieFiles(TdmSource& dm, int diskId)
@@ -118,12 +128,7 @@ void ScanWindowTest::scanAddsFilesToCurrentDisk()
     const int gamma = dm.tbDisks->fieldValue(QStringLiteral("Id")).toInt();
     TScanCommands* scan = w.scanCommands();
     scan->scanSettings.reader = inProcessReader();
-    scan->chooseFolder = [&](TfmChooseDir& dialog) {
-        dialog.setFolder(tree.dir.path());
-        dialog.box("chMp4")->setChecked(true);
-        dialog.box("chFindDir")->setChecked(subfolders);
-        return true;
-    };
+    scan->chooseFolder = tree.chosen(subfolders);
     QList<TScanSummary> summaries;
     scan->showSummary = [&](const TScanSummary& s, bool) { summaries << s; };
     action(w, "acScanDisk")->trigger();
@@ -156,12 +161,7 @@ void ScanWindowTest::wizardAddsDiskAndMovies()
     TdmSource& dm = *run.dm;
     TScanCommands* scan = w.scanCommands();
     scan->scanSettings.reader = inProcessReader();
-    scan->chooseFolder = [&](TfmChooseDir& dialog) {
-        dialog.setFolder(tree.dir.path());
-        dialog.box("chMp4")->setChecked(true);
-        dialog.box("chFindDir")->setChecked(true);
-        return true;
-    };
+    scan->chooseFolder = tree.chosen(true);
     QList<TScanSummary> summaries;
     scan->showSummary = [&](const TScanSummary& s, bool wizard) {
         QVERIFY(wizard);

@@ -24,30 +24,7 @@ using reelnook::test::TestEnv;
 
 namespace {
 
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-// Runs reelnook-cli with the test's own data and settings folders.
-Run cli(const TestEnv& env, const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("XDG_DATA_HOME"), env.root() + QStringLiteral("/data"));
-    e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.root() + QStringLiteral("/config"));
-    p.setProcessEnvironment(e);
-    p.start(QStringLiteral(RN_CLI), args);
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using Run = test::CliRun;
 
 QJsonArray jsonRows(const Run& r)
 {
@@ -115,13 +92,13 @@ private slots:
 void TestCli::createAndList()
 {
     TestEnv env;
-    Run made = cli(env, {QStringLiteral("create"), QStringLiteral("home")});
+    Run made = test::runCli(env, {QStringLiteral("create"), QStringLiteral("home")});
     QCOMPARE(made.code, 0);
     const QString path = env.baseFolder() + QStringLiteral("home.rnk");
     QCOMPARE(made.out.trimmed(), path);
     QVERIFY(readAll(path) == readAll(QStringLiteral(RN_TEMPLATE)));
 
-    Run listed = cli(env, {QStringLiteral("catalogues"), QStringLiteral("--json")});
+    Run listed = test::runCli(env, {QStringLiteral("catalogues"), QStringLiteral("--json")});
     QCOMPARE(listed.code, 0);
     const QJsonArray rows = jsonRows(listed);
     QCOMPARE(rows.size(), 1);
@@ -129,11 +106,11 @@ void TestCli::createAndList()
     QCOMPARE(rows[0][QLatin1String("file")].toString(), path);
 
     // A second "create" of the same name leaves the first catalogue alone.
-    QCOMPARE(cli(env, {QStringLiteral("add-disk"), QStringLiteral("home"), QStringLiteral("--Name"),
+    QCOMPARE(test::runCli(env, {QStringLiteral("add-disk"), QStringLiteral("home"), QStringLiteral("--Name"),
                        QStringLiteral("keep")}).code,
              0);
     const QByteArray before = readAll(path);
-    Run again = cli(env, {QStringLiteral("create"), QStringLiteral("home")});
+    Run again = test::runCli(env, {QStringLiteral("create"), QStringLiteral("home")});
     QVERIFY(again.code != 0);
     QVERIFY2(again.err.contains(QLatin1String("exists")), qPrintable(again.err));
     QCOMPARE(again.out, QString());
@@ -144,22 +121,22 @@ void TestCli::addDisksAndMovies()
 {
     TestEnv env;
     const QString cat = env.newCatalogue(QStringLiteral("films"));
-    Run disk = cli(env, {QStringLiteral("add-disk"), QStringLiteral("films"), QStringLiteral("--Number"),
+    Run disk = test::runCli(env, {QStringLiteral("add-disk"), QStringLiteral("films"), QStringLiteral("--Number"),
                          QStringLiteral("3"), QStringLiteral("--Name"), QStringLiteral("Ёжик в тумане"),
                          QStringLiteral("--Category"), QStringLiteral("Kid's"), QStringLiteral("--TypeDisk"),
                          QStringLiteral("DVD-9")});
     QCOMPARE(disk.code, 0);
     const QString diskId = disk.out.trimmed();
     QVERIFY(diskId.toInt() > 0);
-    QCOMPARE(cli(env, {QStringLiteral("add-disk"), cat, QStringLiteral("--Number"), QStringLiteral("1")}).code, 0);
+    QCOMPARE(test::runCli(env, {QStringLiteral("add-disk"), cat, QStringLiteral("--Number"), QStringLiteral("1")}).code, 0);
 
-    Run movie = cli(env, {QStringLiteral("add-movie"), QStringLiteral("films"), QStringLiteral("--disk"), diskId,
+    Run movie = test::runCli(env, {QStringLiteral("add-movie"), QStringLiteral("films"), QStringLiteral("--disk"), diskId,
                           QStringLiteral("--NameMain"), QStringLiteral("Ёжик"), QStringLiteral("--YearCreate"),
                           QStringLiteral("1975"), QStringLiteral("--LengthFilm"), QStringLiteral("0:10:30")});
     QCOMPARE(movie.code, 0);
     QVERIFY(movie.out.trimmed().toInt() > 0);
 
-    Run disks = cli(env, {QStringLiteral("disks"), QStringLiteral("films"), QStringLiteral("--json")});
+    Run disks = test::runCli(env, {QStringLiteral("disks"), QStringLiteral("films"), QStringLiteral("--json")});
     QCOMPARE(disks.code, 0);
     const QJsonArray d = jsonRows(disks);
     QCOMPARE(d.size(), 2);
@@ -167,7 +144,7 @@ void TestCli::addDisksAndMovies()
     QCOMPARE(d[1][QLatin1String("Name")].toString(), QStringLiteral("Ёжик в тумане"));
     QCOMPARE(d[1][QLatin1String("Category")].toString(), QStringLiteral("Kid's"));
 
-    Run movies = cli(env, {QStringLiteral("movies"), QStringLiteral("films"), QStringLiteral("--disk"), diskId,
+    Run movies = test::runCli(env, {QStringLiteral("movies"), QStringLiteral("films"), QStringLiteral("--disk"), diskId,
                            QStringLiteral("--json")});
     QCOMPARE(movies.code, 0);
     const QJsonArray m = jsonRows(movies);
@@ -182,14 +159,14 @@ void TestCli::lendAndReturn()
 {
     TestEnv env;
     env.newCatalogue(QStringLiteral("films"));
-    const QString id = cli(env, {QStringLiteral("add-disk"), QStringLiteral("films"), QStringLiteral("--Number"),
+    const QString id = test::runCli(env, {QStringLiteral("add-disk"), QStringLiteral("films"), QStringLiteral("--Number"),
                                  QStringLiteral("1")})
                            .out.trimmed();
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    QCOMPARE(cli(env, {QStringLiteral("lend"), QStringLiteral("films"), id, QStringLiteral("Ann")}).code, 0);
+    QCOMPARE(test::runCli(env, {QStringLiteral("lend"), QStringLiteral("films"), id, QStringLiteral("Ann")}).code, 0);
     const QDateTime after = QDateTime::currentDateTime();
 
-    Run out = cli(env, {QStringLiteral("disks"), QStringLiteral("films"), QStringLiteral("--given-out"),
+    Run out = test::runCli(env, {QStringLiteral("disks"), QStringLiteral("films"), QStringLiteral("--given-out"),
                         QStringLiteral("--json")});
     QCOMPARE(out.code, 0);
     const QJsonArray rows = jsonRows(out);
@@ -199,14 +176,14 @@ void TestCli::lendAndReturn()
         QDateTime::fromString(rows[0][QLatin1String("DateOfLoan")].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QVERIFY2(since >= before && since <= after, qPrintable(since.toString()));
 
-    QCOMPARE(cli(env, {QStringLiteral("return"), QStringLiteral("films"), id}).code, 0);
-    const QJsonArray home = jsonRows(cli(env, {QStringLiteral("disks"), QStringLiteral("films"),
+    QCOMPARE(test::runCli(env, {QStringLiteral("return"), QStringLiteral("films"), id}).code, 0);
+    const QJsonArray home = jsonRows(test::runCli(env, {QStringLiteral("disks"), QStringLiteral("films"),
                                                QStringLiteral("--on-hand"), QStringLiteral("--json")}));
     QCOMPARE(home.size(), 1);
     QVERIFY(home[0][QLatin1String("Family")].isNull());
     QVERIFY(home[0][QLatin1String("DateOfLoan")].isNull());
 
-    Run twice = cli(env, {QStringLiteral("return"), QStringLiteral("films"), id});
+    Run twice = test::runCli(env, {QStringLiteral("return"), QStringLiteral("films"), id});
     QVERIFY(twice.code != 0);
     QVERIFY2(twice.err.contains(QLatin1String("not lent")), qPrintable(twice.err));
 }
@@ -240,7 +217,7 @@ void TestCli::diskFilters()
                                "(4, 'Movies', 'CD', NULL), (2, 'Kid''s', 'CD', 'Ann'),"
                                "(1, 'Kid''s', 'DVD-9', NULL), (3, 'Movies', 'DVD-9', 'Bob')"));
     }
-    Run r = cli(env, QStringList{QStringLiteral("disks"), QStringLiteral("films"), QStringLiteral("--json")} + options);
+    Run r = test::runCli(env, QStringList{QStringLiteral("disks"), QStringLiteral("films"), QStringLiteral("--json")} + options);
     QCOMPARE(r.code, 0);
     QList<int> got;
     for (const QJsonValue& row : jsonRows(r))
@@ -299,7 +276,7 @@ void TestCli::errors()
     TestEnv env;
     const QString cat = env.newCatalogue(QStringLiteral("films"));
     args.replaceInStrings(QStringLiteral("CAT"), cat);
-    Run r = cli(env, args);
+    Run r = test::runCli(env, args);
     QVERIFY2(r.code > 0, qPrintable(QString::number(r.code)));
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QCOMPARE(r.out, QString());
@@ -364,7 +341,7 @@ void TestCli::storedTextShownSafely()
     evil.close();
     args.replaceInStrings(QStringLiteral("CAT"), cat);
 
-    const Run r = cli(env, args);
+    const Run r = test::runCli(env, args);
     QVERIFY2(r.code >= 0, "the tool did not finish");
     const bool json = args.contains(QLatin1String("--json"));
     // JSON is laid out with line breaks only; text uses tabs between columns as well.
@@ -438,7 +415,7 @@ void TestCli::readOnlyCatalogue()
     const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     args.replaceInStrings(QStringLiteral("CAT"), cat);
 
-    const Run r = cli(env, args);
+    const Run r = test::runCli(env, args);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (listed.isEmpty()) {
         QVERIFY2(r.code > 0, qPrintable(r.out));
@@ -467,7 +444,7 @@ void TestCli::listsWhileAnotherProgramWrites()
         channel.waitForGo();
     });
     QCOMPARE(writer.next(), QByteArray("writing"));
-    const Run r = cli(env, {QStringLiteral("disks"), QStringLiteral("films")});
+    const Run r = test::runCli(env, {QStringLiteral("disks"), QStringLiteral("films")});
     writer.go();
     QVERIFY(writer.succeeded());
     QVERIFY2(r.code == 0, qPrintable(r.err));
@@ -516,7 +493,7 @@ void TestCli::applyMediaInfoRefusals()
         path = QStringLiteral("/dev/zero");
     if (kind == QLatin1String("damaged"))
         path = test::testDataPath(QStringLiteral("video/damaged/crash-mpeg4-aac-stats.mkv"));
-    const Run r = cli(env, {QStringLiteral("apply-mediainfo"), cat, path, option, QStringLiteral("1")});
+    const Run r = test::runCli(env, {QStringLiteral("apply-mediainfo"), cat, path, option, QStringLiteral("1")});
     QVERIFY2(r.code > 0, qPrintable(r.out));
     QVERIFY2(r.err.contains(message) && r.err.contains(path), qPrintable(r.err));
     QCOMPARE(r.out, QString());
@@ -580,7 +557,7 @@ void TestCli::mediaInfoOfADamagedFile()
     TestEnv env;
     const QString good = test::testDataPath(QStringLiteral("video/xvid-mp3.avi"));
     const QString damaged = test::testDataPath(QStringLiteral("video/damaged/crash-mpeg4-aac-stats.mkv"));
-    const Run r = cli(env, {QStringLiteral("mediainfo"), good, damaged, good, QStringLiteral("--json")});
+    const Run r = test::runCli(env, {QStringLiteral("mediainfo"), good, damaged, good, QStringLiteral("--json")});
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(damaged + QStringLiteral(": the reader stopped on this file")), qPrintable(r.err));
     const QJsonArray rows = jsonRows(r);

@@ -174,29 +174,7 @@ TScanOptions allTypes(bool subDirs = true)
     return o;
 }
 
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run cli(const TestEnv& env, const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("XDG_DATA_HOME"), env.root() + QStringLiteral("/data"));
-    e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.root() + QStringLiteral("/config"));
-    p.setProcessEnvironment(e);
-    p.start(QStringLiteral(RN_CLI), args);
-    Run r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using Run = test::CliRun;
 
 } // namespace
 
@@ -921,7 +899,7 @@ void TestScan::cliScan()
         db.exec(QStringLiteral("INSERT INTO Disks (Id, Number) VALUES (7, 0);"
                                "INSERT INTO Films (IdDisk, FileName) VALUES (7, 'xvid-mp3.avi')"));
     }
-    Run r = cli(env, {QStringLiteral("scan"), QStringLiteral("home"), root, QStringLiteral("--disk"),
+    Run r = test::runCli(env, {QStringLiteral("scan"), QStringLiteral("home"), root, QStringLiteral("--disk"),
                       QStringLiteral("7"), QStringLiteral("--types"), QStringLiteral("avi,mp4"),
                       QStringLiteral("--subdirs"), QStringLiteral("--json")});
     QCOMPARE(r.code, 0);
@@ -934,7 +912,7 @@ void TestScan::cliScan()
     QVERIFY(o[QLatin1String("completed")].toBool());
 
     // The wizard's new disk, the plain summary.
-    r = cli(env, {QStringLiteral("scan"), path, root, QStringLiteral("--new-disk"), QStringLiteral("--mpg"),
+    r = test::runCli(env, {QStringLiteral("scan"), path, root, QStringLiteral("--new-disk"), QStringLiteral("--mpg"),
                   QStringLiteral("--subdirs")});
     QCOMPARE(r.code, 0);
     QVERIFY2(r.out.contains(QStringLiteral("files found: 2\n")), qPrintable(r.out));
@@ -1031,7 +1009,7 @@ void TestScan::cliErrors()
     env.newCatalogue(QStringLiteral("home"));
     args.replaceInStrings(QStringLiteral("FOLDER"), dir.path());
     args.prepend(QStringLiteral("scan"));
-    const Run r = cli(env, args);
+    const Run r = test::runCli(env, args);
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());

@@ -100,12 +100,10 @@ TDisksPage::TDisksPage(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm(d
     connect(m_grDisks, &DBGrid::deletePressed, this, [this](const QString& field, bool& handled) {
         runCommand(this, [&] { handled = grDisksDeleteKey(field); });
     });
-    connect(m_grDisks, &DBGrid::gotFocus, this, [this] { emit dataSourceFocused(m_dm.dsDisks); });
     // Leaving the disk list saves the disk being edited or entered; a refused row stays in editing.
     connect(m_grDisks, &DBGrid::lostFocus, this,
             [this] { runCommand(this, [this] { m_dm.tbDisks->checkBrowseMode(); }); });
     connect(m_grDisks, &DBGrid::errorOccurred, this, [this](const QString& text) { Messages::errorLater(this, text); });
-    connect(m_moviePanel, &TMoviePanel::dataSourceFocused, this, &TDisksPage::dataSourceFocused);
     connect(m_moviePanel, &TMoviePanel::errorOccurred, this,
             [this](const QString& text) { Messages::errorLater(this, text); });
     retranslate();

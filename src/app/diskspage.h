@@ -10,7 +10,6 @@ namespace reelnook {
 
 class DBGrid;
 class TdmSource;
-class TDataSource;
 class TMoviePanel;
 
 // The "Disks" page (tsDisks): on the left the disk grid grDisks with its sorting, its Delete key and
@@ -44,10 +43,6 @@ public:
 
     // Lays the record tool bar out again for the actions it was given.
     void retranslate();
-
-signals:
-    // The disk grid took the focus (dsDisks), or the movie panel reported its grids or editor.
-    void dataSourceFocused(TDataSource* source);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -184,14 +184,11 @@ void TfmDisks::createPages()
 
     DBGrid* grAllMovie = m_moviesPage->grAllMovie();
     connect(m_pageControl, &QTabWidget::currentChanged, this, &TfmDisks::PageControlChange);
-    connect(m_disksPage, &TDisksPage::dataSourceFocused, this, &TfmDisks::BindDatasetActions);
-    connect(grAllMovie, &DBGrid::gotFocus, this, [this] { BindDatasetActions(m_dm.dsQwMovies); });
     connect(grAllMovie, &DBGrid::errorOccurred, this,
             [this](const QString& text) { Messages::errorLater(this, text); });
     connect(m_filterBar, &TDiskFilterBar::filterChanged, this, &TfmDisks::ApplyDiskFilter);
-    connect(m_filterBar, &TDiskFilterBar::listFocused, this, [this] { BindDatasetActions(m_dm.dsMovies); });
-    // Whatever bound them meanwhile (a catalogue opened from a dialog, for one), the record commands act
-    // on the list that has the focus once the focus moves or comes back to this window.
+    // The record commands act on the list that has the focus: whatever bound them meanwhile (a catalogue
+    // opened from a dialog, for one), they follow the focus once it moves or comes back to this window.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
 }
 

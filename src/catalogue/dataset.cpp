@@ -5,7 +5,6 @@
 #include "common/errors.h"
 #include "common/i18n.h"
 
-#include <QDateTime>
 
 
 namespace reelnook {

@@ -4,6 +4,8 @@
 #include "catalogue/paths.h"
 #include "catalogue/sqlite.h"
 
+#include <QProcess>
+
 namespace reelnook::test {
 
 TestEnv::TestEnv()
@@ -45,6 +47,23 @@ QString firstText(Database& db, const QString& sql)
 {
     Statement st = db.prepare(sql, false);
     return st.step() ? st.text(0) : QString();
+}
+
+CliRun runCli(const TestEnv& env, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_DATA_HOME"), env.root() + QStringLiteral("/data"));
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.root() + QStringLiteral("/config"));
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(RN_CLI), args);
+    CliRun r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
 }
 
 } // namespace reelnook::test

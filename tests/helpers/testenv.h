@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantList>
 
@@ -27,6 +28,17 @@ private:
 };
 
 QString testDataPath(const QString& name);
+
+// How one run of reelnook-cli ended: its exit code (-1 when it crashed or did not end within two
+// minutes) and what it printed.
+struct CliRun
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+// Runs reelnook-cli with the test's own data and settings folders.
+CliRun runCli(const TestEnv& env, const QStringList& args);
 
 // The first column of the first row of a statement: a number (-1 without a row) or a text.
 qint64 scalar(Database& db, const QString& sql, const QVariantList& params = {});

@@ -24,7 +24,6 @@ TDiskFilterBar::TDiskFilterBar(QWidget* parent) : QWidget(parent)
         box->setMinimumWidth(designedPx(this, designedWidth));
         box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         box->setEnabled(false);
-        box->installEventFilter(this);
         connect(box, &QComboBox::currentIndexChanged, this, &TDiskFilterBar::filterChanged);
         return box;
     };
@@ -123,13 +122,6 @@ void TDiskFilterBar::selectGivenOut()
 {
     QSignalBlocker block(m_cbPresent);
     m_cbPresent->setCurrentIndex(0);
-}
-
-bool TDiskFilterBar::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusIn && (watched == m_cbCategory || watched == m_cbTypes || watched == m_cbPresent))
-        emit listFocused();
-    return QWidget::eventFilter(watched, event);
 }
 
 void TDiskFilterBar::setState(const DiskFilterState& state)

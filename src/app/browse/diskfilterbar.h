@@ -42,11 +42,8 @@ public:
 signals:
     // A button was pressed or released, or another entry was chosen in a list.
     void filterChanged();
-    // One of the three lists took the focus.
-    void listFocused();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
