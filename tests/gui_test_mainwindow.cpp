@@ -656,18 +656,26 @@ void MainWindowTest::guideBoardShowsAndHidesReferenceBar()
     TestEnv env;
     MessageLog log;
     fillSample(env.newCatalogue(QStringLiteral("sample")));
+    const auto names = [](const QList<QAction*>& actions) {
+        QStringList n;
+        for (QAction* a : actions)
+            if (!a->isSeparator())
+                n << a->objectName();
+        return n;
+    };
     {
         ProgramRun run;
         QVERIFY(run.start());
         TfmDisks& w = run.w();
+        QCOMPARE(names(w.tbRefer()->actions()),
+                 QStringLiteral("acFormFirm acFormCategory acFormFamily acFormJanre acQuality acFormActors").split(QLatin1Char(' ')));
+        QMenu* guides = w.settingsMenu()->findChild<QMenu*>(QStringLiteral("miGuides"));
+        QVERIFY(guides);
+        QCOMPARE(names(guides->actions()),
+                 QStringLiteral("acFormFirm acFormFamily acFormJanre acFormCodec acFormCategory acFormActors acQuality")
+                     .split(QLatin1Char(' ')));
         QAction* guide = action(w, "acShowRefer");
-        // Without buttons there is nothing to show: neither the bar nor its menu entry.
-        QVERIFY(!w.tbRefer()->isVisible());
-        QVERIFY(!guide->isVisible());
-
-        w.tbRefer()->addAction(QStringLiteral("Friends"));
         QVERIFY(guide->isVisible());
-        QVERIFY(w.settingsMenu()->menuAction()->isVisible());
         QVERIFY(guide->isChecked());
         QVERIFY(w.tbRefer()->isVisible());
         guide->trigger();
@@ -675,10 +683,10 @@ void MainWindowTest::guideBoardShowsAndHidesReferenceBar()
         QVERIFY(!w.tbRefer()->isVisible());
         QVERIFY(run.stop());
     }
+    // Hidden it stays hidden after a restart, until the entry is checked again.
     ProgramRun run;
     QVERIFY(run.start());
     TfmDisks& w = run.w();
-    w.tbRefer()->addAction(QStringLiteral("Friends"));
     QVERIFY(!action(w, "acShowRefer")->isChecked());
     QVERIFY(!w.tbRefer()->isVisible());
     action(w, "acShowRefer")->trigger();

@@ -74,6 +74,7 @@ private slots:
     void createAndList();
     void addDisksAndMovies();
     void lendAndReturn();
+    void referenceListValues();
     void diskFilters_data();
     void diskFilters();
     void errors_data();
@@ -188,6 +189,44 @@ void TestCli::lendAndReturn()
     QVERIFY2(twice.err.contains(QLatin1String("not lent")), qPrintable(twice.err));
 }
 
+// The lists are edited through the same rules as in the window; disks keep the text they store.
+void TestCli::referenceListValues()
+{
+    TestEnv env;
+    const QString cat = env.newCatalogue(QStringLiteral("films"));
+    const auto values = [&](const QString& list) {
+        Run r = test::runCli(env, {QStringLiteral("values"), cat, list, QStringLiteral("--json")});
+        QStringList v;
+        for (const QJsonValue& x : QJsonDocument::fromJson(r.out.toUtf8()).array())
+            v << x.toString();
+        return v;
+    };
+    QCOMPARE(test::runCli(env, {QStringLiteral("add-value"), cat, QStringLiteral("friends"), QStringLiteral("Olga")}).code, 0);
+    QCOMPARE(values(QStringLiteral("friends")), QStringList{QStringLiteral("Olga")});
+
+    QVERIFY(values(QStringLiteral("categories")).contains(QStringLiteral("Movies")));
+    QCOMPARE(test::runCli(env, {QStringLiteral("add-disk"), cat, QStringLiteral("--Category"), QStringLiteral("Movies")}).code, 0);
+    QCOMPARE(test::runCli(env, {QStringLiteral("rename-value"), cat, QStringLiteral("categories"), QStringLiteral("Movies"),
+                                QStringLiteral("Films")})
+                 .code,
+             0);
+    QVERIFY(values(QStringLiteral("categories")).contains(QStringLiteral("Films")));
+    QVERIFY(!values(QStringLiteral("categories")).contains(QStringLiteral("Movies")));
+    QCOMPARE(jsonRows(test::runCli(env, {QStringLiteral("disks"), cat, QStringLiteral("--json")}))[0][QLatin1String("Category")]
+                 .toString(),
+             QStringLiteral("Movies"));
+
+    // Every type but the last can go; the last stays, and the command says why.
+    QStringList types = values(QStringLiteral("types"));
+    QVERIFY(types.size() > 1);
+    for (int i = 0; i + 1 < types.size(); ++i)
+        QCOMPARE(test::runCli(env, {QStringLiteral("delete-value"), cat, QStringLiteral("types"), types[i]}).code, 0);
+    Run last = test::runCli(env, {QStringLiteral("delete-value"), cat, QStringLiteral("types"), types.last()});
+    QVERIFY(last.code > 0);
+    QVERIFY2(last.err.contains(QStringLiteral("last value")), qPrintable(last.err));
+    QCOMPARE(values(QStringLiteral("types")), QStringList{types.last()});
+}
+
 void TestCli::diskFilters_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -265,6 +304,21 @@ void TestCli::errors_data()
         << QStringLiteral("exclude");
     QTest::newRow("missing catalogue")
         << QStringList{QStringLiteral("disks"), QStringLiteral("nothere")} << QStringLiteral("nothere.rnk");
+    QTest::newRow("list value too long for its column")
+        << QStringList{QStringLiteral("add-value"), cat, QStringLiteral("types"), QStringLiteral("Blu-ray 100GB")}
+        << QStringLiteral("\"Blu-ray 100GB\" is too long for the field \"Name\": at most 10 characters");
+    QTest::newRow("unknown list")
+        << QStringList{QStringLiteral("values"), cat, QStringLiteral("colours")} << QStringLiteral("no list \"colours\"");
+    QTest::newRow("rename a value the list lacks")
+        << QStringList{QStringLiteral("rename-value"), cat, QStringLiteral("genres"), QStringLiteral("Nope"),
+                       QStringLiteral("Yes")}
+        << QStringLiteral("\"Nope\" is not in the list");
+    QTest::newRow("delete a value the list lacks")
+        << QStringList{QStringLiteral("delete-value"), cat, QStringLiteral("friends"), QStringLiteral("Ann")}
+        << QStringLiteral("\"Ann\" is not in the list");
+    QTest::newRow("empty list value")
+        << QStringList{QStringLiteral("add-value"), cat, QStringLiteral("genres"), QString()}
+        << QStringLiteral("cannot be empty");
 }
 
 // A refused command leaves no half-saved row behind: a first movie refused for a bad value does not

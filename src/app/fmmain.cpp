@@ -8,6 +8,7 @@
 #include "app/diskcommands.h"
 #include "app/diskspage.h"
 #include "app/fmnewbase.h"
+#include "app/lists/listcommands.h"
 #include "app/messages.h"
 #include "app/moviepanel.h"
 #include "app/media/scancommands.h"
@@ -67,6 +68,8 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
     m_diskCommands = new TDiskCommands(dm, this, m_disksPage->moviePanel()->grMovies());
     m_scanCommands = new TScanCommands(dm, this);
     connect(m_scanCommands, &TScanCommands::scanned, this, &TfmDisks::UpdateCounts);
+    m_listCommands = new TListCommands(dm, this);
+    connect(m_listCommands, &TListCommands::listsClosed, this, &TfmDisks::ReferenceListsClosed);
     createMenus();
     createStatusBar();
     setMinimumSize(designedPx(this, 660), designedPx(this, 525));
@@ -238,6 +241,10 @@ void TfmDisks::createMenus()
     m_miSettings = menuBar()->addMenu(QString());
     m_miSettings->setObjectName(QStringLiteral("miSettings"));
     m_captions.title(m_miSettings, TRN("Settings"));
+    m_miGuides = m_miSettings->addMenu(QString());
+    m_miGuides->setObjectName(QStringLiteral("miGuides"));
+    m_captions.title(m_miGuides, TRN("Guides"));
+    m_miGuides->addActions(m_listCommands->menuActions());
     m_miSettings->addAction(acShowRefer);
     m_miLanguage = m_miSettings->addMenu(QString());
     m_miLanguage->setObjectName(QStringLiteral("miLanguage"));
@@ -256,6 +263,7 @@ void TfmDisks::createMenus()
     for (QMenu* menu : {m_miDatabase, m_miSettings, m_miPrint, m_miHelp})
         menu->installEventFilter(this);
 
+    m_tbRefer->addActions(m_listCommands->boardActions());
     updateReferBar();
 }
 
@@ -566,6 +574,28 @@ void TfmDisks::ResetDiskFilters()
 {
     m_filterBar->release();
     ApplyDiskFilter();
+}
+
+void TfmDisks::ShowReferenceLists(int index)
+{
+    m_listCommands->ShowReferenceLists(index);
+}
+
+void TfmDisks::ReferenceListsClosed()
+{
+    runCommand(this, [this] {
+        FillCategoryCombo();
+        FillTypeCombo();
+        m_disksPage->moviePanel()->refillLists();
+    });
+    // The disks, movies and roles show the lists as they are now; a pending row that cannot be saved
+    // keeps them as they were (the reason is shown).
+    runCommand(this, [this] {
+        if (!commitEditors())
+            throw Abort();
+        m_dm.reopenRecordTables();
+    });
+    ResetDiskFilters();
 }
 
 void TfmDisks::FillCategoryCombo()

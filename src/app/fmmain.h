@@ -23,6 +23,7 @@ class TMoviesPage;
 class TDiskFilterBar;
 class TDiskCommands;
 class TEnterMovesOn;
+class TListCommands;
 class TRecordCommands;
 class TScanCommands;
 
@@ -69,6 +70,10 @@ public:
     TRecordCommands* recordCommands() const { return m_records; }
     TDiskCommands* diskCommands() const { return m_diskCommands; }
     TScanCommands* scanCommands() const { return m_scanCommands; }
+    TListCommands* listCommands() const { return m_listCommands; }
+    // Opens "List values" on the tab of the list with this index; once it closes, the lists are shown
+    // again everywhere (ReferenceListsClosed).
+    void ShowReferenceLists(int index);
     // The data link the record commands act on.
     TDataSource* boundSource() const;
     void UpdateCounts();
@@ -79,6 +84,9 @@ public:
     void ResetDiskFilters();
     void FillCategoryCombo();
     void FillTypeCombo();
+    // After "List values" closed: the filter lists and the actor list refilled, the disks, movies and
+    // roles read again with the first disk current, the disk filters released.
+    void ReferenceListsClosed();
     // Runs the all-movies query again for the disk filter and the Movies page's sort order.
     void RebuildMoviesQuery();
 
@@ -167,6 +175,8 @@ private:
     TRecordCommands* m_records = nullptr;
     TDiskCommands* m_diskCommands = nullptr;
     TScanCommands* m_scanCommands = nullptr;
+    TListCommands* m_listCommands = nullptr;
+    QMenu* m_miGuides = nullptr;
     TEnterMovesOn* m_enterMovesOn = nullptr;
     TCaptions m_captions;
     // The disk filter the disks are filtered by; the bar shows it again when a new one cannot be applied.

@@ -45,6 +45,22 @@ const char* themeName(Glyph g)
         return "go-previous";
     case Glyph::PanelHide:
         return "go-next";
+    case Glyph::Prior:
+        return "go-previous";
+    case Glyph::Next:
+        return "go-next";
+    case Glyph::Edit:
+        return "document-edit";
+    case Glyph::Cancel:
+        return "dialog-cancel";
+    // The program's own pictures: a theme has no icons for these lists.
+    case Glyph::Firms:
+    case Glyph::Categories:
+    case Glyph::Friends:
+    case Glyph::Genres:
+    case Glyph::Quality:
+    case Glyph::Actors:
+        return "";
     }
     return "";
 }
@@ -183,6 +199,80 @@ void paint(QPainter& p, Glyph g)
         p.setBrush(kOutline);
         triangle(p, {12, 6}, {12, 26}, {22, 16});
         break;
+    case Glyph::Prior:
+        p.setPen(Qt::NoPen);
+        p.setBrush(kNavigate);
+        triangle(p, {22, 7}, {22, 25}, {9, 16});
+        break;
+    case Glyph::Next:
+        p.setPen(Qt::NoPen);
+        p.setBrush(kNavigate);
+        triangle(p, {10, 7}, {10, 25}, {23, 16});
+        break;
+    case Glyph::Edit: {
+        p.setPen(outline);
+        p.setBrush(QColor(0xf0, 0xb4, 0x29));
+        QPainterPath pencil;
+        pencil.moveTo(21, 5);
+        pencil.lineTo(27, 11);
+        pencil.lineTo(12, 26);
+        pencil.lineTo(5, 27);
+        pencil.lineTo(6, 20);
+        pencil.closeSubpath();
+        p.drawPath(pencil);
+        break;
+    }
+    case Glyph::Cancel:
+        p.setPen(QPen(kRemove, 4.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(8, 8), QPointF(24, 24));
+        p.drawLine(QPointF(24, 8), QPointF(8, 24));
+        break;
+    case Glyph::Firms:
+        p.setPen(outline);
+        p.setBrush(QColor(0xc8, 0x7a, 0x4a));
+        p.drawPolygon(QPolygonF({QPointF(3, 28), QPointF(3, 14), QPointF(10, 18), QPointF(10, 14), QPointF(17, 18),
+                                 QPointF(17, 14), QPointF(24, 18), QPointF(24, 5), QPointF(29, 5), QPointF(29, 28)}));
+        break;
+    case Glyph::Categories:
+        p.setPen(outline);
+        p.setBrush(QColor(0xf0, 0xc8, 0x50));
+        p.drawRect(QRectF(3, 9, 26, 19));
+        p.drawRect(QRectF(3, 5, 11, 5));
+        break;
+    case Glyph::Friends:
+    case Glyph::Actors: {
+        const QColor body = g == Glyph::Friends ? kAdd : kNavigate;
+        p.setPen(Qt::NoPen);
+        p.setBrush(body.lighter(130));
+        if (g == Glyph::Friends) {
+            p.drawEllipse(QRectF(18, 5, 9, 9));
+            p.drawRoundedRect(QRectF(15, 15, 15, 13), 5, 5);
+        }
+        p.setBrush(body);
+        p.drawEllipse(QRectF(8, 4, 11, 11));
+        p.drawRoundedRect(QRectF(4, 16, 19, 13), 6, 6);
+        if (g == Glyph::Actors) {
+            p.setBrush(QColor(0xf0, 0xb4, 0x29));
+            p.drawPolygon(QPolygonF({QPointF(25, 3), QPointF(27, 8), QPointF(31, 8), QPointF(28, 11), QPointF(29, 16),
+                                     QPointF(25, 13), QPointF(21, 16), QPointF(22, 11), QPointF(19, 8), QPointF(23, 8)}));
+        }
+        break;
+    }
+    case Glyph::Genres:
+        p.setPen(outline);
+        p.setBrush(QColor(0xe0, 0x60, 0x60));
+        p.drawRect(QRectF(3, 6, 26, 20));
+        p.setBrush(Qt::white);
+        for (int y : {8, 21})
+            for (int x = 5; x < 28; x += 5)
+                p.drawRect(QRectF(x, y, 2.5, 3));
+        break;
+    case Glyph::Quality:
+        p.setPen(outline);
+        p.setBrush(QColor(0xf0, 0xb4, 0x29));
+        p.drawPolygon(QPolygonF({QPointF(16, 2), QPointF(20, 12), QPointF(30, 12), QPointF(22, 18), QPointF(25, 29),
+                                 QPointF(16, 22), QPointF(7, 29), QPointF(10, 18), QPointF(2, 12), QPointF(12, 12)}));
+        break;
     }
 }
 
@@ -206,7 +296,7 @@ QIcon drawnIcon(Glyph g)
 QIcon appIcon(Glyph g)
 {
     const QString name = QLatin1String(themeName(g));
-    if (QIcon::hasThemeIcon(name))
+    if (!name.isEmpty() && QIcon::hasThemeIcon(name))
         return QIcon::fromTheme(name);
     return drawnIcon(g);
 }

@@ -23,6 +23,17 @@ enum class Glyph {
     SendName,
     PanelShow,
     PanelHide,
+    Prior,
+    Next,
+    Edit,
+    Cancel,
+    // The reference lists of the guide board.
+    Firms,
+    Categories,
+    Friends,
+    Genres,
+    Quality,
+    Actors,
 };
 
 QIcon appIcon(Glyph glyph);

@@ -207,6 +207,19 @@ void TdmSource::openCatalogue(const QString& path)
     announceReadOnly();
 }
 
+void TdmSource::reopenRecordTables()
+{
+    if (!isConnected())
+        return;
+    for (TDataSet* ds : {tbRoles, tbMovies, tbDisks})
+        if (ds->isActive())
+            ds->checkBrowseMode();
+    for (TDataSet* ds : {tbRoles, tbMovies, tbDisks})
+        ds->close();
+    for (TDataSet* ds : {tbDisks, tbMovies, tbRoles})
+        ds->open();
+}
+
 bool TdmSource::RecordExists(const QString& table, const QString& field, const QString& value, const QString& extra)
 {
     qwTemp->close();

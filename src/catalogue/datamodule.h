@@ -43,6 +43,11 @@ public:
     // no catalogue open and the error is thrown.
     void openCatalogue(const QString& path);
 
+    // Reads the disks, movies and roles again (after their reference lists changed, so their lookup
+    // columns show the lists as they are now): a pending change is saved first, then roles, movies and
+    // disks are closed and disks, movies and roles opened, the first disk current. When the pending
+    // change is refused, nothing is closed and the Error is thrown.
+    void reopenRecordTables();
     // Whether "SELECT * FROM table WHERE field = 'value' extra" returns a row; value is quoted.
     bool RecordExists(const QString& table, const QString& field, const QString& value, const QString& extra = {});
     // Adds a row with value in field to a reference list (through its table object) unless the list
