@@ -5,6 +5,8 @@
 #include "catalogue/catalogues.h"
 #include "catalogue/datamodule.h"
 #include "catalogue/genretext.h"
+#include "catalogue/paths.h"
+#include "catalogue/settings.h"
 #include "catalogue/sqlite.h"
 #include "helpers/testenv.h"
 #include "mainwindow_fixture.h"
@@ -211,6 +213,7 @@ private slots:
     void closedWithoutOkChangesNothing();
     void editButtonOnlyInCurrentGenresCell();
     void noMovieNoPicker();
+    void mainWindowOpensPickerAndKeepsItsPlace();
 };
 
 void TestGenres::okWritesListSpelling_data()
@@ -664,6 +667,46 @@ void TestGenres::noMovieNoPicker()
     QVERIFY(!hand.opened);
     QVERIFY(!f.movies()->isEditing());
     QVERIFY(f.errors.isEmpty());
+}
+
+// In the program: the picker belongs to the main window, its genres reach the movie, and where it stood
+// is in the settings file after the program ends.
+void TestGenres::mainWindowOpensPickerAndKeepsItsPlace()
+{
+    reelnook::test::SampleRun s;
+    QVERIFY(s.start());
+    auto* grid = s.w().findChild<DBGrid*>(QStringLiteral("grMovies"));
+    QVERIFY(grid);
+    QCOMPARE(s.dm().tbMovies->fieldText(QStringLiteral("NameMain")), QStringLiteral("First movie"));
+    grid->setFocus(Qt::OtherFocusReason);
+    grid->setCurrentIndex(grid->model()->index(s.dm().tbMovies->recNo(), 1));
+    QWidget* owner = nullptr;
+    QRect closedAt;
+    QStringList moved;
+    PickerHand hand([&](TfmGenres* fm) {
+        owner = fm->parentWidget();
+        fm->lbAllGenres()->setCurrentRow(0);
+        fm->btAddClick();
+        moved = items(fm->lbGenres());
+        closedAt = fm->geometry();
+        fm->btApplyClick();
+    });
+    QTest::keyClick(grid, Qt::Key_Return);
+    QVERIFY(hand.opened);
+    QCOMPARE(owner, &s.w());
+    const QString chosen = s.dm().tbJanre->value(0, QStringLiteral("Name")).toString();
+    QVERIFY(!chosen.isEmpty());
+    QCOMPARE(moved, QStringList{chosen});
+    QCOMPARE(s.dm().tbMovies->fieldText(QStringLiteral("Genres")), chosen);
+    s.dm().tbMovies->post();
+    QVERIFY(s.stop());
+
+    TSettings settings;
+    QVERIFY(settings.load(AppPaths::settingsFile()));
+    const auto placement = settings.readPlacement(QStringLiteral("fmGenres"));
+    QVERIFY(placement && placement->normalRect);
+    QCOMPARE(*placement->normalRect, closedAt);
+    QVERIFY(s.log.errors.isEmpty());
 }
 
 QTEST_MAIN(TestGenres)
