@@ -265,17 +265,16 @@ void TestGenres::movingKeepsSelectionPlace_data()
     QTest::addColumn<int>("selected"); // in the list moved from
 
     QTest::newRow("add: next one selected")
-        << QString() << QStringLiteral("all") << 1
-        << names({"Action", "Drama", "Horror", "Western"}) << names({"Comedy"}) << 1;
-    QTest::newRow("add: goes to the end")
-        << QStringLiteral("Horror") << QStringLiteral("all") << 0
-        << names({"Comedy", "Drama", "Western"}) << names({"Horror", "Action"}) << 0;
+        << QString() << QStringLiteral("all") << 1 << names({"Action", "Drama", "Horror", "Western"})
+        << names({"Comedy"}) << 1;
+    QTest::newRow("add: goes to the end") << QStringLiteral("Horror") << QStringLiteral("all") << 0
+                                          << names({"Comedy", "Drama", "Western"}) << names({"Horror", "Action"}) << 0;
     QTest::newRow("add last: none selected")
-        << QString() << QStringLiteral("all") << 4
-        << names({"Action", "Comedy", "Drama", "Horror"}) << names({"Western"}) << -1;
-    QTest::newRow("add without selection") << QStringLiteral("Drama") << QStringLiteral("all") << -1
-                                           << names({"Action", "Comedy", "Horror", "Western"})
-                                           << names({"Drama"}) << -1;
+        << QString() << QStringLiteral("all") << 4 << names({"Action", "Comedy", "Drama", "Horror"})
+        << names({"Western"}) << -1;
+    QTest::newRow("add without selection")
+        << QStringLiteral("Drama") << QStringLiteral("all") << -1 << names({"Action", "Comedy", "Horror", "Western"})
+        << names({"Drama"}) << -1;
     QTest::newRow("back: to the end of all genres")
         << QStringLiteral("Comedy, Action, Western") << QStringLiteral("movie") << 0
         << names({"Drama", "Horror", "Comedy"}) << names({"Action", "Western"}) << 0;
@@ -283,11 +282,11 @@ void TestGenres::movingKeepsSelectionPlace_data()
         << QStringLiteral("Comedy, Action") << QStringLiteral("movie") << 1
         << names({"Drama", "Horror", "Western", "Action"}) << names({"Comedy"}) << -1;
     QTest::newRow("back the only one: movie empty")
-        << QStringLiteral("Drama") << QStringLiteral("movie") << 0 << names({"Action", "Comedy", "Horror", "Western", "Drama"})
-        << QStringList() << -1;
-    QTest::newRow("back without selection") << QStringLiteral("Drama") << QStringLiteral("movie") << -1
-                                            << names({"Action", "Comedy", "Horror", "Western"})
-                                            << names({"Drama"}) << -1;
+        << QStringLiteral("Drama") << QStringLiteral("movie") << 0
+        << names({"Action", "Comedy", "Horror", "Western", "Drama"}) << QStringList() << -1;
+    QTest::newRow("back without selection")
+        << QStringLiteral("Drama") << QStringLiteral("movie") << -1 << names({"Action", "Comedy", "Horror", "Western"})
+        << names({"Drama"}) << -1;
 }
 
 void TestGenres::movingKeepsSelectionPlace()
@@ -361,8 +360,10 @@ void TestGenres::upDownFollowLastFocusedList_data()
 
     const QStringList all = names({"Horror", "Western"});
     const QStringList movie = names({"Drama", "Comedy", "Action"});
-    QTest::newRow("movie: up") << QStringLiteral("movie") << 2 << true << all << names({"Drama", "Action", "Comedy"}) << 1;
-    QTest::newRow("movie: down") << QStringLiteral("movie") << 0 << false << all << names({"Comedy", "Drama", "Action"}) << 1;
+    QTest::newRow("movie: up") << QStringLiteral("movie") << 2 << true << all << names({"Drama", "Action", "Comedy"})
+                               << 1;
+    QTest::newRow("movie: down") << QStringLiteral("movie") << 0 << false << all << names({"Comedy", "Drama", "Action"})
+                                 << 1;
     QTest::newRow("movie: first stays") << QStringLiteral("movie") << 0 << true << all << movie << 0;
     QTest::newRow("movie: last stays") << QStringLiteral("movie") << 2 << false << all << movie << 2;
     QTest::newRow("movie: nothing selected") << QStringLiteral("movie") << -1 << true << all << movie << -1;
@@ -409,15 +410,18 @@ void TestGenres::dropMovesOnlyBetweenLists_data()
 
     const QStringList all = names({"Action", "Comedy", "Horror", "Western"});
     const QStringList movie = names({"Drama"});
-    QTest::newRow("all genres onto the movie's") << QStringLiteral("all") << QStringLiteral("movie") << false << true
-                                                 << names({"Action", "Horror", "Western"})
-                                                 << names({"Drama", "Comedy"});
-    QTest::newRow("movie's onto all genres") << QStringLiteral("movie") << QStringLiteral("all") << false << true
-                                             << names({"Action", "Comedy", "Horror", "Western", "Drama"})
-                                             << QStringList();
-    QTest::newRow("all genres onto itself") << QStringLiteral("all") << QStringLiteral("all") << false << true << all << movie;
-    QTest::newRow("movie's onto itself") << QStringLiteral("movie") << QStringLiteral("movie") << false << true << all << movie;
-    QTest::newRow("text from elsewhere") << QStringLiteral("all") << QStringLiteral("movie") << true << false << all << movie;
+    QTest::newRow("all genres onto the movie's")
+        << QStringLiteral("all") << QStringLiteral("movie") << false << true << names({"Action", "Horror", "Western"})
+        << names({"Drama", "Comedy"});
+    QTest::newRow("movie's onto all genres")
+        << QStringLiteral("movie") << QStringLiteral("all") << false << true
+        << names({"Action", "Comedy", "Horror", "Western", "Drama"}) << QStringList();
+    QTest::newRow("all genres onto itself")
+        << QStringLiteral("all") << QStringLiteral("all") << false << true << all << movie;
+    QTest::newRow("movie's onto itself") << QStringLiteral("movie") << QStringLiteral("movie") << false << true << all
+                                         << movie;
+    QTest::newRow("text from elsewhere") << QStringLiteral("all") << QStringLiteral("movie") << true << false << all
+                                         << movie;
 }
 
 void TestGenres::dropMovesOnlyBetweenLists()
@@ -458,7 +462,7 @@ void TestGenres::tooLongTextRefused_data()
     QTest::addColumn<int>("lastLength"); // of the fourth genre; three of 23 come before it
     QTest::addColumn<bool>("fits");
 
-    QTest::newRow("100 characters") << 25 << true;  // 3 * 23 + 25 + 3 * 2
+    QTest::newRow("100 characters") << 25 << true; // 3 * 23 + 25 + 3 * 2
     QTest::newRow("101 characters") << 26 << false;
 }
 

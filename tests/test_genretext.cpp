@@ -49,8 +49,8 @@ void TestGenreText::splitAndJoin_data()
         << QStringLiteral("Drama,Comedy") << QStringList{QStringLiteral("Drama,Comedy")};
     QTest::newRow("blanks are kept") << QStringLiteral(" Drama ,  Comedy ")
                                      << QStringList{QStringLiteral(" Drama "), QStringLiteral(" Comedy ")};
-    QTest::newRow("separator at the end") << QStringLiteral("Drama, ")
-                                          << QStringList{QStringLiteral("Drama"), QString()};
+    QTest::newRow("separator at the end")
+        << QStringLiteral("Drama, ") << QStringList{QStringLiteral("Drama"), QString()};
     QTest::newRow("empty name between") << QStringLiteral("Drama, , Comedy")
                                         << QStringList{QStringLiteral("Drama"), QString(), QStringLiteral("Comedy")};
     QTest::newRow("separator alone") << QStringLiteral(", ") << QStringList{QString(), QString()};
@@ -83,8 +83,8 @@ void TestGenreText::match_data()
                                    << QStringLiteral("Драма");
     QTest::newRow("comma without blank is unknown") << QStringLiteral("Drama,Comedy") << QStringList() << QString();
     QTest::newRow("unknown name dropped") << QStringLiteral("Western, Drama") << QStringList{drama} << drama;
-    QTest::newRow("repeated name dropped") << QStringLiteral("Drama, Comedy, drama")
-                                           << QStringList{drama, comedy} << QStringLiteral("Drama, Comedy");
+    QTest::newRow("repeated name dropped")
+        << QStringLiteral("Drama, Comedy, drama") << QStringList{drama, comedy} << QStringLiteral("Drama, Comedy");
     QTest::newRow("empty names dropped") << QStringLiteral(", Drama, , Comedy, ") << QStringList{drama, comedy}
                                          << QStringLiteral("Drama, Comedy");
     QTest::newRow("blanks not trimmed") << QStringLiteral(" Drama, Comedy ") << QStringList() << QString();

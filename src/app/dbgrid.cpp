@@ -263,7 +263,8 @@ QRect DBGrid::editButtonRect(const QModelIndex& index) const
     const QRect cell = visualRect(index);
     if (cell.isEmpty())
         return {};
-    const int width = qMin(cell.width(), qMax(cell.height(), fontMetrics().horizontalAdvance(QStringLiteral("...")) + 10));
+    const int width =
+        qMin(cell.width(), qMax(cell.height(), fontMetrics().horizontalAdvance(QStringLiteral("...")) + 10));
     return QRect(cell.right() - width + 1, cell.top(), width, cell.height());
 }
 

@@ -115,7 +115,8 @@ protected:
         if (items.isEmpty())
             return nullptr;
         auto* data = new QMimeData;
-        data->setData(kDragFormat, QByteArray::number(QCoreApplication::applicationPid()) + ':' + objectName().toUtf8());
+        data->setData(kDragFormat,
+                      QByteArray::number(QCoreApplication::applicationPid()) + ':' + objectName().toUtf8());
         return data;
     }
 
@@ -185,10 +186,12 @@ TfmGenres::TfmGenres(TdmSource& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     };
     // The arrows point the way the genre goes.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    m_btAdd = pictureButton("btAdd", arrowIcon(rtl ? "go-previous" : "go-next", rtl ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight, this),
-                            TRN("Add to the movie's genres"));
-    m_btDel = pictureButton("btDel", arrowIcon(rtl ? "go-next" : "go-previous", rtl ? QStyle::SP_ArrowRight : QStyle::SP_ArrowLeft, this),
-                            TRN("Back to all genres"));
+    m_btAdd = pictureButton(
+        "btAdd", arrowIcon(rtl ? "go-previous" : "go-next", rtl ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight, this),
+        TRN("Add to the movie's genres"));
+    m_btDel = pictureButton(
+        "btDel", arrowIcon(rtl ? "go-next" : "go-previous", rtl ? QStyle::SP_ArrowRight : QStyle::SP_ArrowLeft, this),
+        TRN("Back to all genres"));
     m_btUp = pictureButton("btUp", arrowIcon("go-up", QStyle::SP_ArrowUp, this), TRN("Move up"));
     m_btDown = pictureButton("btDown", arrowIcon("go-down", QStyle::SP_ArrowDown, this), TRN("Move down"));
 
@@ -388,7 +391,8 @@ void TfmGenres::arrange()
     const int gap = designedPx(this, 4);
     const int listWidth = width / 2 - designedPx(this, 21);
 
-    const QSize buttonSize = m_btApply->sizeHint().expandedTo(QSize(designedPx(this, 75), designedPx(this, 25)))
+    const QSize buttonSize = m_btApply->sizeHint()
+                                 .expandedTo(QSize(designedPx(this, 75), designedPx(this, 25)))
                                  .expandedTo(m_btCancel->sizeHint());
     const int buttonTop = height - margin - buttonSize.height();
     m_btCancel->setGeometry(width - margin - buttonSize.width(), buttonTop, buttonSize.width(), buttonSize.height());
