@@ -12,18 +12,41 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
 namespace reelnook {
 
-// Editors of the grid's cells: a drop-down list for lookup columns, a width-limited line for text.
+// Editors of the grid's cells: a drop-down list for lookup columns, a width-limited line for text. It
+// also draws the "..." button of a column with an edit button in the current cell.
 class DBGridDelegate : public QStyledItemDelegate
 {
 public:
     explicit DBGridDelegate(DBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect button = m_grid->editButtonRect(index);
+        if (button.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // The value keeps the part of the cell left of the button.
+        QStyleOptionViewItem value = option;
+        value.rect.setRight(button.left() - 1);
+        QStyledItemDelegate::paint(painter, value, index);
+        QStyleOptionButton opt;
+        opt.initFrom(m_grid);
+        opt.rect = button;
+        opt.text = QStringLiteral("...");
+        opt.state |= m_grid->m_editButtonDown == index ? QStyle::State_Sunken : QStyle::State_Raised;
+        opt.state &= ~QStyle::State_HasFocus;
+        m_grid->style()->drawControl(QStyle::CE_PushButton, &opt, painter, m_grid);
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -229,6 +252,72 @@ bool DBGrid::commitEditor()
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
     return m_refusedEdits == refusedBefore;
+}
+
+QRect DBGrid::editButtonRect(const QModelIndex& index) const
+{
+    if (!m_model || !index.isValid() || index != currentIndex() || !m_model->columns()[index.column()].editButton)
+        return {};
+    if (state() == QAbstractItemView::EditingState)
+        return {};
+    const QRect cell = visualRect(index);
+    if (cell.isEmpty())
+        return {};
+    const int width =
+        qMin(cell.width(), qMax(cell.height(), fontMetrics().horizontalAdvance(QStringLiteral("...")) + 10));
+    return QRect(cell.right() - width + 1, cell.top(), width, cell.height());
+}
+
+void DBGrid::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QPoint pos = event->position().toPoint();
+        const QModelIndex index = indexAt(pos);
+        if (editButtonRect(index).contains(pos)) {
+            setFocus(Qt::MouseFocusReason);
+            m_editButtonDown = index;
+            viewport()->update(visualRect(index));
+            event->accept();
+            return;
+        }
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void DBGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    // Holding the button down selects nothing.
+    if (m_editButtonDown.isValid()) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+void DBGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_editButtonDown.isValid() && event->button() == Qt::LeftButton) {
+        const QModelIndex index = m_editButtonDown;
+        m_editButtonDown = QPersistentModelIndex();
+        viewport()->update(visualRect(index));
+        event->accept();
+        // A button is clicked when the mouse is let go over it.
+        if (editButtonRect(index).contains(event->position().toPoint()))
+            emit editButtonClicked(m_model->columns()[index.column()].field);
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+void DBGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second click of a double click on the button is one more click of the button.
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && editButtonRect(indexAt(pos)).contains(pos)) {
+        mousePressEvent(event);
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
 }
 
 bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)

@@ -16,7 +16,8 @@ class TSettings;
 // the end on Down. Opening a cell editor puts the row into editing; Escape outside an editor drops the
 // pending change of the row. gotFocus and lostFocus follow the focus into and out of the grid and its
 // cell editors within the window (a dialog or pop-up menu taking the focus for a while does not count);
-// the window saves a pending change on lostFocus.
+// the window saves a pending change on lostFocus. A column with an edit button shows a "..." button in
+// the current cell; clicking it reports editButtonClicked.
 class DBGrid : public QTableView
 {
     Q_OBJECT
@@ -41,6 +42,9 @@ public:
     // Writes the text of an open cell editor into the data set and closes the editor. False when the
     // value was refused (the reason went out through errorOccurred); true when nothing was open.
     bool commitEditor();
+    // Where the "..." button of a cell is drawn in the viewport: only the current cell of a column with
+    // an edit button has one, and not while the cell is being edited. Empty otherwise.
+    QRect editButtonRect(const QModelIndex& index) const;
 
     // Column layout in the settings, in the section windowSection\windowClass + grid name: one key per
     // column "grid.Field" = "position,width" (-1 hidden).
@@ -53,6 +57,8 @@ signals:
     void deletePressed(const QString& field, bool& handled);
     // Enter pressed on a cell outside an editor; set handled to take it.
     void enterPressed(const QString& field, bool& handled);
+    // The "..." button of the current cell was clicked.
+    void editButtonClicked(const QString& field);
     void gotFocus();
     void lostFocus();
     void errorOccurred(const QString& message);
@@ -62,6 +68,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
@@ -80,6 +90,8 @@ private:
     bool m_syncing = false;
     bool m_focused = false;
     int m_refusedEdits = 0;
+    // The cell whose "..." button is held down by the mouse.
+    QPersistentModelIndex m_editButtonDown;
     QHash<QString, std::function<QStringList()>> m_lookups;
     QStringList m_shownTitles;
     friend class DBGridDelegate;

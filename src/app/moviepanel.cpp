@@ -2,6 +2,7 @@
 
 #include "app/dbcontrols.h"
 #include "app/dbgrid.h"
+#include "app/lists/fmgenre.h"
 #include "app/media/getinfoavi.h"
 #include "app/messages.h"
 #include "catalogue/datamodule.h"
@@ -55,9 +56,20 @@ TMoviePanel::TMoviePanel(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm
 
     m_grMovies = new DBGrid(QStringLiteral("grMovies"), split);
     m_grMovies->bind(dm.tbMovies, {{QStringLiteral("NameMain"), TRN("Title"), 253},
-                                   {QStringLiteral("Genres"), TRN("Genres"), 183, true}});
+                                   {QStringLiteral("Genres"), TRN("Genres"), 183, true, {}, true}});
     m_grMovies->dataModel()->background = [this](int row, int column) { return movieBackground(row, column); };
     connect(m_grMovies, &DBGrid::titleClicked, this, &TMoviePanel::grMoviesTitleClick);
+    // The genres are chosen in the genre picker: the "..." button of the cell, or Enter on it.
+    connect(m_grMovies, &DBGrid::editButtonClicked, this, [this](const QString& field) {
+        if (field == QLatin1String("Genres"))
+            grMoviesEditButtonClick();
+    });
+    connect(m_grMovies, &DBGrid::enterPressed, this, [this](const QString& field, bool& handled) {
+        if (field != QLatin1String("Genres"))
+            return;
+        handled = true;
+        grMoviesEditButtonClick();
+    });
     connect(m_grMovies, &DBGrid::errorOccurred, this, &TMoviePanel::errorOccurred);
 
     m_pcFilms = new QTabWidget(split);
@@ -483,6 +495,24 @@ void TMoviePanel::btAddActorClick()
             m_dm.tbRoles->refresh();
     });
     m_cbAddActors->setEditText(QString());
+}
+
+void TMoviePanel::grMoviesEditButtonClick()
+{
+    TDataSet* movies = m_dm.tbMovies;
+    // Without a movie there are no genres to choose; a catalogue that can only be read takes none.
+    if (!movies->isActive() || movies->recNo() < 0 || !movies->canModify())
+        return;
+    TfmGenres picker(m_dm, window());
+    picker.SourceGenres = movies->fieldText(QStringLiteral("Genres"));
+    if (picker.exec() != QDialog::Accepted)
+        return;
+    // The movie keeps the change pending; it is saved with the movie.
+    run([&] {
+        if (!movies->isEditing())
+            movies->edit();
+        movies->setFieldValue(QStringLiteral("Genres"), picker.ResultGenres);
+    });
 }
 
 void TMoviePanel::resetSort()

@@ -53,6 +53,9 @@ public:
 
     // "Add actor" (the button, or Ctrl+Enter in cbAddActors).
     void btAddActorClick();
+    // The genre picker for the current movie (the "..." button of its genres, or Enter on them);
+    // after "OK" the movie holds the chosen genres, not yet saved.
+    void grMoviesEditButtonClick();
 
     // The "Technical" group and the place at the foot of it kept for its buttons.
     QGroupBox* gbTechnical() const { return m_gbTechnical; }

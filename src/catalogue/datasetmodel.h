@@ -17,6 +17,7 @@ struct GridColumnDef
     int width = 64;         // pixels; 0 keeps the view's default
     bool readOnly = false;
     QString displayFormat;  // for dates: a QDateTime format such as "dd MMM yyyy"
+    bool editButton = false; // a "..." button in the current cell, for a value chosen in a dialog
 };
 
 // Shows a data set's rows through the chosen columns to a view, and writes edits back through the
