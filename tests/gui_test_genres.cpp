@@ -212,7 +212,7 @@ private slots:
     void closedWithoutOkChangesNothing_data();
     void closedWithoutOkChangesNothing();
     void editButtonOnlyInCurrentGenresCell();
-    void noMovieNoPicker();
+    void genresOnDiskWithoutMoviesStartMovie();
     void mainWindowOpensPickerAndKeepsItsPlace();
 };
 
@@ -658,18 +658,28 @@ void TestGenres::editButtonOnlyInCurrentGenresCell()
     QCOMPARE(clicked.count(), 0);
 }
 
-// On a disk without movies there are no genres to choose: nothing opens and no movie is started.
-void TestGenres::noMovieNoPicker()
+// On a disk without movies the genres chosen start a new movie, left pending; a cancel starts nothing.
+void TestGenres::genresOnDiskWithoutMoviesStartMovie()
 {
     Panel f(QStringLiteral("Drama"));
     QVERIFY(f.ready);
     QVERIFY(f.catalogue.dm.tbDisks->locate(QStringLiteral("Id"), 2));
     QCOMPARE(f.movies()->recordCount(), 0);
-    PickerHand hand([](TfmGenres* fm) { fm->reject(); });
+    {
+        PickerHand hand([](TfmGenres* fm) { fm->reject(); });
+        f.panel->grMoviesEditButtonClick();
+        QVERIFY(hand.opened);
+        QVERIFY(!f.movies()->isEditing());
+    }
+    PickerHand hand([](TfmGenres* fm) {
+        fm->lbAllGenres()->setCurrentRow(0);
+        fm->btAddClick();
+        fm->btApplyClick();
+    });
     f.panel->grMoviesEditButtonClick();
-    QCoreApplication::processEvents();
-    QVERIFY(!hand.opened);
-    QVERIFY(!f.movies()->isEditing());
+    QVERIFY(hand.opened);
+    QCOMPARE(f.movies()->state(), DataSetState::Insert);
+    QVERIFY(!f.movies()->fieldText(QStringLiteral("Genres")).isEmpty());
     QVERIFY(f.errors.isEmpty());
 }
 

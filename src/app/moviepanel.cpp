@@ -500,8 +500,8 @@ void TMoviePanel::btAddActorClick()
 void TMoviePanel::grMoviesEditButtonClick()
 {
     TDataSet* movies = m_dm.tbMovies;
-    // Without a movie there are no genres to choose; a catalogue that can only be read takes none.
-    if (!movies->isActive() || movies->recNo() < 0 || !movies->canModify())
+    // A catalogue that can only be read takes no genres.
+    if (!movies->isActive() || !movies->canModify())
         return;
     TfmGenres picker(m_dm, window());
     picker.SourceGenres = movies->fieldText(QStringLiteral("Genres"));
@@ -509,8 +509,13 @@ void TMoviePanel::grMoviesEditButtonClick()
         return;
     // The movie keeps the change pending; it is saved with the movie.
     run([&] {
-        if (!movies->isEditing())
-            movies->edit();
+        // On a disk without movies the genres start a new movie.
+        if (!movies->isEditing()) {
+            if (movies->recNo() < 0)
+                movies->insert();
+            else
+                movies->edit();
+        }
         movies->setFieldValue(QStringLiteral("Genres"), picker.ResultGenres);
     });
 }
