@@ -106,9 +106,11 @@ TReadResult ReadResultOf(const TInfoAvi& info)
 
 struct TReaderPool::Private
 {
-    // How many files a worker holds at once: the one it reads and the next, already in its pipe, so
-    // that it goes on without waiting for this process to take its answer and send another path.
-    static constexpr size_t QueueDepth = 2;
+    // How many files a worker holds at once: the one it reads and those waiting in its pipe, so that
+    // it goes on without waiting for this process to take its answer and send another path. A few
+    // files' worth covers the caller storing a result, committing, or not being scheduled for a while
+    // on a busy machine; a file waiting behind one that stops its worker only goes to another.
+    static constexpr size_t QueueDepth = 8;
 
     // A file handed to a worker.
     struct Job
@@ -120,7 +122,7 @@ struct TReaderPool::Private
     {
         pid_t pid = -1;
         int fd = -1;
-        // The file it reads first, then the one waiting in its pipe; empty when idle.
+        // The file it reads first, then those waiting in its pipe in order; empty when idle.
         std::deque<Job> jobs;
         QDeadlineTimer deadline; // of the file it reads
         QByteArray answer;       // what it wrote that is not yet taken
@@ -203,7 +205,7 @@ struct TReaderPool::Private
 
     enum class Sent { Yes, NoWorker, Later };
     // Hands the file to the worker, starting it when it is not running. An idle worker that ended
-    // between two calls is replaced; NoWorker when no new one would start. A busy worker that takes
+    // between two files is replaced; NoWorker when no new one would start. A busy worker that takes
     // no more has ended on its file and is about to be stopped: Later, the file goes to another.
     Sent send(Worker& w, const QByteArray& path)
     {
@@ -349,8 +351,8 @@ void TReaderPool::readFiles(const QList<QByteArray>& paths, const std::function<
                 Private::end(w);
     };
     // The worker crashed, overran its time or gave no record: it is ended (a new one starts for the
-    // next file) and the file it read is ReaderStopped. The file waiting in its pipe was not begun: it
-    // is handed out again.
+    // next file) and the file it read is ReaderStopped. The files waiting in its pipe were not begun:
+    // they are handed out again, first.
     const auto stop = [&](Worker& w) {
         const std::deque<Job> jobs = std::move(w.jobs);
         Private::end(w);
