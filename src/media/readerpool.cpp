@@ -222,8 +222,8 @@ struct TReaderPool::Private
         return Sent::NoWorker;
     }
 
-    // Takes in what the worker wrote, without waiting. False when it ended or wrote what no answer
-    // is.
+    // Takes in what the worker wrote, without waiting, after the answers taken so far. False when the
+    // worker ended (what it wrote before still counts).
     bool receive(Worker& w)
     {
         if (w.taken > 0) {
