@@ -158,6 +158,8 @@ private slots:
     }
 
     // A file that ends its worker is ReaderStopped; the worker is ended, a new one reads the next file.
+    // The file after it, already handed to the worker that stopped, is read by the new one: only the
+    // file the worker stopped on is lost, also when the next one stops a worker too.
     void stoppedReaderCostsOneFile_data()
     {
         QTest::addColumn<QString>("bad");
@@ -178,33 +180,67 @@ private slots:
         if (bad.startsWith(QLatin1String("rn-")))
             bad = marked(bad.toLatin1().constData());
         const QStringList paths{video(QStringLiteral("xvid-mp3.avi")), bad, video(QStringLiteral("h264-aac.mp4")), bad,
-                                video(QStringLiteral("mpeg2-mp2.mpg"))};
+                                bad, video(QStringLiteral("mpeg2-mp2.mpg"))};
+        const QList<int> stopped{1, 3, 4};
+        // Every worker the pool starts writes its process id to a log before it becomes the reader.
+        const QString log = m_dir.filePath(QStringLiteral("started.log"));
+        QFile::remove(log);
+        const QString wrapper = m_dir.filePath(QStringLiteral("logging-reader"));
+        {
+            QFile script(wrapper);
+            QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            script.write("#!/bin/sh\necho $$ >>'" + QFile::encodeName(log) + "'\nexec '" + RN_READER + "' \"$@\"\n");
+            script.close();
+            QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        }
+        const auto started = [&] {
+            QList<qint64> pids;
+            QFile f(log);
+            if (f.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : f.readAll().split('\n'))
+                    if (!line.isEmpty())
+                        pids << line.toLongLong();
+            return pids;
+        };
+        const auto ended = [&] {
+            int n = 0;
+            for (qint64 pid : started())
+                n += processGone(pid) ? 1 : 0;
+            return n;
+        };
+        qputenv("REELNOOK_READER", QFile::encodeName(wrapper));
         TReaderPool pool(options(1, 3000));
-        QList<qint64> pids;
         QList<TReadResult> results(paths.size());
         QList<int> order;
+        int stopsReported = 0;
         pool.read(paths, [&](int index, const TReadResult& r) {
             order << index;
             results[index] = r;
-            pids << pool.workerIds();
+            QVERIFY(pool.workerIds().size() <= 1);
+            // The worker that stopped is ended, and its exit taken, before its file is reported.
+            if (stopped.contains(index))
+                QVERIFY(ended() >= ++stopsReported);
         });
-        QCOMPARE(order, (QList<int>{0, 1, 2, 3, 4})); // one worker: in turn
-        for (int i : {0, 2, 4}) {
+        qputenv("REELNOOK_READER", RN_READER);
+        QCOMPARE(order, (QList<int>{0, 1, 2, 3, 4, 5})); // one worker: in turn
+        for (int i : {0, 2, 5}) {
             QCOMPARE(results[i].status, Status::Read);
             QCOMPARE(describe(results[i].info), describe(ReadInfoAvi(paths[i])));
         }
-        for (int i : {1, 3}) {
+        for (int i : stopped) {
             QCOMPARE(results[i].status, Status::ReaderStopped);
             QCOMPARE(results[i].reason, TR("the reader stopped on this file"));
             QCOMPARE(results[i].info.PathFile, QFileInfo(bad).absolutePath() + QLatin1Char('/'));
             QVERIFY(results[i].info.Failed);
         }
-        // After each stop no worker runs until the next file starts a new one; the ended ones are gone.
-        QCOMPARE(pids.size(), 3);
-        QCOMPARE(QSet<qint64>(pids.begin(), pids.end()).size(), 3);
-        for (int i : {0, 1})
+        // One worker at first and one new one after each stop; the ended ones are gone, the last one
+        // stays for the next call.
+        const QList<qint64> pids = started();
+        QCOMPARE(pids.size(), 1 + stopped.size());
+        for (qsizetype i = 0; i + 1 < pids.size(); ++i)
             QVERIFY(processGone(pids[i]));
-        QCOMPARE(pool.workerIds(), QList<qint64>{pids[2]});
+        QCOMPARE(pool.workerIds(), QList<qint64>{pids.last()});
+        QCOMPARE(childProcesses(), QList<qint64>{pids.last()});
     }
 
     void readerInTestModeReadsMarkedNamesOnlyWhenAsked()
@@ -250,11 +286,15 @@ private slots:
         } else {
             QCOMPARE(reported, QList<int>{0});
             QCOMPARE(busy.size(), 3);
-            // The two that hung were ended; the pool reads again afterwards.
-            QCOMPARE(pool.workerIds().size(), 1);
+            // The two that hung were ended (the one that read the first file may be ended too, when it
+            // had gone on to the next); the pool reads again afterwards.
+            int ended = 0;
             for (qint64 pid : busy)
-                if (!pool.workerIds().contains(pid))
+                if (!pool.workerIds().contains(pid)) {
                     QVERIFY(processGone(pid));
+                    ++ended;
+                }
+            QVERIFY(ended >= 2);
         }
         QCOMPARE(pool.readOne(good).status, Status::Read);
     }

@@ -9,9 +9,13 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -102,14 +106,27 @@ TReadResult ReadResultOf(const TInfoAvi& info)
 
 struct TReaderPool::Private
 {
+    // How many files a worker holds at once: the one it reads and those waiting in its pipe, so that
+    // it goes on without waiting for this process to take its answer and send another path. A few
+    // files' worth covers the caller storing a result, committing, or not being scheduled for a while
+    // on a busy machine; a file waiting behind one that stops its worker only goes to another.
+    static constexpr size_t QueueDepth = 8;
+
+    // A file handed to a worker.
+    struct Job
+    {
+        int index = -1;
+        QString shownPath;
+    };
     struct Worker
     {
         pid_t pid = -1;
         int fd = -1;
-        int index = -1; // the file it reads, -1 when idle
-        QString shownPath;
-        QDeadlineTimer deadline;
-        QByteArray answer;
+        // The file it reads first, then those waiting in its pipe in order; empty when idle.
+        std::deque<Job> jobs;
+        QDeadlineTimer deadline; // of the file it reads
+        QByteArray answer;       // what it wrote that is not yet taken
+        qsizetype taken = 0;     // how much of answer the answers taken so far fill
     };
 
     Options options;
@@ -132,6 +149,11 @@ struct TReaderPool::Private
             }
         }
         w = Worker();
+    }
+
+    QDeadlineTimer newDeadline() const
+    {
+        return options.timeLimitMs > 0 ? QDeadlineTimer(options.timeLimitMs) : QDeadlineTimer(QDeadlineTimer::Forever);
     }
 
     bool start(Worker& w)
@@ -181,46 +203,64 @@ struct TReaderPool::Private
         return true;
     }
 
-    // Hands the file to the worker, starting it when it is not running. False when no worker would take it.
-    bool send(Worker& w, const QByteArray& path)
+    enum class Sent { Yes, NoWorker, Later };
+    // Hands the file to the worker, starting it when it is not running. An idle worker that ended
+    // between two files is replaced; NoWorker when no new one would start. A busy worker that takes
+    // no more has ended on its file and is about to be stopped: Later, the file goes to another.
+    Sent send(Worker& w, const QByteArray& path)
     {
         const QByteArray request = framed(path);
+        if (!w.jobs.empty())
+            return sendAll(w.fd, request) ? Sent::Yes : Sent::Later;
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (w.pid < 0 && !start(w))
-                return false;
+                return Sent::NoWorker;
             if (sendAll(w.fd, request))
-                return true;
+                return Sent::Yes;
             end(w); // it ended between two files: a new one takes the file
         }
-        return false;
+        return Sent::NoWorker;
     }
 
-    // Takes in what the worker wrote. True when its answer is whole (in w.answer) or it failed (w.fd < 0
-    // after end); false while the answer is still on its way.
-    enum class Took { Waiting, Answer, Broken };
-    Took take(Worker& w)
+    // Takes in what the worker wrote, without waiting, after the answers taken so far. False when the
+    // worker ended (what it wrote before still counts).
+    bool receive(Worker& w)
     {
+        if (w.taken > 0) {
+            w.answer.remove(0, w.taken);
+            w.taken = 0;
+        }
         char buffer[16384];
         for (;;) {
             const ssize_t n = ::recv(w.fd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                break;
+                return true;
             if (n <= 0)
-                return Took::Broken; // the worker ended
+                return false; // the worker ended
             w.answer.append(buffer, n);
         }
-        if (w.answer.size() < 4)
+    }
+
+    // The next whole answer received from the worker, its payload in payload; Waiting while it is on
+    // its way, Broken when what came is no answer.
+    enum class Took { Waiting, Answer, Broken };
+    static Took nextAnswer(Worker& w, QByteArray& payload)
+    {
+        const qsizetype left = w.answer.size() - w.taken;
+        if (left < 4)
             return Took::Waiting;
-        const auto* b = reinterpret_cast<const uchar*>(w.answer.constData());
+        const auto* b = reinterpret_cast<const uchar*>(w.answer.constData() + w.taken);
         const quint32 size = quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
         if (size > MaxAnswer)
             return Took::Broken;
-        if (quint32(w.answer.size()) < size + 4)
+        if (quint64(left) < quint64(size) + 4)
             return Took::Waiting;
-        if (quint32(w.answer.size()) > size + 4)
+        if (w.jobs.empty())
             return Took::Broken; // nothing was asked for
+        payload = w.answer.mid(w.taken + 4, qsizetype(size));
+        w.taken += qsizetype(size) + 4;
         return Took::Answer;
     }
 };
@@ -286,73 +326,109 @@ void TReaderPool::readFiles(const QList<QByteArray>& paths, const std::function<
 {
     using Status = TReadResult::Status;
     using Worker = Private::Worker;
-    // A worker still busy here was left by a call that a throwing done ended: its answer belongs to
+    using Job = Private::Job;
+    // A worker still busy here was left by a call that a throwing done ended: its answers belong to
     // no file of this call.
     for (Worker& w : d->workers)
-        if (w.index >= 0)
+        if (!w.jobs.empty())
             Private::end(w);
-    int next = 0;
-    int busy = 0;
 
-    const auto finish = [&](Worker& w, const TReadResult& r) {
-        const int index = w.index;
-        w.index = -1;
-        w.answer.clear();
-        --busy;
-        done(index, r);
-    };
-    // The worker crashed, overran its time or gave no record: it is ended (a new one starts for the
-    // next file) and its file is ReaderStopped.
-    const auto stop = [&](Worker& w) {
-        const int index = w.index;
-        const QString shown = w.shownPath;
-        Private::end(w);
-        --busy;
-        done(index, failure(Status::ReaderStopped, shown, readerStopped()));
+    // The files not handed out yet: first those a stopped worker had not begun, then the rest in order.
+    std::deque<int> again;
+    int next = 0;
+    // Results taken in and not yet given to done: done is called once every worker has its next files,
+    // so that the workers read while the caller handles the results.
+    std::vector<std::pair<int, TReadResult>> ready;
+
+    const auto filesLeft = [&] { return !again.empty() || next < paths.size(); };
+    const auto anyBusy = [&] {
+        return std::any_of(d->workers.begin(), d->workers.end(), [](const Worker& w) { return !w.jobs.empty(); });
     };
     const auto cancelled = [&] { return progress && progress->isCancelled(); };
-
-    while (next < paths.size() || busy > 0) {
-        if (cancelled()) {
-            for (Worker& w : d->workers)
-                if (w.index >= 0) {
-                    Private::end(w);
-                    --busy;
+    const auto endBusy = [&] {
+        for (Worker& w : d->workers)
+            if (!w.jobs.empty())
+                Private::end(w);
+    };
+    // The worker crashed, overran its time or gave no record: it is ended (a new one starts for the
+    // next file) and the file it read is ReaderStopped. The files waiting in its pipe were not begun:
+    // they are handed out again, first.
+    const auto stop = [&](Worker& w) {
+        const std::deque<Job> jobs = std::move(w.jobs);
+        Private::end(w);
+        for (size_t i = jobs.size(); i-- > 1;)
+            again.push_front(jobs[i].index);
+        ready.emplace_back(jobs.front().index, failure(Status::ReaderStopped, jobs.front().shownPath, readerStopped()));
+    };
+    // Every worker takes files until it has QueueDepth of them: the idle ones first, so that the files
+    // spread over all workers before one gets a second. A path that is no readable regular file is
+    // answered here.
+    const auto handOut = [&] {
+        for (size_t depth = 1; depth <= Private::QueueDepth; ++depth) {
+            for (Worker& w : d->workers) {
+                bool takesMore = true;
+                while (takesMore && w.jobs.size() < depth && filesLeft()) {
+                    int index = next;
+                    if (again.empty())
+                        ++next;
+                    else {
+                        index = again.front();
+                        again.pop_front();
+                    }
+                    const QByteArray& path = paths[index];
+                    const QString shown = QString::fromUtf8(path);
+                    struct stat st;
+                    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+                        ::access(path.constData(), R_OK) != 0) {
+                        ready.emplace_back(index, failure(Status::Unreadable, shown, TR("not a readable regular file")));
+                        continue;
+                    }
+                    switch (d->send(w, path)) {
+                    case Private::Sent::Yes:
+                        if (w.jobs.empty())
+                            w.deadline = d->newDeadline();
+                        w.jobs.push_back(Job{index, shown});
+                        break;
+                    case Private::Sent::NoWorker:
+                        ready.emplace_back(index, failure(Status::ReaderStopped, shown,
+                                                          TR("the reader program %1 could not be started")
+                                                              .arg(readerProgram())));
+                        break;
+                    case Private::Sent::Later:
+                        again.push_front(index);
+                        takesMore = false;
+                        break;
+                    }
                 }
-            return;
-        }
-        // Every idle worker takes the next file; a path that is no readable regular file is answered here.
-        for (Worker& w : d->workers) {
-            while (w.index < 0 && next < paths.size()) {
-                const int index = next++;
-                const QByteArray& path = paths[index];
-                const QString shown = QString::fromUtf8(path);
-                struct stat st;
-                if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.constData(), R_OK) != 0) {
-                    done(index, failure(Status::Unreadable, shown, TR("not a readable regular file")));
-                    continue;
-                }
-                if (!d->send(w, path)) {
-                    done(index, failure(Status::ReaderStopped, shown,
-                                        TR("the reader program %1 could not be started").arg(readerProgram())));
-                    continue;
-                }
-                w.index = index;
-                w.shownPath = shown;
-                w.answer.clear();
-                w.deadline = d->options.timeLimitMs > 0 ? QDeadlineTimer(d->options.timeLimitMs)
-                                                         : QDeadlineTimer(QDeadlineTimer::Forever);
-                ++busy;
             }
         }
-        if (busy == 0)
+    };
+
+    while (filesLeft() || anyBusy() || !ready.empty()) {
+        if (cancelled()) {
+            endBusy();
+            return;
+        }
+        handOut();
+        if (!ready.empty()) {
+            const auto results = std::exchange(ready, {});
+            for (const auto& [index, result] : results) {
+                if (cancelled()) {
+                    endBusy();
+                    return;
+                }
+                done(index, result);
+            }
+            continue;
+        }
+        if (!anyBusy())
             continue;
 
         std::vector<pollfd> fds;
         std::vector<Worker*> polled;
         qint64 wait = progress ? CancelCheckMs : std::numeric_limits<int>::max();
         for (Worker& w : d->workers)
-            if (w.index >= 0) {
+            if (!w.jobs.empty()) {
                 fds.push_back({w.fd, POLLIN, 0});
                 polled.push_back(&w);
                 if (!w.deadline.isForever())
@@ -364,20 +440,35 @@ void TReaderPool::readFiles(const QList<QByteArray>& paths, const std::function<
         for (size_t i = 0; i < polled.size(); ++i) {
             Worker& w = *polled[i];
             if (n > 0 && fds[i].revents != 0) {
-                const auto took = d->take(w);
-                if (took == Private::Took::Answer) {
-                    const auto info = infoavi::fromBytes(w.answer.mid(4));
-                    if (info) {
-                        finish(w, ReadResultOf(*info));
-                        continue;
+                const bool open = d->receive(w);
+                // The answers that came in whole count even when the worker ended after them.
+                bool broken = false;
+                QByteArray payload;
+                for (;;) {
+                    const auto took = Private::nextAnswer(w, payload);
+                    if (took == Private::Took::Waiting)
+                        break;
+                    const auto info = took == Private::Took::Answer ? infoavi::fromBytes(payload) : std::nullopt;
+                    if (!info) {
+                        broken = true;
+                        break;
                     }
+                    const Job job = w.jobs.front();
+                    w.jobs.pop_front();
+                    // The worker goes on to the file waiting in its pipe: its time starts now.
+                    if (!w.jobs.empty())
+                        w.deadline = d->newDeadline();
+                    ready.emplace_back(job.index, ReadResultOf(*info));
                 }
-                if (took != Private::Took::Waiting) {
-                    stop(w);
+                if (broken || !open) {
+                    if (w.jobs.empty())
+                        Private::end(w); // ended with every file answered: a new one starts for the next
+                    else
+                        stop(w);
                     continue;
                 }
             }
-            if (w.deadline.hasExpired())
+            if (!w.jobs.empty() && w.deadline.hasExpired())
                 stop(w);
         }
     }

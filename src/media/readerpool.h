@@ -32,9 +32,11 @@ TReadResult ReadResultOf(const TInfoAvi& info);
 
 // Reads the technical data of video files in worker processes, so that a damaged file that crashes
 // the media library, or makes it run for minutes or take gigabytes, never takes the program with it.
-// The workers are long-lived (one media library object each, fed file names over a pipe); a worker
-// that crashes, overruns its time or memory limit or is cancelled is ended and replaced, and its file
-// is given as ReaderStopped. Use from one thread.
+// The workers are long-lived (one media library object each, fed file names over a pipe); each holds
+// a few files at once, so that it goes on to the next file without waiting for the caller. A worker
+// that crashes, overruns its time or memory limit or is cancelled is ended and replaced, and the file
+// it was reading is given as ReaderStopped; the files waiting for it go to another worker. The time
+// limit of a file starts when the worker begins it. Use from one thread.
 //
 // The workers are reelnook-reader processes (tools/reader), found beside the running program or named
 // by $REELNOOK_READER. Each gets the file's path as the bytes the file system holds, 32-bit
@@ -62,8 +64,9 @@ public:
     // The same for a path given as the bytes the file system holds, which need not be UTF-8.
     TReadResult readOneFile(const QByteArray& path);
     // Reads the files on all workers at once; done is called on the calling thread with each file's
-    // index in paths as its result arrives, in any order. Returns when every file is done, or early
-    // when progress reports a cancel (files not yet done are not reported).
+    // index in paths as its result arrives, in any order, once the workers have their next files.
+    // Returns when every file is done, or early when progress reports a cancel (files not yet done are
+    // not reported).
     void read(const QStringList& paths, const std::function<void(int index, const TReadResult& result)>& done,
               TProgress* progress = nullptr);
     void readFiles(const QList<QByteArray>& paths,
