@@ -2,6 +2,8 @@
 
 #include "app/aboutbox.h"
 #include "app/browse/diskfilterbar.h"
+#include "app/browse/moviedetails.h"
+#include "app/browse/moviesfilters.h"
 #include "app/browse/moviespage.h"
 #include "app/dbcontrols.h"
 #include "app/dbgrid.h"
@@ -190,6 +192,9 @@ void TfmDisks::createPages()
     connect(grAllMovie, &DBGrid::errorOccurred, this,
             [this](const QString& text) { Messages::errorLater(this, text); });
     connect(m_filterBar, &TDiskFilterBar::filterChanged, this, &TfmDisks::ApplyDiskFilter);
+    connect(m_moviesPage, &TMoviesPage::rebuildRequested, this, &TfmDisks::ApplyMoviesFilter);
+    connect(m_moviesPage->filters(), &TMoviesFilters::filterChanged, this, &TfmDisks::ApplyMoviesFilter);
+    connect(m_moviesPage->filters(), &TMoviesFilters::panelToggled, this, &TfmDisks::paFilterClick);
     // The record commands act on the list that has the focus: whatever bound them meanwhile (a catalogue
     // opened from a dialog, for one), they follow the focus once it moves or comes back to this window.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
@@ -353,6 +358,7 @@ bool TfmDisks::OpenCatalogue(const QString& path)
     runCommand(this, [this] {
         FillCategoryCombo();
         FillTypeCombo();
+        FillGenreCombo();
         m_disksPage->moviePanel()->refillLists();
     });
     m_filterBar->selectGivenOut();
@@ -460,6 +466,7 @@ void TfmDisks::PageControlChange()
     }
     m_moviesPageActive = movies;
     m_disksPage->moviePanel()->setDisksPageShown(!movies);
+    m_moviesPage->details()->setPageActive(movies);
     if (!movies)
         m_disksPage->grDisks()->setFocus();
     UpdateCounts();
@@ -482,6 +489,7 @@ void TfmDisks::enterDisksPage(bool fromMoviesPage)
         }
     });
     BindDatasetActions(m_dm.dsDisks);
+    ResetMoviesFilters();
     // The Movies page's own filters last only until the user comes back here. Its statement is rebuilt
     // when that page is shown again; until then the all-movies rows are not kept, which spares reading
     // a large catalogue's every movie while only the Disks page is in use.
@@ -521,6 +529,41 @@ void TfmDisks::RebuildMoviesQuery()
     if (!m_dm.isConnected())
         return;
     m_moviesPage->RebuildMoviesQuery(BuildDiskFilter(QStringLiteral("is")));
+}
+
+void TfmDisks::ApplyMoviesFilter()
+{
+    // The filters act on the all-movies rows, which are read only while the Movies page shows.
+    if (!isMoviesPageShown() || !m_dm.isConnected())
+        return;
+    runCommand(this, [this] { RebuildMoviesQuery(); });
+    UpdateCounts();
+}
+
+void TfmDisks::ResetMoviesFilters()
+{
+    m_moviesPage->filters()->rollInAll();
+    ApplyMoviesFilter();
+}
+
+void TfmDisks::paFilterClick(bool rolledOut)
+{
+    TDataSet* q = m_dm.qwMovies;
+    qint64 movie = 0;
+    if (!rolledOut && q->isActive() && q->recNo() >= 0)
+        movie = q->fieldValue(QStringLiteral("Films.Id")).toLongLong();
+    ApplyMoviesFilter();
+    if (!rolledOut && movie != 0 && q->isActive())
+        q->locate(QStringLiteral("Films.Id"), movie);
+}
+
+void TfmDisks::FillGenreCombo()
+{
+    QStringList names;
+    TDataSet* ds = m_dm.tbJanre;
+    for (int row = 0; ds->isActive() && row < ds->recordCount(); ++row)
+        names << ds->value(row, 0).toString();
+    m_moviesPage->filters()->setGenres(names);
 }
 
 void TfmDisks::UpdateCounts()
@@ -586,6 +629,7 @@ void TfmDisks::ReferenceListsClosed()
     runCommand(this, [this] {
         FillCategoryCombo();
         FillTypeCombo();
+        FillGenreCombo();
         m_disksPage->moviePanel()->refillLists();
     });
     // The disks, movies and roles show the lists as they are now; a pending row that cannot be saved
@@ -810,6 +854,7 @@ void TfmDisks::restoreSettings()
     const auto grids = findChildren<DBGrid*>();
     for (DBGrid* grid : grids)
         grid->restoreLayout(s, kSection, kClass);
+    m_moviesPage->restoreState(s, kSection);
 
     m_lang = s.readString(kSection, QStringLiteral("Lang"));
     m_base = s.readString(kSection, QStringLiteral("Base"));
@@ -873,6 +918,7 @@ void TfmDisks::saveSettings()
     const auto grids = findChildren<DBGrid*>();
     for (DBGrid* grid : grids)
         grid->saveLayout(s, kSection, kClass);
+    m_moviesPage->saveState(s, kSection);
     if (m_shown) {
         // Where the user put the splitters (a language change may have pushed them for a while).
         s.writeProperty(kSection, QStringLiteral("paRight.Width"), m_paRightWidth);

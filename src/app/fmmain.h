@@ -87,8 +87,13 @@ public:
     // After "List values" closed: the filter lists and the actor list refilled, the disks, movies and
     // roles read again with the first disk current, the disk filters released.
     void ReferenceListsClosed();
-    // Runs the all-movies query again for the disk filter and the Movies page's sort order.
+    // Runs the all-movies query again for the disk filter, the Movies page's filters and sort order.
     void RebuildMoviesQuery();
+    // RebuildMoviesQuery, then the counts.
+    void ApplyMoviesFilter();
+    // Rolls in the four filter panels of the Movies page (their settings stay for the next time).
+    void ResetMoviesFilters();
+    void FillGenreCombo();
 
     // The click on one of the Settings > "Language" entries: stores "Lang" and shows the window in the
     // entry's language.
@@ -121,6 +126,8 @@ private:
     void enterDisksPage(bool fromMoviesPage);
     bool enterMoviesPage();
     void afterFailedOpen();
+    // A filter panel of the Movies page was rolled in or out.
+    void paFilterClick(bool rolledOut);
     QAction* addOpenEntry(const QString& fileName);
     void syncOpenMenu();
     void openEntryClicked(QAction* entry);

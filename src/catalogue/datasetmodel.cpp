@@ -98,11 +98,16 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
     if (fi < 0)
         return {};
     QVariant v = m_ds->value(index.row(), fi);
+    const bool words = m_ds->fieldAt(fi).type == FieldType::Boolean &&
+                       m_columns[index.column()].displayFormat == QLatin1String("words");
     switch (role) {
-    case Qt::DisplayRole: return displayText(v, m_columns[index.column()].displayFormat);
+    case Qt::DisplayRole:
+        if (words)
+            return v.isNull() ? QString() : v.toBool() ? TR("True") : TR("False");
+        return displayText(v, m_columns[index.column()].displayFormat);
     case Qt::EditRole: return v;
     case Qt::CheckStateRole:
-        if (m_ds->fieldAt(fi).type == FieldType::Boolean)
+        if (m_ds->fieldAt(fi).type == FieldType::Boolean && !words)
             return v.toBool() ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::BackgroundRole: return background ? background(index.row(), index.column()) : QVariant();

@@ -16,7 +16,8 @@ struct GridColumnDef
     const char* title = ""; // English, marked with TRN(); shown in the interface language
     int width = 64;         // pixels; 0 keeps the view's default
     bool readOnly = false;
-    QString displayFormat;  // for dates: a QDateTime format such as "dd MMM yyyy"
+    QString displayFormat;  // for dates: a QDateTime format such as "dd MMM yyyy"; for a yes/no field
+                            // "words": the words for true and false instead of a check box
     bool editButton = false; // a "..." button in the current cell, for a value chosen in a dialog
 };
 

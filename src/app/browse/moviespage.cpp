@@ -1,9 +1,12 @@
 #include "app/browse/moviespage.h"
 
+#include "app/browse/moviedetails.h"
+#include "app/browse/moviesfilters.h"
 #include "app/dbgrid.h"
 #include "browse/moviesstatement.h"
 #include "app/uihelpers.h"
 #include "catalogue/datamodule.h"
+#include "catalogue/settings.h"
 #include "common/i18n.h"
 
 #include <QEvent>
@@ -50,16 +53,26 @@ TMoviesPage::TMoviesPage(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm
                            {QStringLiteral("BitRateAudio"), TRN("Audio Bitrate"), 69, true},
                            {QStringLiteral("CountTrack"), TRN("Audio Tracks"), 0, true},
                            {QStringLiteral("Rating"), TRN("Rating"), 46, true},
-                           {QStringLiteral("Mark"), TRN("Marking"), 64, true},
+                           {QStringLiteral("Mark"), TRN("Marking"), 64, true, QStringLiteral("words")},
                        });
     m_grAllMovie->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grAllMovie->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grAllMovie->dataModel()->background = [this](int row, int column) { return movieBackground(row, column); };
+    connect(m_grAllMovie, &DBGrid::titleClicked, this, &TMoviesPage::grAllMovieTitleClick);
 
     m_paFilters = new QWidget(m_splitter);
     m_paFilters->setObjectName(QStringLiteral("paFilters"));
     m_paFilters->setMinimumWidth(designedPx(this, 300));
     m_filtersLayout = new QVBoxLayout(m_paFilters);
     m_filtersLayout->setContentsMargins(0, 0, 0, 0);
+    m_filtersLayout->setSpacing(2);
+    m_filters = new TMoviesFilters(m_paFilters);
+    m_filtersLayout->addWidget(m_filters);
+    m_details = new TMovieDetails(dm, m_paFilters);
+    m_filtersLayout->addWidget(m_details, 1);
+    connect(m_filters, &TMoviesFilters::genreChosen, this, [this] { m_grAllMovie->setFocus(); });
+    // The letters and the field choices side by side need their room.
+    m_paFilters->setMinimumWidth(qMax(designedPx(this, 300), m_filters->minimumSizeHint().width()));
     m_splitter->addWidget(m_grAllMovie);
     m_splitter->addWidget(m_paFilters);
     m_splitter->setStretchFactor(0, 1);
@@ -79,6 +92,7 @@ TMoviesPage::TMoviesPage(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm
     layout->addWidget(m_paVisible);
     connect(m_btVisPanel, &QToolButton::clicked, this, &TMoviesPage::btVisPanelClick);
 
+    m_filterColumnAvailable = true;
     updateStrip();
 }
 
@@ -115,6 +129,70 @@ void TMoviesPage::RebuildMoviesQuery(const QString& diskCondition)
     q->close();
     q->setSql(MoviesStatement(diskCondition, m_sortField, m_sortAscending));
     q->open();
+}
+
+QString TMoviesPage::BuildMoviesFilter() const
+{
+    return {};
+}
+
+void TMoviesPage::grAllMovieTitleClick(int column)
+{
+    TDataSetModel* model = m_grAllMovie->dataModel();
+    const QString field = model->columns().value(column).field;
+    if (field.isEmpty())
+        return;
+    m_sortAscending = field == m_sortField ? !m_sortAscending : true;
+    m_sortField = field;
+    model->setSortColumn(column);
+    TDataSet* q = m_dm.qwMovies;
+    const QString movie = q->isActive() && q->recNo() >= 0 ? q->fieldText(QStringLiteral("Films.Id")) : QString();
+    emit rebuildRequested();
+    if (!movie.isEmpty())
+        q->locate(QStringLiteral("Films.Id"), movie.toLongLong());
+}
+
+QVariant TMoviesPage::movieBackground(int row, int column) const
+{
+    // A marked movie is sky blue but for its "Marking" cell; a disk without movies has no mark.
+    TDataSet* q = m_dm.qwMovies;
+    const QVariant mark = q->value(row, QStringLiteral("Mark"));
+    if (mark.isNull() || !mark.toBool())
+        return {};
+    if (m_grAllMovie->dataModel()->columns().value(column).field == QLatin1String("Mark"))
+        return {};
+    return QColor(166, 202, 240);
+}
+
+void TMoviesPage::saveState(TSettings& settings, const QString& section) const
+{
+    settings.writeProperty(section, QStringLiteral("paFilters.Visible"), m_filtersShown);
+    const int width = m_paFilters->isVisible() ? m_splitter->sizes().value(1) : m_storedFiltersWidth;
+    if (width > 0)
+        settings.writeProperty(section, QStringLiteral("paFilters.Width"), width);
+    m_details->saveState(settings, section);
+}
+
+void TMoviesPage::restoreState(const TSettings& settings, const QString& section)
+{
+    m_filtersShown = settings.readProperty(section, QStringLiteral("paFilters.Visible"), true).toBool();
+    m_storedFiltersWidth = settings.readProperty(section, QStringLiteral("paFilters.Width"), -1).toInt();
+    m_filtersWidthApplied = false;
+    m_details->restoreState(settings, section);
+    updateStrip();
+}
+
+void TMoviesPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The stored width of the filter column, once the page has its size.
+    if (!m_filtersWidthApplied && m_storedFiltersWidth > 0 && m_paFilters->isVisible() && isVisible()) {
+        const int total = m_splitter->width() - m_splitter->handleWidth();
+        if (total > m_storedFiltersWidth) {
+            m_splitter->setSizes({total - m_storedFiltersWidth, m_storedFiltersWidth});
+            m_filtersWidthApplied = true;
+        }
+    }
 }
 
 void TMoviesPage::changeEvent(QEvent* event)

@@ -10,6 +10,9 @@ namespace reelnook {
 
 class DBGrid;
 class TdmSource;
+class TMovieDetails;
+class TMoviesFilters;
+class TSettings;
 
 // The "Movies" page (tsFilms): every movie of the disks that the disk filter lets through, with its
 // disk, in the read-only grid grAllMovie over the all-movies query; on the right the filter column
@@ -28,6 +31,9 @@ public:
     QVBoxLayout* filtersLayout() const { return m_filtersLayout; }
     QWidget* paVisible() const { return m_paVisible; }
     QToolButton* btVisPanel() const { return m_btVisPanel; }
+    TMoviesFilters* filters() const { return m_filters; }
+    TMovieDetails* details() const { return m_details; }
+    bool areFiltersShown() const { return m_filtersShown; }
 
     void setFilterColumnAvailable(bool available);
     bool isFilterColumnAvailable() const { return m_filterColumnAvailable; }
@@ -40,15 +46,29 @@ public:
     bool sortAscending() const { return m_sortAscending; }
     void resetSort();
 
-    // Runs the all-movies query again with the disk filter's condition (the "is" form) in the sort
-    // order; its first row becomes current.
+    // Runs the all-movies query again with the disk filter's condition (the "is" form), the conditions
+    // of the filter panels, in the sort order; its first row becomes current.
     void RebuildMoviesQuery(const QString& diskCondition);
+    // The condition of the four filter panels, empty when none adds one.
+    QString BuildMoviesFilter() const;
+    // A click on a column title: the same column again reverses the order, another one sorts it
+    // ascending; the current movie stays current. Asks for the rows again through rebuildRequested.
+    void grAllMovieTitleClick(int column);
+
+    void saveState(TSettings& settings, const QString& section) const;
+    void restoreState(const TSettings& settings, const QString& section);
+
+signals:
+    // The statement must be run again (the window knows the disk filter), then the counts shown.
+    void rebuildRequested();
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void updateStrip();
+    QVariant movieBackground(int row, int column) const;
 
     TdmSource& m_dm;
     QSplitter* m_splitter;
@@ -57,7 +77,11 @@ private:
     QVBoxLayout* m_filtersLayout;
     QWidget* m_paVisible;
     QToolButton* m_btVisPanel;
+    TMoviesFilters* m_filters;
+    TMovieDetails* m_details;
     bool m_filterColumnAvailable = false;
+    int m_storedFiltersWidth = -1;
+    bool m_filtersWidthApplied = false;
     bool m_filtersShown = true;
     QString m_sortField = QStringLiteral("Number");
     bool m_sortAscending = false;
