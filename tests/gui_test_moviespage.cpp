@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -64,6 +65,7 @@ class MoviesPageTest : public QObject
 
 private slots:
     void titleClicksSortAndKeepTheCurrentMovie();
+    void rightDragMovesColumnWithoutSorting();
     void markedMoviesAndMarkWords();
     void rollingPanelsInKeepsMovieOutGoesToFirst();
     void disksPageTurnsFiltersOffAndKeepsSettings();
@@ -103,6 +105,32 @@ void MoviesPageTest::titleClicksSortAndKeepTheCurrentMovie()
     QCOMPARE(run.currentTitle(), QStringLiteral("Second movie"));
     QCOMPARE(run.w().statusText(1), QStringLiteral("4"));
     QVERIFY(run.log.errors.isEmpty());
+    QVERIFY(run.stop());
+}
+
+void MoviesPageTest::rightDragMovesColumnWithoutSorting()
+{
+    MoviesRun run;
+    QVERIFY(run.start());
+    QHeaderView* header = run.grid()->horizontalHeader();
+    QWidget* viewport = header->viewport();
+    const int title = run.column("NameMain");
+    QCOMPARE(header->visualIndex(title), 2);
+    const QStringList sorted = run.sqlLines();
+    const QPoint from(header->sectionViewportPosition(title) + 10, header->height() / 2);
+    const QPoint to(header->sectionViewportPosition(run.column("Number")) + 3, header->height() / 2);
+    // A right click alone sorts nothing.
+    QTest::mouseClick(viewport, Qt::RightButton, {}, from);
+    QCOMPARE(run.sqlLines(), sorted);
+    QTest::mousePress(viewport, Qt::RightButton, {}, from);
+    for (int step = 1; step <= 10; ++step) {
+        QMouseEvent move(QEvent::MouseMove, from + (to - from) * step / 10, viewport->mapToGlobal(from + (to - from) * step / 10),
+                         Qt::NoButton, Qt::RightButton, {});
+        QCoreApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, to);
+    QCOMPARE(header->visualIndex(title), 0);
+    QCOMPARE(run.sqlLines(), sorted);
     QVERIFY(run.stop());
 }
 

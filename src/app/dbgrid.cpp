@@ -144,6 +144,71 @@ private:
     DBGrid* m_grid;
 };
 
+namespace {
+
+// A column title dragged with the right mouse button moves its column, as one dragged with the left
+// does; a right click alone does nothing (a left click sorts).
+class RightDragMover : public QObject
+{
+public:
+    explicit RightDragMover(QHeaderView* header) : QObject(header), m_header(header)
+    {
+        header->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseButtonDblClick)
+            return false;
+        auto* me = static_cast<QMouseEvent*>(event);
+        QWidget* viewport = m_header->viewport();
+        const auto send = [&](QEvent::Type t, const QPointF& pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent synthetic(t, pos, viewport->mapToGlobal(pos), button, buttons, me->modifiers());
+            m_forwarding = true;
+            QCoreApplication::sendEvent(viewport, &synthetic);
+            m_forwarding = false;
+        };
+        if (m_forwarding || watched != viewport)
+            return false;
+        if (type == QEvent::MouseButtonPress && me->button() == Qt::RightButton) {
+            m_pressedAt = me->position();
+            m_pressed = true;
+            m_moving = false;
+            return true;
+        }
+        if (type == QEvent::MouseMove && m_pressed && (me->buttons() & Qt::RightButton)) {
+            if (!m_moving) {
+                if ((me->position() - m_pressedAt).manhattanLength() < QApplication::startDragDistance())
+                    return true;
+                m_moving = true;
+                send(QEvent::MouseButtonPress, m_pressedAt, Qt::LeftButton, Qt::LeftButton);
+            }
+            send(QEvent::MouseMove, me->position(), Qt::NoButton, Qt::LeftButton);
+            return true;
+        }
+        if ((type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) &&
+            me->button() == Qt::RightButton) {
+            if (m_moving && type == QEvent::MouseButtonRelease)
+                send(QEvent::MouseButtonRelease, me->position(), Qt::LeftButton, Qt::NoButton);
+            m_pressed = m_moving = false;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QHeaderView* m_header;
+    QPointF m_pressedAt;
+    bool m_pressed = false;
+    bool m_moving = false;
+    bool m_forwarding = false;
+};
+
+} // namespace
+
 DBGrid::DBGrid(const QString& name, QWidget* parent) : QTableView(parent)
 {
     setVerticalHeader(new DBGridIndicator(this));
@@ -157,6 +222,7 @@ DBGrid::DBGrid(const QString& name, QWidget* parent) : QTableView(parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setFixedWidth(14);
     horizontalHeader()->setSectionsMovable(true);
+    new RightDragMover(horizontalHeader());
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
     setAlternatingRowColors(false);
