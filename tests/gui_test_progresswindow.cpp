@@ -133,7 +133,7 @@ private slots:
         QVERIFY(!f.window->btCancel()->isEnabled());
     }
 
-    // What the window shows of each stage: the caption as its title, a busy bar while the count is not
+    // What the window shows of each stage: "Wait..." as its title and the stage's caption above the text, a busy bar while the count is not
     // known, the counters, the file (a long path cut so that the window keeps its width). A question
     // shows the state first and goes to the program's messages with the window as its parent.
     void showsTheStages()
@@ -143,11 +143,13 @@ private slots:
         w.begin(QStringLiteral("Looking for files"));
         QVERIFY(w.isVisible());
         QCOMPARE(QApplication::activeModalWidget(), &w);
-        QCOMPARE(w.windowTitle(), QStringLiteral("Looking for files"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Wait..."));
+        QCOMPARE(w.lbCaption()->text(), QStringLiteral("Looking for files"));
         QCOMPARE(w.pbProgress()->maximum(), 0);
         w.setCounter(kFound, 3);
         w.begin(kScanning, 10);
-        QCOMPARE(w.windowTitle(), kScanning);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Wait..."));
+        QCOMPARE(w.lbCaption()->text(), kScanning);
         QVERIFY(w.pbProgress()->maximum() > 0);
         QVERIFY(w.counterLabel(kFound));
         QCOMPARE(w.counterLabel(kFound)->text(), QStringLiteral("3"));

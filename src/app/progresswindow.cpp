@@ -26,8 +26,14 @@ TProgressWindow::TProgressWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ProgressWindow"));
     setWindowModality(Qt::ApplicationModal);
-    setWindowTitle(TR("Reelnook Keeper"));
+    setWindowTitle(TR("Wait..."));
 
+    m_lbCaption = new QLabel(this);
+    m_lbCaption->setObjectName(QStringLiteral("lbCaption"));
+    m_lbCaption->setTextFormat(Qt::PlainText);
+    QFont bold = m_lbCaption->font();
+    bold.setBold(true);
+    m_lbCaption->setFont(bold);
     m_lbText = new QLabel(this);
     m_lbText->setObjectName(QStringLiteral("lbText"));
     // A long path is cut in the middle instead of widening the window.
@@ -49,6 +55,7 @@ TProgressWindow::TProgressWindow(QWidget* parent) : QDialog(parent)
     buttons->addStretch(1);
     buttons->addWidget(m_btCancel);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_lbCaption);
     layout->addWidget(m_lbText);
     layout->addWidget(m_pbProgress);
     layout->addLayout(m_flCounters);
@@ -110,7 +117,8 @@ void TProgressWindow::pump(bool now)
 
 void TProgressWindow::showState()
 {
-    setWindowTitle(caption().isEmpty() ? TR("Reelnook Keeper") : caption());
+    m_lbCaption->setText(caption());
+    m_lbCaption->setVisible(!caption().isEmpty());
     const int width = std::max(m_lbText->width(), m_lbText->minimumWidth());
     m_lbText->setText(m_lbText->fontMetrics().elidedText(text(), Qt::ElideMiddle, width));
     if (total() > 0) {

@@ -41,6 +41,8 @@ public:
     static constexpr int pumpInterval = 50;
 
     QLabel* lbText() const { return m_lbText; }
+    // The stage's caption, in bold above the text ("Directory of searching:").
+    QLabel* lbCaption() const { return m_lbCaption; }
     QProgressBar* pbProgress() const { return m_pbProgress; }
     QPushButton* btCancel() const { return m_btCancel; }
     // The value label of a counter, nullptr while the window has not shown it.
@@ -59,6 +61,7 @@ private:
     // Shows the state and handles the pending events when the last round is pumpInterval old, or now.
     void pump(bool now);
 
+    QLabel* m_lbCaption;
     QLabel* m_lbText;
     QProgressBar* m_pbProgress;
     QFormLayout* m_flCounters;
