@@ -1,12 +1,13 @@
-// bench_movies CATALOGUE [--runs N] [--whole]
+// bench_movies CATALOGUE [--runs N] [--whole] [--only TEXT]
 //
 // What the Movies page costs on CATALOGUE (make a large one with gen_catalogue): for each of a set of
 // filters and sorts, the all-movies statement is built as the page builds it and the query run as the
 // page runs it; the figures are the time from the statement to the first screen of rows (40 rows of the
 // grid's 21 columns read, the current row's actors read), the number of rows, the time to scroll from
-// the first screen to the last one a screen at a time (the slowest screen and the whole walk), and the
-// process's resident memory. Each filter runs N times (default 3); the best and the worst run are shown.
-// --whole reads every row of the query at once, as the table object did before it read rows on demand.
+// the first screen to the last one a screen at a time (the slowest screen of the best run and the whole
+// walk), and the process's resident memory. Each filter runs N times (default 3); the best and the worst run are shown.
+// --whole reads every row of the query at once, as the table object did before it read rows on demand;
+// --only runs the filters whose name contains TEXT.
 #include "browse/diskfilter.h"
 #include "browse/moviesfilter.h"
 #include "browse/moviesstatement.h"
@@ -20,6 +21,7 @@
 #include <QTextStream>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 
@@ -34,6 +36,15 @@ constexpr int kScreenRows = 40;
 double ms(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Processor time of the process so far, in ms: on a busy machine the wall time also counts the waits
+// for a processor.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 QString fmt(double v, int decimals = 1)
@@ -90,9 +101,9 @@ QVector<Case> cases()
     Case byFile{QStringLiteral("all, by file name"), {}, {}, QStringLiteral("FileName"), true};
     list.push_back(byFile);
 
-    Case letter{QStringLiteral("letter A on title"), {}, {}};
+    Case letter{QStringLiteral("letter S on title"), {}, {}};
     letter.movies.alphaOn = true;
-    letter.movies.FilterLetter = QStringLiteral("A");
+    letter.movies.FilterLetter = QStringLiteral("S");
     list.push_back(letter);
     Case cyr{QStringLiteral("letter Т on title, by title"), {}, {}, QStringLiteral("NameMain"), true};
     cyr.movies.alphaOn = true;
@@ -163,8 +174,13 @@ int main(int argc, char** argv)
         args.remove(at, 2);
     }
     const bool whole = args.removeAll(QStringLiteral("--whole")) > 0;
+    QString only;
+    if (const int at = int(args.indexOf(QStringLiteral("--only"))); at >= 0 && at + 1 < args.size()) {
+        only = args[at + 1];
+        args.remove(at, 2);
+    }
     if (args.size() != 1) {
-        QTextStream(stderr) << "usage: bench_movies CATALOGUE [--runs N] [--whole]\n";
+        QTextStream(stderr) << "usage: bench_movies CATALOGUE [--runs N] [--whole] [--only TEXT]\n";
         return 2;
     }
     QTemporaryDir dir;
@@ -182,22 +198,28 @@ int main(int argc, char** argv)
         out << "catalogue: " << args[0] << ", rows read " << (whole ? "whole" : "on demand") << ", best and worst of "
             << runs << " runs\n";
         out << "resident memory with the catalogue open: " << fmt(rssMb()) << " MB\n\n";
+        out << "Times in ms: wall time, best / worst run, and in brackets the processor time of the best run.\n";
         out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                    .arg(QStringLiteral("filter / sort"), -34)
                    .arg(QStringLiteral("rows"), 7)
-                   .arg(QStringLiteral("first screen ms"), 17)
-                   .arg(QStringLiteral("slowest screen ms"), 18)
-                   .arg(QStringLiteral("scroll to end ms"), 17)
+                   .arg(QStringLiteral("first screen"), 24)
+                   .arg(QStringLiteral("slowest screen"), 15)
+                   .arg(QStringLiteral("scroll to the end"), 26)
                    .arg(QStringLiteral("memory MB"), 10);
 
+        bool firstQuery = true;
         for (const Case& c : cases()) {
-            QVector<double> first, slowest, walk;
+            if (!c.name.contains(only))
+                continue;
+            QVector<QPair<double, double>> first, walk; // wall, processor
+            QVector<double> slowest;
             int rows = 0;
             double memory = 0;
             for (int run = 0; run < runs; ++run) {
                 // Statement to first screen: what switching to the page, a filter or a sort costs.
                 QElapsedTimer t;
                 t.start();
+                double cpu = cpuMs();
                 const QString sql =
                     MoviesStatement(BuildDiskFilter(c.disks, QStringLiteral("is")),
                                     BuildMoviesFilter(c.movies, dm.database()), c.sort, c.ascending);
@@ -208,12 +230,18 @@ int main(int argc, char** argv)
                 for (const QString& f : MoviesGridFields())
                     fields << q->fieldIndex(f);
                 readScreen(q, fields, 0);
-                first << ms(t);
+                first.push_back({ms(t), cpuMs() - cpu});
                 rows = q->recordCount();
+                if (firstQuery) {
+                    out << "first query after opening (nothing of the catalogue read yet): " << fmt(first.last().first)
+                        << " ms (" << fmt(first.last().second) << ")\n";
+                    firstQuery = false;
+                }
 
                 // Scrolling to the end a screen at a time, and jumping to the last row.
                 double worst = 0;
                 t.restart();
+                cpu = cpuMs();
                 for (int top = 0; top < rows; top += kScreenRows) {
                     QElapsedTimer s;
                     s.start();
@@ -221,20 +249,22 @@ int main(int argc, char** argv)
                     worst = qMax(worst, ms(s));
                 }
                 q->last();
-                walk << ms(t);
+                walk.push_back({ms(t), cpuMs() - cpu});
                 slowest << worst;
                 memory = qMax(memory, rssMb());
             }
-            auto span = [](QVector<double> v) {
+            auto span = [](QVector<QPair<double, double>> v) {
                 std::sort(v.begin(), v.end());
-                return fmt(v.first()) + QStringLiteral(" / ") + fmt(v.last());
+                return fmt(v.first().first) + QStringLiteral(" / ") + fmt(v.last().first) + QStringLiteral(" (") +
+                       fmt(v.first().second) + QLatin1Char(')');
             };
+            std::sort(slowest.begin(), slowest.end());
             out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                        .arg(c.name, -34)
                        .arg(rows, 7)
-                       .arg(span(first), 17)
-                       .arg(span(slowest), 18)
-                       .arg(span(walk), 17)
+                       .arg(span(first), 24)
+                       .arg(fmt(slowest.first()), 15)
+                       .arg(span(walk), 26)
                        .arg(fmt(memory), 10);
             out.flush();
         }

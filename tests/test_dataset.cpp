@@ -481,16 +481,34 @@ void TestDataSet::onDemandSameAsWhole_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("split"); // the left join is read as its two parts
 
     const QString select = QStringLiteral("SELECT * FROM disks  LEFT JOIN films ON disks.id = films.idDisk \n");
-    QTest::addRow("all rows, by title") << select + QStringLiteral("\nORDER BY NameMain \n") << 301;
+    QTest::addRow("all rows, by title") << select + QStringLiteral("\nORDER BY NameMain \n") << 301 << true;
+    QTest::addRow("all rows, by title descending") << select + QStringLiteral("\nORDER BY NameMain \nDESC ") << 301
+                                                   << true;
     QTest::addRow("all rows, by disk number descending, then movie")
-        << select + QStringLiteral("\nORDER BY Number DESC, films.Id") << 301;
+        << select + QStringLiteral("\nORDER BY Number DESC, films.Id") << 301 << true;
     QTest::addRow("a condition on both tables")
-        << select + QStringLiteral("WHERE Family is NULL AND ((Mark = False)) \nORDER BY YearCreate, films.Id") << 75;
-    QTest::addRow("a condition no row meets") << select + QStringLiteral("WHERE (Films.Id in (-1)) \nORDER BY Number")
-                                              << 0;
-    QTest::addRow("one table") << QStringLiteral("SELECT * FROM Films WHERE Rating > 4 ORDER BY Info, Id") << 129;
+        << select + QStringLiteral("WHERE Family is NULL AND ((Mark = False)) \nORDER BY YearCreate, films.Id") << 75
+        << true;
+    QTest::addRow("a condition the disk without movies meets")
+        << select + QStringLiteral("WHERE Family is NULL AND ((Genres is NULL)) \nORDER BY Number DESC, Films.Id")
+        << 21 << true;
+    QTest::addRow("words of the statement in a quoted text and a sub-select")
+        << select + QStringLiteral("WHERE (NameMain LIKE '%'' ORDER BY x WHERE%') OR (Films.Id in (SELECT Id FROM Films "
+                                   "WHERE Id > 1290 ORDER BY Id)) OR \"Disks\".Id = 3\nORDER BY Films.Id DESC")
+        << 11 << true;
+    QTest::addRow("a condition no row meets")
+        << select + QStringLiteral("WHERE (Films.Id in (-1)) \nORDER BY Number, Films.Id") << 0 << true;
+    QTest::addRow("outer join spelt out") << QStringLiteral("SELECT * FROM Disks LEFT OUTER JOIN Films ON Disks.Id = "
+                                                            "Films.IdDisk WHERE Films.Id IS NULL OR Films.Id < 1010 "
+                                                            "ORDER BY Films.Id")
+                              << 10 << true;
+    QTest::addRow("an order by an expression")
+        << select + QStringLiteral("ORDER BY Rating * 2, Films.Id") << 301 << false;
+    QTest::addRow("one table") << QStringLiteral("SELECT * FROM Films WHERE Rating > 4 ORDER BY Info, Id") << 129
+                               << false;
 }
 
 // Read on demand, a query shows the same fields, rows and values (of the same types) as read whole, also
@@ -499,10 +517,14 @@ void TestDataSet::onDemandSameAsWhole()
 {
     QFETCH(QString, sql);
     QFETCH(int, rows);
+    QFETCH(bool, split);
     Fixture fx;
     manyMovies(fx, 300);
     auto whole = openQuery(fx, sql, false);
+    StatementLog log(fx.db);
     auto onDemand = openQuery(fx, sql, true);
+    QVERIFY(!log.run.isEmpty());
+    QCOMPARE(log.run.first().contains(QLatin1String(" UNION ALL ")), split);
     QVERIFY(!whole->readsOnDemand());
     QVERIFY(onDemand->readsOnDemand());
     QCOMPARE(whole->recordCount(), rows);

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <sqlite3.h>
 
+#include <optional>
+
 namespace reelnook {
 
 namespace {
@@ -28,6 +30,150 @@ void bindParams(Statement& st, const QVariantMap& params)
             // a parameter the statement does not use
         }
     }
+}
+
+// One read transaction around the lookups of a page: without it each lookup would be a transaction of
+// its own, taking and releasing the file's lock and checking the file for changes, which costs more
+// than the lookup. Inside a transaction someone else began, the lookups are part of it.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(sqlite3* db)
+        : m_db(db), m_began(sqlite3_get_autocommit(db) && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+    {
+    }
+    ~ReadTransaction()
+    {
+        if (m_began && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* m_db;
+    bool m_began;
+};
+
+// The clauses of a statement "SELECT * FROM A LEFT [OUTER] JOIN B ON on [WHERE where] [ORDER BY order]",
+// found outside quotes and parentheses; ok is false for a statement of any other form.
+struct LeftJoin
+{
+    bool ok = false;
+    QString left, right, on, where;
+    QStringList orderTerms; // "column" or "table.column"
+    QStringList orderDirections; // " DESC" or empty
+};
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+LeftJoin splitLeftJoin(const QString& sql)
+{
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*SELECT\\s+\\*\\s+FROM\\s+([A-Za-z_]\\w*)\\s+LEFT\\s+(?:OUTER\\s+)?JOIN\\s+([A-Za-z_]\\w*)"
+                       "\\s+ON\\s"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression term(QStringLiteral("^([A-Za-z_]\\w*(?:\\.[A-Za-z_]\\w*)?)(?:\\s+(ASC|DESC))?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    LeftJoin j;
+    const QRegularExpressionMatch m = head.match(sql);
+    if (!m.hasMatch())
+        return j;
+    j.left = m.captured(1);
+    j.right = m.captured(2);
+    const QString rest = sql.mid(m.capturedEnd(0));
+    // The words at the top level that end a clause; any other clause word makes the statement one this
+    // does not take apart.
+    qsizetype where = -1, order = -1;
+    int depth = 0;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const QChar c = rest[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype close = rest.indexOf(c, i + 1);
+            if (close < 0)
+                return j;
+            i = close; // a doubled quote is two quoted texts in a row, which is the same here
+            continue;
+        }
+        if (c == QLatin1Char('(')) {
+            ++depth;
+            continue;
+        }
+        if (c == QLatin1Char(')')) {
+            --depth;
+            continue;
+        }
+        if ((c == QLatin1Char('-') && rest.mid(i, 2) == QLatin1String("--")) ||
+            (c == QLatin1Char('/') && rest.mid(i, 2) == QLatin1String("/*")) || c == QLatin1Char(';'))
+            return j;
+        if (depth != 0 || !isWordChar(c) || (i > 0 && isWordChar(rest[i - 1])))
+            continue;
+        qsizetype end = i;
+        while (end < rest.size() && isWordChar(rest[end]))
+            ++end;
+        const QString word = rest.mid(i, end - i).toUpper();
+        if (word == QLatin1String("WHERE") && where < 0 && order < 0)
+            where = i;
+        else if (word == QLatin1String("ORDER") && order < 0)
+            order = i;
+        else if (word == QLatin1String("JOIN") || word == QLatin1String("GROUP") || word == QLatin1String("HAVING") ||
+                 word == QLatin1String("LIMIT") || word == QLatin1String("UNION") || word == QLatin1String("EXCEPT") ||
+                 word == QLatin1String("INTERSECT") || word == QLatin1String("WINDOW") ||
+                 word == QLatin1String("WHERE") || word == QLatin1String("ORDER"))
+            return j;
+        i = end - 1;
+    }
+    const qsizetype onEnd = where >= 0 ? where : order >= 0 ? order : rest.size();
+    j.on = rest.left(onEnd).trimmed();
+    if (where >= 0)
+        j.where = rest.mid(where + 5, (order >= 0 ? order : rest.size()) - where - 5).trimmed();
+    if (order >= 0) {
+        static const QRegularExpression by(QStringLiteral("^ORDER\\s+BY\\s"), QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch b = by.match(rest.mid(order));
+        if (!b.hasMatch())
+            return j;
+        for (const QString& t : rest.mid(order + b.capturedEnd(0)).split(QLatin1Char(','))) {
+            const QRegularExpressionMatch tm = term.match(t.simplified());
+            if (!tm.hasMatch())
+                return j;
+            j.orderTerms << tm.captured(1);
+            j.orderDirections << (tm.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0
+                                      ? QStringLiteral(" DESC")
+                                      : QString());
+        }
+    }
+    j.ok = !j.on.isEmpty() && (where < 0 || !j.where.isEmpty());
+    return j;
+}
+
+// The identities of the rows of "A LEFT JOIN B", selected as the rows that have a B row (an inner join,
+// in which the database may walk B in its stored order and look each A row up by its identity) and then
+// the A rows without one. Walking A and looking up its B rows would visit B in the order of A, which for
+// movies and their disks means a lookup in the middle of the movies for every movie. The sort columns
+// are selected too, as a compound statement is ordered by its own columns.
+QString splitKeyStatement(const LeftJoin& j, const QStringList& keyColumns)
+{
+    QString columns = keyColumns.join(QStringLiteral(", "));
+    for (int i = 0; i < j.orderTerms.size(); ++i)
+        columns += QStringLiteral(", ") + j.orderTerms[i] + QStringLiteral(" AS rn_order_%1").arg(i);
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + j.right + QStringLiteral(" JOIN ") +
+                  j.left + QStringLiteral(" ON ") + j.on;
+    if (!j.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + j.where;
+    sql += QStringLiteral(" UNION ALL SELECT ") + columns + QStringLiteral(" FROM ") + j.left +
+           QStringLiteral(" LEFT JOIN ") + j.right + QStringLiteral(" ON ") + j.on + QStringLiteral(" WHERE ") + j.right +
+           QStringLiteral(".rowid IS NULL");
+    if (!j.where.isEmpty())
+        sql += QStringLiteral(" AND (") + j.where + QLatin1Char(')');
+    QStringList order;
+    for (int i = 0; i < j.orderTerms.size(); ++i)
+        order << QStringLiteral("rn_order_%1").arg(i) + j.orderDirections[i];
+    if (!order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    return sql;
 }
 
 } // namespace
@@ -77,12 +223,27 @@ std::unique_ptr<KeyedRows> KeyedRows::read(Database* db, const QString& sql, con
                       quoteIdent(t.name) + QStringLiteral(" WHERE rowid = ?");
     }
 
-    QString keySql = sql;
-    keySql.replace(m.capturedStart(1), 1, keyColumns.join(QStringLiteral(", ")));
+    // The statement with the identities for its columns; a left join of two tables split in two.
+    QString plainSql = sql;
+    plainSql.replace(m.capturedStart(1), 1, keyColumns.join(QStringLiteral(", ")));
+    QStringList keySqls;
+    if (const LeftJoin j = splitLeftJoin(sql); j.ok && rows->m_tables.size() == 2)
+        keySqls << splitKeyStatement(j, keyColumns);
+    keySqls << plainSql;
     const int tables = int(rows->m_tables.size());
     try {
-        Statement st = db->prepare(keySql, false);
-        if (st.columnCount() != tables)
+        std::optional<Statement> prepared;
+        for (const QString& keySql : std::as_const(keySqls)) {
+            try {
+                prepared.emplace(db->prepare(keySql, false));
+                break;
+            } catch (const Error&) {
+                if (&keySql == &keySqls.last())
+                    throw;
+            }
+        }
+        Statement& st = *prepared;
+        if (st.columnCount() < tables)
             return nullptr;
         bindParams(st, params);
         sqlite3_stmt* h = st.handle();
@@ -151,6 +312,7 @@ const KeyedRows::Page* KeyedRows::page(int index) const
     const qsizetype width = m_fields.size();
     auto* p = new Page(rows * width);
     try {
+        ReadTransaction transaction(m_db->handle());
         for (int t = 0; t < m_tables.size(); ++t) {
             const Table& table = m_tables[t];
             if (table.columns.isEmpty())
