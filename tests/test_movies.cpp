@@ -158,6 +158,9 @@ class TestMovies : public QObject
     Q_OBJECT
 
 private slots:
+    void likeComparison_data();
+    void likeComparison();
+    void likeWithPatternsPerRow();
     void fieldNames();
     void conditions_data();
     void conditions();
@@ -172,6 +175,86 @@ private slots:
     void actorsBeyondTheBound();
     void conditionOfUserTextStaysAValue();
 };
+
+void TestMovies::likeComparison_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("escape"); // empty: none
+    QTest::addColumn<bool>("matches");
+
+    const struct
+    {
+        const char* name;
+        const char* text;
+        const char* pattern;
+        const char* escape;
+        bool matches;
+    } cases[] = {
+        {"same", "abc", "abc", "", true},
+        {"shorter pattern", "abc", "ab", "", false},
+        {"longer pattern", "ab", "abc", "", false},
+        {"both empty", "", "", "", true},
+        {"empty text, any run", "", "%", "", true},
+        {"empty text, one character", "", "_", "", false},
+        {"runs in a row", "a", "%%", "", true},
+        {"run inside", "abc", "a%c", "", true},
+        {"run inside, wrong end", "abc", "a%b", "", false},
+        {"run first, end found late", "abcbc", "%bc", "", true},
+        {"several runs, either case", "aXbXc", "%x%X%", "", true},
+        {"more letters than the text has", "aaa", "%a%a%a%a%", "", false},
+        {"one character after a run", "abc", "%_c", "", true},
+        {"Russian inside", "Ёлки-палки", "%ЛКИ-П%", "", true},
+        {"Russian one character each", "Ёлки", "ё___", "", true},
+        {"Russian one character too few", "Ёлки", "ё__", "", false},
+        {"Ukrainian capitals", "їжак і ґава", "ЇЖАК І Ґ%", "", true},
+        {"outside the basic plane is one character", "\xF0\x9F\x98\x80x", "_X", "", true},
+        {"escaped percent", "100%", "100!%", "!", true},
+        {"escaped percent is no run", "1000", "100!%", "!", false},
+        {"escaped underscore", "a_b", "a!_b", "!", true},
+        {"escaped underscore is no wildcard", "axb", "a!_b", "!", false},
+        {"escape at the end is itself", "ab!", "ab!", "!", true},
+    };
+    for (const auto& c : cases)
+        QTest::addRow("%s", c.name) << QString::fromUtf8(c.text) << QString::fromUtf8(c.pattern)
+                                    << QString::fromUtf8(c.escape) << c.matches;
+}
+
+// The comparison every text filter relies on: LIKE with "%" and "_", every letter without regard to case.
+void TestMovies::likeComparison()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(QString, escape);
+    QFETCH(bool, matches);
+    Catalogue c;
+    const QString sql = escape.isEmpty() ? QStringLiteral("SELECT ? LIKE ?") : QStringLiteral("SELECT ? LIKE ? ESCAPE ?");
+    QVariantList params{text, pattern};
+    if (!escape.isEmpty())
+        params << escape;
+    QCOMPARE(test::scalar(c.db, sql, params), matches ? 1 : 0);
+    // The same pattern against several rows, as a filter runs it.
+    c.db.exec(QStringLiteral("CREATE TEMP TABLE probe (t TEXT)"));
+    for (int i = 0; i < 3; ++i)
+        test::scalar(c.db, QStringLiteral("INSERT INTO probe VALUES (?)"), {i == 1 ? QVariant() : QVariant(text)});
+    QCOMPARE(test::scalar(c.db, QStringLiteral("SELECT count(*) FROM probe WHERE t LIKE ") + quotedStr(pattern) +
+                                    (escape.isEmpty() ? QString() : QStringLiteral(" ESCAPE ") + quotedStr(escape))),
+             matches ? 2 : 0);
+}
+
+// A pattern that changes from row to row is compared as it is on each row.
+void TestMovies::likeWithPatternsPerRow()
+{
+    Catalogue c;
+    QCOMPARE(test::scalar(c.db, QStringLiteral("SELECT count(*) FROM (VALUES ('apple', 'A%'), ('pear', 'A%'), "
+                                               "('Ёж', 'ё_'), ('ёж', 'Ё'), ('x', NULL), (NULL, '%'), ('b', '_'))"
+                                               " WHERE column1 LIKE column2")),
+             3);
+    QCOMPARE(test::scalar(c.db, QStringLiteral("SELECT count(*) FROM (VALUES ('a%b', 'a|%b', '|'), ('axb', 'a|%b', '|'),"
+                                               " ('a%b', 'a#%b', '#')) WHERE column1 LIKE column2 ESCAPE column3")),
+             2);
+    QVERIFY(test::firstText(c.db, QStringLiteral("SELECT typeof(NULL LIKE 'a')")) == QLatin1String("null"));
+}
 
 void TestMovies::fieldNames()
 {
