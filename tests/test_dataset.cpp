@@ -6,7 +6,9 @@
 #include "helpers/testenv.h"
 
 #include <QDateTime>
+#include <QSignalSpy>
 #include <memory>
+#include <sqlite3.h>
 #include <vector>
 #include <QTest>
 
@@ -101,6 +103,14 @@ private slots:
     void detailOfNewMaster();
     void lookupColumns();
     void queryTellsIdsApart();
+
+    void onDemandSameAsWhole_data();
+    void onDemandSameAsWhole();
+    void onDemandNavigation();
+    void onDemandReadsMemoOnlyWhenAsked();
+    void onDemandOtherStatementsReadWhole_data();
+    void onDemandOtherStatementsReadWhole();
+    void onDemandRefresh();
 
     void editCancelRestores();
     void insertCancelDropsRow();
@@ -390,6 +400,310 @@ void TestDataSet::queryTellsIdsApart()
     QVERIFY(all.value(2, QStringLiteral("Films.Id")).isNull());
     QVERIFY(all.value(2, QStringLiteral("NameMain")).isNull());
     QVERIFY_THROWS_EXCEPTION(Error, all.edit());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Queries read on demand
+
+namespace {
+
+// Three disks, the third without movies, and `movies` movies on the first two with every kind of value
+// (texts in two scripts, times, dates, marks, memos) and nulls between them.
+void manyMovies(Fixture& fx, int movies)
+{
+    fx.db.exec(QStringLiteral("INSERT INTO Disks (Id, Number, Name, Family, DateOfLoan) VALUES "
+                              "(1, 5, 'Disk one', 'Ann', '2024-02-29 13:45:00'), (2, 7, 'Диск два', NULL, NULL),"
+                              "(3, 9, 'No movies', NULL, NULL)"));
+    fx.db.transaction([&] {
+        for (int i = 1; i <= movies; ++i) {
+            Statement st = fx.db.prepare(
+                QStringLiteral("INSERT INTO Films (Id, IdDisk, NameMain, Genres, YearCreate, LengthFilm, Mark, "
+                               "Rating, Info, OpenDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            st.bind(1, 1000 + i)
+                .bind(2, i % 3 == 0 ? 2 : 1)
+                .bind(3, i % 2 ? QStringLiteral("Movie %1").arg(i, 3, 10, QLatin1Char('0'))
+                               : QStringLiteral("Фильм %1").arg(i, 3, 10, QLatin1Char('0')))
+                .bind(4, i % 5 == 0 ? QVariant() : QVariant(QStringLiteral("Drama")))
+                .bind(5, 1900 + i % 120)
+                .bind(6, QStringLiteral("01:%1:00").arg(i % 60, 2, 10, QLatin1Char('0')))
+                .bind(7, i % 4 == 0 ? 1 : 0)
+                .bind(8, i % 7 == 0 ? QVariant() : QVariant(i % 10))
+                .bind(9, i % 3 == 1 ? QVariant(QStringLiteral("Story %1 ").arg(i).repeated(40)) : QVariant())
+                .bind(10, i % 6 == 0 ? QVariant(QStringLiteral("2023-01-%1 10:00:00").arg(1 + i % 28, 2, 10,
+                                                                                             QLatin1Char('0')))
+                                     : QVariant());
+            st.run();
+        }
+    });
+}
+
+std::unique_ptr<TDataSet> openQuery(Fixture& fx, const QString& sql, bool onDemand)
+{
+    auto q = std::make_unique<TDataSet>(&fx.db, QStringLiteral("qwMovies"));
+    q->setRowsOnDemand(onDemand);
+    q->setSql(sql);
+    q->open();
+    return q;
+}
+
+// The statements a connection has run (stepped), in order.
+struct StatementLog
+{
+    QStringList run;
+    sqlite3* handle;
+    explicit StatementLog(Database& db) : handle(db.handle())
+    {
+        sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &StatementLog::trace, this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(handle, 0, nullptr, nullptr); }
+    StatementLog(const StatementLog&) = delete;
+    StatementLog& operator=(const StatementLog&) = delete;
+    static int trace(unsigned, void* self, void* stmt, void*)
+    {
+        static_cast<StatementLog*>(self)->run << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+        return 0;
+    }
+    // The statements that read the Info memo: those that name it and those that select every column.
+    QStringList readingMemo() const
+    {
+        QStringList out;
+        for (const QString& sql : run)
+            if (sql.contains(QLatin1String("Info"), Qt::CaseInsensitive) ||
+                sql.simplified().startsWith(QLatin1String("SELECT *"), Qt::CaseInsensitive))
+                out << sql;
+        return out;
+    }
+};
+
+} // namespace
+
+void TestDataSet::onDemandSameAsWhole_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("split"); // the left join is read as its two parts
+
+    const QString select = QStringLiteral("SELECT * FROM disks  LEFT JOIN films ON disks.id = films.idDisk \n");
+    QTest::addRow("all rows, by title") << select + QStringLiteral("\nORDER BY NameMain \n") << 301 << true;
+    QTest::addRow("all rows, by title descending") << select + QStringLiteral("\nORDER BY NameMain \nDESC ") << 301
+                                                   << true;
+    QTest::addRow("all rows, by disk number descending, then movie")
+        << select + QStringLiteral("\nORDER BY Number DESC, films.Id") << 301 << true;
+    QTest::addRow("a condition on both tables")
+        << select + QStringLiteral("WHERE Family is NULL AND ((Mark = False)) \nORDER BY YearCreate, films.Id") << 75
+        << true;
+    QTest::addRow("a condition the disk without movies meets")
+        << select + QStringLiteral("WHERE Family is NULL AND ((Genres is NULL)) \nORDER BY Number DESC, Films.Id")
+        << 21 << true;
+    QTest::addRow("words of the statement in a quoted text and a sub-select")
+        << select + QStringLiteral("WHERE (NameMain LIKE '%'' ORDER BY x WHERE%') OR (Films.Id in (SELECT Id FROM Films "
+                                   "WHERE Id > 1290 ORDER BY Id)) OR \"Disks\".Id = 3\nORDER BY Films.Id DESC")
+        << 11 << true;
+    QTest::addRow("a condition no row meets")
+        << select + QStringLiteral("WHERE (Films.Id in (-1)) \nORDER BY Number, Films.Id") << 0 << true;
+    QTest::addRow("outer join spelt out") << QStringLiteral("SELECT * FROM Disks LEFT OUTER JOIN Films ON Disks.Id = "
+                                                            "Films.IdDisk WHERE Films.Id IS NULL OR Films.Id < 1010 "
+                                                            "ORDER BY Films.Id")
+                              << 10 << true;
+    QTest::addRow("an order by an expression")
+        << select + QStringLiteral("ORDER BY Rating * 2, Films.Id") << 301 << false;
+    QTest::addRow("one table") << QStringLiteral("SELECT * FROM Films WHERE Rating > 4 ORDER BY Info, Id") << 129
+                               << false;
+}
+
+// Read on demand, a query shows the same fields, rows and values (of the same types) as read whole, also
+// across the pages in which it reads them.
+void TestDataSet::onDemandSameAsWhole()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, rows);
+    QFETCH(bool, split);
+    Fixture fx;
+    manyMovies(fx, 300);
+    auto whole = openQuery(fx, sql, false);
+    StatementLog log(fx.db);
+    auto onDemand = openQuery(fx, sql, true);
+    QVERIFY(!log.run.isEmpty());
+    QCOMPARE(log.run.first().contains(QLatin1String(" UNION ALL ")), split);
+    QVERIFY(!whole->readsOnDemand());
+    QVERIFY(onDemand->readsOnDemand());
+    QCOMPARE(whole->recordCount(), rows);
+    QCOMPARE(onDemand->recordCount(), rows);
+    QCOMPARE(onDemand->isEmpty(), rows == 0);
+    QCOMPARE(onDemand->recNo(), rows ? 0 : -1);
+    QCOMPARE(onDemand->fieldCount(), whole->fieldCount());
+    for (int f = 0; f < whole->fieldCount(); ++f) {
+        QCOMPARE(onDemand->fieldAt(f).name, whole->fieldAt(f).name);
+        QCOMPARE(onDemand->fieldAt(f).table, whole->fieldAt(f).table);
+    }
+    // From the last row back, so that pages are read out of order.
+    for (int r = rows - 1; r >= 0; --r)
+        for (int f = 0; f < whole->fieldCount(); ++f) {
+            const QVariant a = whole->value(r, f), b = onDemand->value(r, f);
+            if (a != b || a.typeId() != b.typeId())
+                QFAIL(qPrintable(QStringLiteral("row %1, %2.%3: %4 read whole, %5 on demand")
+                                     .arg(r)
+                                     .arg(whole->fieldAt(f).table, whole->fieldAt(f).name, a.toString(), b.toString())));
+        }
+    QVERIFY(onDemand->value(rows, 0).isNull());
+    QVERIFY(onDemand->value(-1, 0).isNull());
+}
+
+void TestDataSet::onDemandNavigation()
+{
+    Fixture fx;
+    manyMovies(fx, 300);
+    auto q = openQuery(fx, QStringLiteral("SELECT * FROM disks LEFT JOIN films ON disks.id = films.idDisk "
+                                          "ORDER BY Number DESC, films.Id"),
+                       true);
+    QVERIFY(q->readsOnDemand());
+    QSignalSpy moved(q.get(), &TDataSet::currentChanged);
+    // The disk without movies comes first, with its own values and null movie values.
+    QCOMPARE(q->recNo(), 0);
+    QVERIFY(q->bof());
+    QCOMPARE(q->fieldValue(QStringLiteral("Disks.Id")).toInt(), 3);
+    QVERIFY(q->fieldValue(QStringLiteral("Films.Id")).isNull());
+    QCOMPARE(q->fieldText(QStringLiteral("Name")), QStringLiteral("No movies"));
+
+    q->last();
+    QCOMPARE(q->recNo(), 300);
+    QVERIFY(q->eof());
+    QCOMPARE(q->fieldValue(QStringLiteral("Films.Id")).toInt(), 1299);
+    q->prior();
+    QCOMPARE(q->fieldValue(QStringLiteral("Films.Id")).toInt(), 1298);
+    q->first();
+    q->next();
+    QCOMPARE(q->fieldValue(QStringLiteral("Films.Id")).toInt(), 1003); // disk 2's first movie
+    QCOMPARE(q->fieldText(QStringLiteral("Name")), QStringLiteral("Диск два"));
+    QCOMPARE(moved.size(), 4);
+
+    // Identities are found without reading rows; other fields by their values.
+    QVERIFY(q->locate(QStringLiteral("Films.Id"), 1250));
+    QCOMPARE(q->fieldText(QStringLiteral("NameMain")), QStringLiteral("Фильм 250"));
+    QVERIFY(q->locate(QStringLiteral("films.id"), QStringLiteral("1001")));
+    QCOMPARE(q->fieldValue(QStringLiteral("Disks.Id")).toInt(), 1);
+    QVERIFY(q->locate(QStringLiteral("Disks.Id"), 2));
+    QCOMPARE(q->recNo(), 1);
+    QVERIFY(q->locate(QStringLiteral("NameMain"), QStringLiteral("Movie 299")));
+    QCOMPARE(q->fieldValue(QStringLiteral("Films.Id")).toInt(), 1299);
+    const int at = q->recNo();
+    QVERIFY(!q->locate(QStringLiteral("Films.Id"), 999));
+    QVERIFY(!q->locate(QStringLiteral("Films.Id"), QVariant()));
+    QVERIFY(!q->locate(QStringLiteral("Films.Id"), QStringLiteral("not a number")));
+    QVERIFY(!q->locate(QStringLiteral("NameMain"), QStringLiteral("movie 299"))); // exact text
+    QCOMPARE(q->recNo(), at);
+    QVERIFY_THROWS_EXCEPTION(Error, q->locate(QStringLiteral("Nothing"), 1));
+    QVERIFY_THROWS_EXCEPTION(Error, q->edit());
+
+    q->close();
+    QCOMPARE(q->recordCount(), 0);
+    QVERIFY(!q->readsOnDemand());
+    QVERIFY(q->value(0, 0).isNull());
+}
+
+// Scrolling through the rows and reading every column the grid shows reads no memo; the memo of a row
+// is read when asked for, for that row alone.
+void TestDataSet::onDemandReadsMemoOnlyWhenAsked()
+{
+    Fixture fx;
+    manyMovies(fx, 300);
+    const QString sql = QStringLiteral("SELECT * FROM disks  LEFT JOIN films ON disks.id = films.idDisk \n"
+                                       "WHERE (Genres LIKE '%dram%') \nORDER BY NameMain ");
+    for (bool onDemand : {false, true}) {
+        StatementLog log(fx.db);
+        auto q = openQuery(fx, sql, onDemand);
+        const int info = q->fieldIndex(QStringLiteral("Info"));
+        QVERIFY(info >= 0);
+        for (int r = 0; r < q->recordCount(); ++r)
+            for (int f = 0; f < q->fieldCount(); ++f)
+                if (f != info)
+                    q->value(r, f);
+        if (!onDemand) {
+            QVERIFY(!log.readingMemo().isEmpty()); // read whole, every memo is read
+            continue;
+        }
+        QCOMPARE(log.readingMemo(), QStringList());
+        QVERIFY(log.run.size() > 2); // the identities, then pages
+        // Films 1001, 1004, ... have a description; 1002 has none.
+        QVERIFY(q->locate(QStringLiteral("Films.Id"), 1004));
+        QCOMPARE(q->fieldText(QStringLiteral("Info")), QStringLiteral("Story 4 ").repeated(40));
+        QCOMPARE(log.readingMemo().size(), 1);
+        QCOMPARE(q->fieldText(QStringLiteral("Info")), QStringLiteral("Story 4 ").repeated(40));
+        QCOMPARE(log.readingMemo().size(), 1); // kept for the row asked last
+        QVERIFY(q->locate(QStringLiteral("Films.Id"), 1002));
+        QVERIFY(q->fieldValue(QStringLiteral("Info")).isNull());
+        QCOMPARE(log.readingMemo().size(), 2);
+    }
+}
+
+void TestDataSet::onDemandOtherStatementsReadWhole_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("onDemand");
+    QTest::addColumn<int>("rows");
+
+    QTest::addRow("chosen columns") << QStringLiteral("SELECT Films.NameMain, Disks.Number FROM Disks JOIN Films ON "
+                                                      "Disks.Id = Films.IdDisk")
+                                    << false << 300;
+    QTest::addRow("a table under another name") << QStringLiteral("SELECT * FROM Films f WHERE f.Mark = 1") << false
+                                                << 75;
+    QTest::addRow("every column and an expression")
+        << QStringLiteral("SELECT * , Rating * 2 AS Twice FROM Films WHERE Rating = 3") << false << 26;
+    QTest::addRow("a count") << QStringLiteral("SELECT count(*) FROM Films") << false << 1;
+    QTest::addRow("lower-case select, parameter")
+        << QStringLiteral("select  *  from Roles where IDFilms = :films_id order by NameAct") << true << 2;
+    QTest::addRow("parameter of the all-movies form")
+        << QStringLiteral("SELECT * FROM disks LEFT JOIN films ON disks.id = films.idDisk WHERE disks.Id = :films_id")
+        << true << 0;
+}
+
+void TestDataSet::onDemandOtherStatementsReadWhole()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, onDemand);
+    QFETCH(int, rows);
+    Fixture fx;
+    manyMovies(fx, 300);
+    fx.db.exec(QStringLiteral("INSERT INTO Roles (IDFilms, NameAct) VALUES (1007, 'B'), (1007, 'A'), (1008, 'C')"));
+    auto whole = openQuery(fx, sql, false);
+    TDataSet q(&fx.db, QStringLiteral("qwMovies"));
+    q.setRowsOnDemand(true);
+    q.setSql(sql);
+    q.setParam(QStringLiteral("films_id"), 1007);
+    q.open();
+    QCOMPARE(q.readsOnDemand(), onDemand);
+    QCOMPARE(q.recordCount(), rows);
+    if (!sql.contains(QLatin1String(":films_id"))) {
+        QCOMPARE(whole->recordCount(), rows);
+        for (int r = 0; r < rows; ++r)
+            for (int f = 0; f < q.fieldCount(); ++f)
+                QCOMPARE(q.value(r, f), whole->value(r, f));
+    } else if (rows) {
+        QCOMPARE(q.value(0, QStringLiteral("NameAct")).toString(), QStringLiteral("A"));
+        QCOMPARE(q.value(1, QStringLiteral("NameAct")).toString(), QStringLiteral("B"));
+    }
+}
+
+// Re-reading runs the statement again: new rows and changed values show, and the current row stays.
+void TestDataSet::onDemandRefresh()
+{
+    Fixture fx;
+    manyMovies(fx, 200);
+    auto q = openQuery(fx, QStringLiteral("SELECT * FROM disks LEFT JOIN films ON disks.id = films.idDisk "
+                                          "ORDER BY films.Id"),
+                       true);
+    QCOMPARE(q->recordCount(), 201);
+    q->moveTo(149);
+    QCOMPARE(q->fieldText(QStringLiteral("NameMain")), QStringLiteral("Movie 149"));
+    fx.db.exec(QStringLiteral("UPDATE Films SET NameMain = 'Changed' WHERE Id = 1149;"
+                              "INSERT INTO Films (Id, IdDisk, NameMain) VALUES (2000, 2, 'New')"));
+    q->refresh();
+    QCOMPARE(q->recordCount(), 202);
+    QCOMPARE(q->recNo(), 149);
+    QCOMPARE(q->fieldText(QStringLiteral("NameMain")), QStringLiteral("Changed"));
+    q->last();
+    QCOMPARE(q->fieldText(QStringLiteral("NameMain")), QStringLiteral("New"));
+    QCOMPARE(q->fieldValue(QStringLiteral("Disks.Id")).toInt(), 2);
 }
 
 // ---------------------------------------------------------------------------------------------------

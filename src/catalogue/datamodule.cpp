@@ -49,6 +49,8 @@ TdmSource::TdmSource(QObject* parent) : QObject(parent)
     tbRoles->setMasterLink(tbMovies, QStringLiteral("Id"));
 
     qwMovies = makeQuery(QStringLiteral("qwMovies"), initialMoviesSql());
+    // Every movie of the catalogue: read as the grid shows them, not all at once.
+    qwMovies->setRowsOnDemand(true);
     qwActors = makeQuery(QStringLiteral("qwActors"),
                          QStringLiteral("SELECT * FROM Roles WHERE IDFilms = :films_id ORDER BY NameAct"));
     qwCover = makeQuery(QStringLiteral("qwCover"),

@@ -1,6 +1,7 @@
 #include "catalogue/dataset.h"
 
 #include "catalogue/filtertext.h"
+#include "catalogue/keyedrows.h"
 #include "catalogue/sqlite.h"
 #include "common/errors.h"
 #include "common/i18n.h"
@@ -338,6 +339,7 @@ void TDataSet::close()
         return;
     emit aboutToReset();
     m_rows.clear();
+    m_keyed.reset();
     m_current = -1;
     m_currentKey = -1;
     m_pendingRow = -1;
@@ -361,7 +363,10 @@ void TDataSet::loadRows(qint64 keepKey)
 {
     QVector<Row> rows;
     QVariant mkey;
-    if (isQuery()) {
+    std::unique_ptr<KeyedRows> keyed;
+    if (isQuery() && m_rowsOnDemand)
+        keyed = KeyedRows::read(m_db, m_sql, m_params, m_fields);
+    if (isQuery() && !keyed) {
         Statement st = m_db->prepare(m_sql, false);
         for (auto it = m_params.cbegin(); it != m_params.cend(); ++it) {
             try {
@@ -372,7 +377,7 @@ void TDataSet::loadRows(qint64 keepKey)
         }
         while (st.step())
             rows.push_back(readRow(st));
-    } else {
+    } else if (!isQuery()) {
         FilterSql filter = buildFilter();
         mkey = m_master ? masterKey() : QVariant();
         bool skip = m_master && (!mkey.isValid() || mkey.isNull());
@@ -388,20 +393,21 @@ void TDataSet::loadRows(qint64 keepKey)
     }
     emit aboutToReset();
     m_rows = std::move(rows);
+    m_keyed = std::move(keyed);
     ++m_loads;
     m_loadedMasterKey = mkey;
     m_state = DataSetState::Browse;
     m_modified = false;
     m_pendingRow = -1;
     invalidateLookupCache();
-    int cur = m_rows.isEmpty() ? -1 : 0;
+    int cur = recordCount() == 0 ? -1 : 0;
     if (keepKey >= 0 && !isQuery()) {
         for (int i = 0; i < m_rows.size(); ++i)
             if (m_rows[i].key == keepKey) {
                 cur = i;
                 break;
             }
-    } else if (isQuery() && keepKey >= 0 && keepKey < m_rows.size()) {
+    } else if (isQuery() && keepKey >= 0 && keepKey < recordCount()) {
         cur = int(keepKey);
     }
     m_current = cur;
@@ -453,15 +459,22 @@ const Field& TDataSet::field(const QString& name) const
     return m_fields[i];
 }
 
+int TDataSet::recordCount() const
+{
+    return m_keyed ? m_keyed->count() : int(m_rows.size());
+}
+
 qint64 TDataSet::rowKey(int row) const
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= recordCount())
         return -1;
     return isQuery() ? row : m_rows[row].key;
 }
 
 QVariant TDataSet::value(int row, int fieldIndex) const
 {
+    if (m_keyed)
+        return m_keyed->value(row, fieldIndex);
     if (row < 0 || row >= m_rows.size() || fieldIndex < 0 || fieldIndex >= m_fields.size())
         return QVariant();
     const Field& f = m_fields[fieldIndex];
@@ -515,9 +528,10 @@ void TDataSet::invalidateLookupCache()
 
 void TDataSet::setCurrent(int row, bool force)
 {
-    if (row >= m_rows.size())
-        row = int(m_rows.size()) - 1;
-    if (row < 0 && !m_rows.isEmpty())
+    const int count = recordCount();
+    if (row >= count)
+        row = count - 1;
+    if (row < 0 && count > 0)
         row = 0;
     qint64 key = rowKey(row);
     if (!force && row == m_current && key == m_currentKey)
@@ -542,12 +556,12 @@ void TDataSet::first()
 
 void TDataSet::last()
 {
-    moveTo(int(m_rows.size()) - 1);
+    moveTo(recordCount() - 1);
 }
 
 void TDataSet::next()
 {
-    if (m_current < int(m_rows.size()) - 1)
+    if (m_current < recordCount() - 1)
         moveTo(m_current + 1);
     else
         checkBrowseMode();
@@ -564,9 +578,9 @@ void TDataSet::prior()
 void TDataSet::moveTo(int row)
 {
     requireActive();
-    if (m_rows.isEmpty())
+    if (recordCount() == 0)
         return;
-    row = qBound(0, row, int(m_rows.size()) - 1);
+    row = qBound(0, row, recordCount() - 1);
     if (row == m_current && !isEditing())
         return;
     int pendingBefore = m_state == DataSetState::Insert ? m_pendingRow : -1;
@@ -596,7 +610,18 @@ bool TDataSet::locate(const QString& fieldName, const QVariant& v)
     } catch (const Error&) {
         return false;
     }
-    for (int i = 0; i < m_rows.size(); ++i) {
+    if (m_keyed && m_keyed->isKeyField(idx)) {
+        // An identity is found among the identities held, without reading a row.
+        if (!want.isValid() || want.isNull())
+            return false;
+        const int row = m_keyed->findKey(idx, want.toLongLong());
+        if (row < 0)
+            return false;
+        moveTo(row);
+        return true;
+    }
+    const int count = recordCount();
+    for (int i = 0; i < count; ++i) {
         if (sameValue(value(i, idx), want)) {
             moveTo(i);
             return true;

@@ -10,10 +10,12 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 namespace reelnook {
 
 class Database;
+class KeyedRows;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
@@ -63,6 +65,15 @@ public:
     QString sql() const { return m_sql; }
     void setParam(const QString& name, const QVariant& value);
     bool isQuery() const { return m_table.isEmpty(); }
+    // A query that may return many rows reads them as they are asked for: open() runs the statement
+    // once for the identities of each row's tables, in order, and a row's values are read by them when
+    // first asked for, a page of rows at a time; a memo column is read only for a row whose memo is
+    // asked for. This takes a statement of the form "SELECT * FROM" tables and joins with any WHERE and
+    // ORDER BY; a statement of another form is read whole. Takes effect at the next open.
+    void setRowsOnDemand(bool onDemand) { m_rowsOnDemand = onDemand; }
+    bool rowsOnDemand() const { return m_rowsOnDemand; }
+    // Whether the open query holds its rows as identities (rowsOnDemand and a statement of that form).
+    bool readsOnDemand() const { return m_keyed != nullptr; }
 
     // Column names separated by ";", " DESC" after the last for descending order. Takes effect at once
     // on an open data set (the current row is kept).
@@ -94,8 +105,8 @@ public:
     // The caption the window shows for a field (an English text marked with TRN). A lookup column's
     // caption also names the stored column it shows, unless that has one of its own.
     void setFieldLabel(const QString& name, const char* english);
-    int recordCount() const { return int(m_rows.size()); }
-    bool isEmpty() const { return m_rows.isEmpty(); }
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
     int recNo() const { return m_current; } // 0-based, -1 without rows
     // A row's value; the current row shows its pending values while it is edited.
     QVariant value(int row, int fieldIndex) const;
@@ -111,7 +122,7 @@ public:
     void prior();
     void moveTo(int row);
     bool bof() const { return m_current <= 0; }
-    bool eof() const { return m_current < 0 || m_current >= int(m_rows.size()) - 1; }
+    bool eof() const { return m_current < 0 || m_current >= recordCount() - 1; }
     // Moves to the first row whose field equals value (text exactly); false, staying put, when none.
     bool locate(const QString& field, const QVariant& value);
 
@@ -224,6 +235,8 @@ private:
     void applyLabels();
     QVector<Field> m_lookupDefs;
     QVector<Row> m_rows;
+    bool m_rowsOnDemand = false;
+    std::unique_ptr<KeyedRows> m_keyed; // the rows of a query read on demand; m_rows is empty then
     int m_current = -1;
     qint64 m_currentKey = -1;
     DataSetState m_state = DataSetState::Inactive;

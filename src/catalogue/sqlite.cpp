@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <sqlite3.h>
 
+#include <string>
+
 namespace reelnook {
 
 namespace {
@@ -58,45 +60,66 @@ int nocaseCompare(void*, int len1, const void* s1, int len2, const void* s2)
     return 0;
 }
 
-// LIKE with "%" and "_" over code points, every letter compared without regard to case.
-bool likeMatch(const unsigned char* p, const unsigned char* pe, const unsigned char* s, const unsigned char* se,
-               char32_t escape)
+// LIKE with "%" and "_" over code points, every letter compared without regard to case. The pattern is
+// folded once per statement (kept with the statement while it is the same) and each text once per row;
+// the match walks the two arrays, going back only to the last "%".
+constexpr char32_t kAnyRun = 0xFFFFFFFE; // "%"
+constexpr char32_t kAnyOne = 0xFFFFFFFD; // "_"
+constexpr char32_t kNoEscape = 0xFFFFFFFF;
+
+struct LikePattern
 {
+    QByteArray source;
+    char32_t escape = kNoEscape;
+    std::u32string points; // folded code points, kAnyRun and kAnyOne
+};
+
+void compileLike(LikePattern& lp)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(lp.source.constData());
+    const unsigned char* pe = p + lp.source.size();
+    lp.points.clear();
     while (p < pe) {
-        const unsigned char* before = p;
         char32_t pc = nextCodePoint(p, pe);
-        if (pc == escape && p < pe) {
-            char32_t lit = nextCodePoint(p, pe);
-            if (s >= se || fold(nextCodePoint(s, se)) != fold(lit))
-                return false;
-            continue;
+        if (pc == lp.escape && p < pe) {
+            lp.points.push_back(fold(nextCodePoint(p, pe)));
+        } else if (pc == '%') {
+            if (lp.points.empty() || lp.points.back() != kAnyRun)
+                lp.points.push_back(kAnyRun);
+        } else if (pc == '_') {
+            lp.points.push_back(kAnyOne);
+        } else {
+            lp.points.push_back(fold(pc));
         }
-        if (pc == '%') {
-            while (p < pe && (*p == '%' || *p == '_')) {
-                if (*p == '_') {
-                    if (s >= se)
-                        return false;
-                    nextCodePoint(s, se);
-                }
-                ++p;
-            }
-            if (p >= pe)
-                return true;
-            while (s < se) {
-                if (likeMatch(p, pe, s, se, escape))
-                    return true;
-                nextCodePoint(s, se);
-            }
-            return false;
-        }
-        (void)before;
-        if (s >= se)
-            return false;
-        char32_t sc = nextCodePoint(s, se);
-        if (pc != '_' && fold(pc) != fold(sc))
-            return false;
     }
-    return s >= se;
+}
+
+bool likeMatch(const std::u32string& pattern, const std::u32string& text)
+{
+    const size_t m = pattern.size(), n = text.size();
+    size_t i = 0, j = 0, star = std::u32string::npos, mark = 0;
+    while (i < n) {
+        if (j < m && pattern[j] != kAnyRun && (pattern[j] == kAnyOne || pattern[j] == text[i])) {
+            ++i;
+            ++j;
+        } else if (j < m && pattern[j] == kAnyRun) {
+            star = j++;
+            mark = i;
+        } else if (star != std::u32string::npos) {
+            j = star + 1;
+            i = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (j < m && pattern[j] == kAnyRun)
+        ++j;
+    return j == m;
+}
+
+void deleteLikePattern(void* p)
+{
+    delete static_cast<LikePattern*>(p);
 }
 
 void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -107,7 +130,7 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    char32_t escape = 0xFFFFFFFF;
+    char32_t escape = kNoEscape;
     if (argc == 3) {
         auto esc = sqlite3_value_text(argv[2]);
         if (esc && *esc) {
@@ -115,9 +138,29 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             escape = nextCodePoint(e, esc + sqlite3_value_bytes(argv[2]));
         }
     }
-    bool m = likeMatch(pattern, pattern + sqlite3_value_bytes(argv[0]), text, text + sqlite3_value_bytes(argv[1]),
-                       escape);
-    sqlite3_result_int(ctx, m ? 1 : 0);
+    const QByteArray source = QByteArray::fromRawData(reinterpret_cast<const char*>(pattern),
+                                                      sqlite3_value_bytes(argv[0]));
+    auto* lp = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (!lp || lp->escape != escape || lp->source != source) {
+        auto* compiled = new LikePattern{QByteArray(source.constData(), source.size()), escape, {}};
+        compileLike(*compiled);
+        // SQLite owns it from here, and deletes it at once when it cannot keep it.
+        sqlite3_set_auxdata(ctx, 0, compiled, deleteLikePattern);
+        lp = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    }
+    LikePattern once;
+    if (!lp) {
+        once = LikePattern{QByteArray(source.constData(), source.size()), escape, {}};
+        compileLike(once);
+        lp = &once;
+    }
+    thread_local std::u32string folded;
+    folded.clear();
+    const unsigned char* s = text;
+    const unsigned char* se = text + sqlite3_value_bytes(argv[1]);
+    while (s < se)
+        folded.push_back(fold(nextCodePoint(s, se)));
+    sqlite3_result_int(ctx, likeMatch(lp->points, folded) ? 1 : 0);
 }
 
 // The file's header says it keeps a write-ahead log (bytes 18 and 19 are 2).

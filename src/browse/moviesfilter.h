@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace reelnook {
+
+class Database;
+
+// The field the alphabetical filter searches (rgChooseField), in the order of its radio buttons.
+enum class SearchField { Title, OriginalTitle, Production, Director, Actors, Directory, Filename };
+// The field the numeric filter compares (rgNumber), in the order of its radio buttons.
+enum class NumericField { Year, Size, Rating, VideoBitrate, AudioBitrate, AudioTracks };
+// The comparison of the numeric filter: rbLess "<", rbMore ">", rbEqu "=", rbNotEqu "<>", rbMoreEqu ">=",
+// rbLessEqu "<=".
+enum class Comparison { Less, More, Equal, NotEqual, MoreEqual, LessEqual };
+
+// The settings of the four filter panels of the Movies page. A panel's settings stay while it is
+// rolled in; only a rolled-out panel adds its condition.
+struct TMoviesFilterState
+{
+    // Rolled out (filter on): paFilterAlpha, paFilterNumber, paFilterGenres, paFilterMark.
+    bool alphaOn = false;
+    bool numberOn = false;
+    bool genresOn = false;
+    bool markOn = false;
+
+    // Alphabetical filter: a letter button's caption (letter mode, a prefix test), or empty for the
+    // substring mode with the text of edFind.
+    QString FilterLetter;
+    QString findText;
+    SearchField searchField = SearchField::Title;
+
+    // Numeric filter: the column, the comparison and the number of edNumber (-99 to 9999).
+    NumericField numericField = NumericField::Year;
+    Comparison comparison = Comparison::Equal;
+    int number = 0;
+
+    // Genres filter: the genre chosen in cbJanre; with exclusion the movies without it (and those
+    // without any genre).
+    QString genre;
+    bool exclusion = false;
+
+    // Mark filter: marked movies (chMarked) or unmarked ones.
+    bool marked = true;
+};
+
+// The column a search field names in the condition ("namemain", "PathFile", ...); empty for Actors,
+// which is searched through the roles.
+QString SearchFieldName(SearchField field);
+// The column a numeric field names in the condition ("YearCreate", "FileSize", ...).
+QString NumericFieldName(NumericField field);
+// The caption of a comparison button, which is also its operator in the condition.
+QString ComparisonText(Comparison comparison);
+
+// Runs a statement of one column and returns the texts of its first column, in the order returned,
+// at most limit of them.
+using ColumnLookup = std::function<QStringList(const QString& sql, int limit)>;
+// A ColumnLookup on a catalogue connection.
+ColumnLookup databaseLookup(Database& db);
+
+// How many movie identities of matching roles the "Actors" search writes into the condition; beyond
+// that it names the roles by a sub-select, which selects the same movies.
+constexpr int kActorsListBound = 1000;
+
+// The condition of the four panels, joined with AND in the order alphabetical, genres, mark, numeric,
+// each in parentheses; empty when no panel contributes. The "Actors" search looks the matching roles
+// up through actorsLookup. Every text from the user is quoted by quotedStr.
+QString BuildMoviesFilter(const TMoviesFilterState& state, const ColumnLookup& actorsLookup);
+QString BuildMoviesFilter(const TMoviesFilterState& state, Database& db);
+
+} // namespace reelnook

@@ -1,0 +1,378 @@
+#include "catalogue/keyedrows.h"
+
+#include "catalogue/schema.h"
+#include "catalogue/sqlite.h"
+#include "common/errors.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+#include <optional>
+
+namespace reelnook {
+
+namespace {
+
+QString quoteIdent(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+void bindParams(Statement& st, const QVariantMap& params)
+{
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        try {
+            st.bind(it.key(), it.value());
+        } catch (const Error&) {
+            // a parameter the statement does not use
+        }
+    }
+}
+
+// One read transaction around the lookups of a page: without it each lookup would be a transaction of
+// its own, taking and releasing the file's lock and checking the file for changes, which costs more
+// than the lookup. Inside a transaction someone else began, the lookups are part of it.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(sqlite3* db)
+        : m_db(db), m_began(sqlite3_get_autocommit(db) && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+    {
+    }
+    ~ReadTransaction()
+    {
+        if (m_began && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* m_db;
+    bool m_began;
+};
+
+// The clauses of a statement "SELECT * FROM A LEFT [OUTER] JOIN B ON on [WHERE where] [ORDER BY order]",
+// found outside quotes and parentheses; ok is false for a statement of any other form.
+struct LeftJoin
+{
+    bool ok = false;
+    QString left, right, on, where;
+    QStringList orderTerms; // "column" or "table.column"
+    QStringList orderDirections; // " DESC" or empty
+};
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+LeftJoin splitLeftJoin(const QString& sql)
+{
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*SELECT\\s+\\*\\s+FROM\\s+([A-Za-z_]\\w*)\\s+LEFT\\s+(?:OUTER\\s+)?JOIN\\s+([A-Za-z_]\\w*)"
+                       "\\s+ON\\s"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression term(QStringLiteral("^([A-Za-z_]\\w*(?:\\.[A-Za-z_]\\w*)?)(?:\\s+(ASC|DESC))?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    LeftJoin j;
+    const QRegularExpressionMatch m = head.match(sql);
+    if (!m.hasMatch())
+        return j;
+    j.left = m.captured(1);
+    j.right = m.captured(2);
+    const QString rest = sql.mid(m.capturedEnd(0));
+    // The words at the top level that end a clause; any other clause word makes the statement one this
+    // does not take apart.
+    qsizetype where = -1, order = -1;
+    int depth = 0;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const QChar c = rest[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype close = rest.indexOf(c, i + 1);
+            if (close < 0)
+                return j;
+            i = close; // a doubled quote is two quoted texts in a row, which is the same here
+            continue;
+        }
+        if (c == QLatin1Char('(')) {
+            ++depth;
+            continue;
+        }
+        if (c == QLatin1Char(')')) {
+            --depth;
+            continue;
+        }
+        if ((c == QLatin1Char('-') && rest.mid(i, 2) == QLatin1String("--")) ||
+            (c == QLatin1Char('/') && rest.mid(i, 2) == QLatin1String("/*")) || c == QLatin1Char(';'))
+            return j;
+        if (depth != 0 || !isWordChar(c) || (i > 0 && isWordChar(rest[i - 1])))
+            continue;
+        qsizetype end = i;
+        while (end < rest.size() && isWordChar(rest[end]))
+            ++end;
+        const QString word = rest.mid(i, end - i).toUpper();
+        if (word == QLatin1String("WHERE") && where < 0 && order < 0)
+            where = i;
+        else if (word == QLatin1String("ORDER") && order < 0)
+            order = i;
+        else if (word == QLatin1String("JOIN") || word == QLatin1String("GROUP") || word == QLatin1String("HAVING") ||
+                 word == QLatin1String("LIMIT") || word == QLatin1String("UNION") || word == QLatin1String("EXCEPT") ||
+                 word == QLatin1String("INTERSECT") || word == QLatin1String("WINDOW") ||
+                 word == QLatin1String("WHERE") || word == QLatin1String("ORDER"))
+            return j;
+        i = end - 1;
+    }
+    const qsizetype onEnd = where >= 0 ? where : order >= 0 ? order : rest.size();
+    j.on = rest.left(onEnd).trimmed();
+    if (where >= 0)
+        j.where = rest.mid(where + 5, (order >= 0 ? order : rest.size()) - where - 5).trimmed();
+    if (order >= 0) {
+        static const QRegularExpression by(QStringLiteral("^ORDER\\s+BY\\s"), QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch b = by.match(rest.mid(order));
+        if (!b.hasMatch())
+            return j;
+        for (const QString& t : rest.mid(order + b.capturedEnd(0)).split(QLatin1Char(','))) {
+            const QRegularExpressionMatch tm = term.match(t.simplified());
+            if (!tm.hasMatch())
+                return j;
+            j.orderTerms << tm.captured(1);
+            j.orderDirections << (tm.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0
+                                      ? QStringLiteral(" DESC")
+                                      : QString());
+        }
+    }
+    j.ok = !j.on.isEmpty() && (where < 0 || !j.where.isEmpty());
+    return j;
+}
+
+// The identities of the rows of "A LEFT JOIN B", selected as the rows that have a B row (an inner join,
+// in which the database may walk B in its stored order and look each A row up by its identity) and then
+// the A rows without one. Walking A and looking up its B rows would visit B in the order of A, which for
+// movies and their disks means a lookup in the middle of the movies for every movie. The sort columns
+// are selected too, as a compound statement is ordered by its own columns.
+QString splitKeyStatement(const LeftJoin& j, const QStringList& keyColumns)
+{
+    QString columns = keyColumns.join(QStringLiteral(", "));
+    for (int i = 0; i < j.orderTerms.size(); ++i)
+        columns += QStringLiteral(", ") + j.orderTerms[i] + QStringLiteral(" AS rn_order_%1").arg(i);
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + j.right + QStringLiteral(" JOIN ") +
+                  j.left + QStringLiteral(" ON ") + j.on;
+    if (!j.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + j.where;
+    sql += QStringLiteral(" UNION ALL SELECT ") + columns + QStringLiteral(" FROM ") + j.left +
+           QStringLiteral(" LEFT JOIN ") + j.right + QStringLiteral(" ON ") + j.on + QStringLiteral(" WHERE ") + j.right +
+           QStringLiteral(".rowid IS NULL");
+    if (!j.where.isEmpty())
+        sql += QStringLiteral(" AND (") + j.where + QLatin1Char(')');
+    QStringList order;
+    for (int i = 0; i < j.orderTerms.size(); ++i)
+        order << QStringLiteral("rn_order_%1").arg(i) + j.orderDirections[i];
+    if (!order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    return sql;
+}
+
+} // namespace
+
+std::unique_ptr<KeyedRows> KeyedRows::read(Database* db, const QString& sql, const QVariantMap& params,
+                                           const QVector<Field>& fields)
+{
+    static const QRegularExpression selectAll(QStringLiteral("^\\s*SELECT\\s+(\\*)\\s"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = selectAll.match(sql);
+    if (!m.hasMatch() || fields.isEmpty())
+        return nullptr;
+
+    std::unique_ptr<KeyedRows> rows(new KeyedRows);
+    rows->m_db = db;
+    rows->m_fields = fields;
+    rows->m_sources.resize(fields.size());
+    QStringList keyColumns;
+    for (int i = 0; i < fields.size(); ++i) {
+        const Field& f = fields[i];
+        const ColumnDef* def = f.table.isEmpty() ? nullptr : Schema::column(f.table, f.name);
+        if (!def)
+            return nullptr; // an expression, or a column the program does not know
+        int t = 0;
+        while (t < rows->m_tables.size() && rows->m_tables[t].name.compare(f.table, Qt::CaseInsensitive) != 0)
+            ++t;
+        if (t == rows->m_tables.size()) {
+            rows->m_tables.push_back({f.table, QString(), {}});
+            keyColumns << quoteIdent(f.table) + QStringLiteral(".rowid");
+        }
+        FieldSource& src = rows->m_sources[i];
+        src.table = t;
+        src.key = def->type == FieldType::AutoInc;
+        src.memo = def->type == FieldType::Memo;
+        if (!src.key && !src.memo) {
+            src.column = int(rows->m_tables[t].columns.size());
+            rows->m_tables[t].columns.push_back(i);
+        }
+    }
+    for (Table& t : rows->m_tables) {
+        QStringList cols;
+        for (int i : std::as_const(t.columns))
+            cols << quoteIdent(fields[i].name);
+        if (cols.isEmpty())
+            cols << QStringLiteral("NULL");
+        t.selectSql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                      quoteIdent(t.name) + QStringLiteral(" WHERE rowid = ?");
+    }
+
+    // The statement with the identities for its columns; a left join of two tables split in two.
+    QString plainSql = sql;
+    plainSql.replace(m.capturedStart(1), 1, keyColumns.join(QStringLiteral(", ")));
+    QStringList keySqls;
+    if (const LeftJoin j = splitLeftJoin(sql); j.ok && rows->m_tables.size() == 2)
+        keySqls << splitKeyStatement(j, keyColumns);
+    keySqls << plainSql;
+    const int tables = int(rows->m_tables.size());
+    try {
+        std::optional<Statement> prepared;
+        for (const QString& keySql : std::as_const(keySqls)) {
+            try {
+                prepared.emplace(db->prepare(keySql, false));
+                break;
+            } catch (const Error&) {
+                if (&keySql == &keySqls.last())
+                    throw;
+            }
+        }
+        Statement& st = *prepared;
+        if (st.columnCount() < tables)
+            return nullptr;
+        bindParams(st, params);
+        sqlite3_stmt* h = st.handle();
+        QVector<qint64> keys;
+        keys.reserve(1024);
+        while (st.step()) {
+            for (int t = 0; t < tables; ++t)
+                keys.push_back(sqlite3_column_type(h, t) == SQLITE_NULL ? kNoRow : sqlite3_column_int64(h, t));
+        }
+        keys.squeeze();
+        rows->m_keys = std::move(keys);
+    } catch (const Error&) {
+        // Identities that cannot be selected (a table named under another name): the caller reads the
+        // statement whole and reports its own errors.
+        return nullptr;
+    }
+    rows->m_count = int(rows->m_keys.size() / tables);
+    return rows;
+}
+
+bool KeyedRows::isKeyField(int field) const
+{
+    return field >= 0 && field < m_sources.size() && m_sources[field].key;
+}
+
+int KeyedRows::findKey(int field, qint64 k) const
+{
+    if (!isKeyField(field))
+        return -1;
+    const int t = m_sources[field].table;
+    for (int r = 0; r < m_count; ++r)
+        if (key(r, t) == k)
+            return r;
+    return -1;
+}
+
+void KeyedRows::clearCache()
+{
+    m_pages.clear();
+    m_memoRow = m_memoField = -1;
+    m_memoValue = QVariant();
+}
+
+QVariant KeyedRows::value(int row, int field) const
+{
+    if (row < 0 || row >= m_count || field < 0 || field >= m_sources.size())
+        return QVariant();
+    const FieldSource& src = m_sources[field];
+    const qint64 k = key(row, src.table);
+    if (k == kNoRow)
+        return QVariant();
+    if (src.key)
+        return TDataSet::fromStorage(m_fields[field].type, k);
+    if (src.memo)
+        return memo(row, field);
+    const Page* p = page(row / kPageRows);
+    return p ? p->at(qsizetype(row % kPageRows) * m_fields.size() + field) : QVariant();
+}
+
+const KeyedRows::Page* KeyedRows::page(int index) const
+{
+    if (const Page* p = m_pages.object(index))
+        return p;
+    const int first = index * kPageRows;
+    const int rows = qMin(kPageRows, m_count - first);
+    const qsizetype width = m_fields.size();
+    auto* p = new Page(rows * width);
+    try {
+        ReadTransaction transaction(m_db->handle());
+        for (int t = 0; t < m_tables.size(); ++t) {
+            const Table& table = m_tables[t];
+            if (table.columns.isEmpty())
+                continue;
+            Statement st = m_db->prepare(table.selectSql);
+            sqlite3_stmt* h = st.handle();
+            // Rows of a page often share a row of a table (the movies of one disk): read it once.
+            QHash<qint64, int> seen;
+            for (int r = 0; r < rows; ++r) {
+                const qint64 k = key(first + r, t);
+                if (k == kNoRow)
+                    continue;
+                QVariant* out = p->data() + r * width;
+                if (auto it = seen.constFind(k); it != seen.constEnd()) {
+                    const QVariant* from = p->constData() + *it * width;
+                    for (int i : table.columns)
+                        out[i] = from[i];
+                    continue;
+                }
+                sqlite3_reset(h);
+                st.bind(1, k);
+                if (st.step()) {
+                    for (int c = 0; c < table.columns.size(); ++c) {
+                        const int i = table.columns[c];
+                        out[i] = TDataSet::fromStorage(m_fields[i].type, st.value(c));
+                    }
+                }
+                seen.insert(k, r);
+            }
+        }
+    } catch (const Error&) {
+        // The catalogue could not be read: the rows show empty values, and are read again when asked
+        // for next time.
+        delete p;
+        return nullptr;
+    }
+    m_pages.insert(index, p);
+    return p;
+}
+
+QVariant KeyedRows::memo(int row, int field) const
+{
+    if (row == m_memoRow && field == m_memoField)
+        return m_memoValue;
+    const FieldSource& src = m_sources[field];
+    QVariant v;
+    try {
+        Statement st = m_db->prepare(QStringLiteral("SELECT ") + quoteIdent(m_fields[field].name) +
+                                     QStringLiteral(" FROM ") + quoteIdent(m_tables[src.table].name) +
+                                     QStringLiteral(" WHERE rowid = ?"));
+        st.bind(1, key(row, src.table));
+        if (st.step())
+            v = TDataSet::fromStorage(m_fields[field].type, st.value(0));
+    } catch (const Error&) {
+        return QVariant();
+    }
+    m_memoRow = row;
+    m_memoField = field;
+    m_memoValue = v;
+    return v;
+}
+
+} // namespace reelnook
