@@ -2,6 +2,7 @@
 // current row.
 #include "mainwindow_fixture.h"
 
+#include "app/browse/diskfilterbar.h"
 #include "app/browse/moviedetails.h"
 #include "app/browse/moviesfilters.h"
 #include "app/browse/moviespage.h"
@@ -11,10 +12,12 @@
 #include "catalogue/settings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -65,6 +68,8 @@ class MoviesPageTest : public QObject
 
 private slots:
     void titleClicksSortAndKeepTheCurrentMovie();
+    void panelsMakeTheStatement();
+    void typingRunsTheStatementOnceItStops();
     void rightDragMovesColumnWithoutSorting();
     void markedMoviesAndMarkWords();
     void rollingPanelsInKeepsMovieOutGoesToFirst();
@@ -105,6 +110,76 @@ void MoviesPageTest::titleClicksSortAndKeepTheCurrentMovie()
     QCOMPARE(run.currentTitle(), QStringLiteral("Second movie"));
     QCOMPARE(run.w().statusText(1), QStringLiteral("4"));
     QVERIFY(run.log.errors.isEmpty());
+    QVERIFY(run.stop());
+}
+
+// Every panel rolled out with the disk filter on: the statement of the window, line by line.
+void MoviesPageTest::panelsMakeTheStatement()
+{
+    MoviesRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    TDiskFilterBar* bar = w.filterBar();
+    bar->cbCategory()->setCurrentIndex(bar->cbCategory()->findText(QStringLiteral("Movies")));
+    bar->chFilterCategory()->click();
+    TMoviesFilters* f = run.filters();
+    f->panel(TMoviesFilters::Alpha)->titleButton()->click();
+    f->letterButtons()[40]->click(); // A
+    f->panel(TMoviesFilters::Genres)->titleButton()->click();
+    f->cbJanre()->setCurrentIndex(f->cbJanre()->findText(QStringLiteral("Comedy")));
+    f->chExclus()->click();
+    f->panel(TMoviesFilters::Mark)->titleButton()->click();
+    f->panel(TMoviesFilters::Number)->titleButton()->click();
+    f->comparisonButton(QStringLiteral(">="))->click();
+    f->edNumber()->setValue(2000);
+    f->timer()->stop();
+    QHeaderView* header = run.grid()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(run.column("NameMain")) + 5, header->height() / 2));
+    QCOMPARE(run.sqlLines(),
+             QStringList({QStringLiteral("SELECT * FROM disks  LEFT JOIN films ON disks.id = films.idDisk "),
+                          QStringLiteral("WHERE Category = 'Movies' AND (((namemain LIKE 'A%')) AND ((NOT Genres LIKE "
+                                         "'%Comedy%') OR (Genres is NULL) OR ( Genres = '') ) AND (Mark = True) AND "
+                                         "(YearCreate>=2000)) "),
+                          QStringLiteral("ORDER BY NameMain ")}));
+    QCOMPARE(run.dm().qwMovies->recordCount(), 0);
+    QCOMPARE(w.statusText(1), QStringLiteral("0"));
+    // The actors search on its own.
+    for (auto p : {TMoviesFilters::Genres, TMoviesFilters::Mark, TMoviesFilters::Number})
+        f->panel(p)->titleButton()->click();
+    bar->chFilterCategory()->click();
+    f->fieldChoice(4)->click(); // Actors
+    QCOMPARE(run.sqlLines().value(1), QStringLiteral("WHERE (Films.Id in (-1)) "));
+    QVERIFY(run.log.errors.isEmpty());
+    QVERIFY(run.stop());
+}
+
+// Typing asks for the rows once, a second after the last key; "Б" finds a title in small letters.
+void MoviesPageTest::typingRunsTheStatementOnceItStops()
+{
+    MoviesRun run;
+    QVERIFY(run.start());
+    {
+        TDataSet* movies = run.dm().tbMovies;
+        QVERIFY(run.dm().tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Gamma disk")));
+        movies->insert();
+        movies->setFieldValue(QStringLiteral("NameMain"), QStringLiteral("бригада"));
+        movies->post();
+    }
+    TMoviesFilters* f = run.filters();
+    f->panel(TMoviesFilters::Alpha)->titleButton()->click();
+    f->letterButtons()[11]->click(); // Б
+    QCOMPARE(run.dm().qwMovies->recordCount(), 1);
+    QCOMPARE(run.currentTitle(), QStringLiteral("бригада"));
+    QSignalSpy changed(f, &TMoviesFilters::filterChanged);
+    QTest::keyClicks(f->edFind(), QStringLiteral("movie"));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(run.dm().qwMovies->recordCount(), 1); // not yet
+    QVERIFY(changed.wait(2500));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(run.sqlLines().value(1), QStringLiteral("WHERE ((namemain LIKE '%movie%')) "));
+    QCOMPARE(run.dm().qwMovies->recordCount(), 3);
+    QCOMPARE(run.w().statusText(1), QStringLiteral("3"));
     QVERIFY(run.stop());
 }
 

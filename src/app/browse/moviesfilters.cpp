@@ -310,6 +310,30 @@ bool TMoviesFilters::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+TMoviesFilterState TMoviesFilters::state() const
+{
+    TMoviesFilterState st;
+    st.alphaOn = isOn(Alpha);
+    st.numberOn = isOn(Number);
+    st.genresOn = isOn(Genres);
+    st.markOn = isOn(Mark);
+    st.FilterLetter = m_filterLetter;
+    st.findText = findText();
+    st.searchField = SearchField(qMax(0, searchField()));
+    st.numericField = NumericField(qMax(0, numericField()));
+    // ">" unless another comparison button is checked.
+    st.comparison = Comparison::More;
+    for (Comparison c : {Comparison::Less, Comparison::Equal, Comparison::NotEqual, Comparison::MoreEqual,
+                         Comparison::LessEqual})
+        if (comparison() == ComparisonText(c))
+            st.comparison = c;
+    st.number = m_edNumber->value();
+    st.genre = genre();
+    st.exclusion = exclusion();
+    st.marked = marked();
+    return st;
+}
+
 QString TMoviesFilters::findText() const
 {
     return m_edFind->text();

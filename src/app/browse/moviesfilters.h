@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/captions.h"
+#include "browse/moviesfilter.h"
 
 #include <QList>
 #include <QWidget>
@@ -42,7 +43,8 @@ public:
     // The genres of the genre list, the first one chosen, without announcing a change (FillGenreCombo).
     void setGenres(const QStringList& names);
 
-    // The settings of the controls.
+    // The settings of the controls and which panels are rolled out.
+    TMoviesFilterState state() const;
     QString filterLetter() const { return m_filterLetter; }
     QString findText() const;
     int searchField() const;  // 0 Title ... 6 Filename, in the order of the "Field" choices

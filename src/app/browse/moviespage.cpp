@@ -127,13 +127,13 @@ void TMoviesPage::RebuildMoviesQuery(const QString& diskCondition)
 {
     TDataSet* q = m_dm.qwMovies;
     q->close();
-    q->setSql(MoviesStatement(diskCondition, m_sortField, m_sortAscending));
+    q->setSql(MoviesStatement(diskCondition, BuildMoviesFilter(), m_sortField, m_sortAscending));
     q->open();
 }
 
 QString TMoviesPage::BuildMoviesFilter() const
 {
-    return {};
+    return reelnook::BuildMoviesFilter(m_filters->state(), m_dm.database());
 }
 
 void TMoviesPage::grAllMovieTitleClick(int column)
