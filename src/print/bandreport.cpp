@@ -115,9 +115,19 @@ QStringList boxLines(const QString& text, const QFont& font, QPaintDevice* devic
             l.chop(1);
     }
     if (fit < lines.size()) {
+        // The last line shown takes as many whole words of the rest as fit before an ellipsis.
         QString rest = flat.mid(starts[fit - 1]);
         rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-        lines[fit - 1] = fm.elidedText(rest.simplified() + QStringLiteral(" \u2026"), Qt::ElideRight, width);
+        const QString ellipsis = QStringLiteral("\u2026");
+        QString last;
+        for (const QString& word : rest.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString longer = last.isEmpty() ? word : last + QLatin1Char(' ') + word;
+            if (fm.horizontalAdvance(longer + QLatin1Char(' ') + ellipsis) > width)
+                break;
+            last = longer;
+        }
+        lines[fit - 1] = last.isEmpty() ? fm.elidedText(rest.simplified(), Qt::ElideRight, width)
+                                        : last + QLatin1Char(' ') + ellipsis;
         lines = lines.mid(0, fit);
     }
     return lines;
