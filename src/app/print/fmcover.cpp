@@ -1,0 +1,40 @@
+#include "app/print/fmcover.h"
+
+#include "app/print/fmpreview.h"
+#include "catalogue/datamodule.h"
+#include "common/errors.h"
+#include "common/i18n.h"
+#include "print/reports.h"
+
+#include <memory>
+
+namespace reelnook {
+
+TReportHolder::TReportHolder(TdmSource& dm, QWidget* window) : QObject(window), m_dm(dm), m_window(window)
+{
+    showPreview = [](TfmPreview& preview) { preview.exec(); };
+}
+
+void TReportHolder::ShowReport()
+{
+    if (!m_dm.isConnected())
+        throw Error(TR("No catalogue is open."));
+    // The printouts show what is stored: what is typed into a disk or a movie is saved first.
+    m_dm.tbDisks->checkBrowseMode();
+    std::unique_ptr<TfmPreview> preview(prepare());
+    showPreview(*preview);
+}
+
+TfmPreview* TfmCover::prepare()
+{
+    TDataSet* disks = m_dm.tbDisks;
+    const QVariant id = disks->recNo() >= 0 ? disks->fieldValue(QStringLiteral("Id")) : QVariant();
+    return new TfmPreview(PrepareCover(m_dm, id), TR("Print cover"), m_window);
+}
+
+TfmPreview* TfmReportDisk::prepare()
+{
+    return new TfmPreview(PrepareReportDisks(m_dm), TR("Print report"), m_window);
+}
+
+} // namespace reelnook

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QWidget;
+
+namespace reelnook {
+
+class TdmSource;
+class TfmPreview;
+
+// The holder of the two printouts: the cover of the current disk (TfmCover) and the list of all disks
+// (TfmReportDisk). Each reads its query again, prepares its pages and shows them in the print preview,
+// modal to the window.
+class TReportHolder : public QObject
+{
+    Q_OBJECT
+public:
+    TReportHolder(TdmSource& dm, QWidget* window);
+
+    // Shows the preview until the user closes it; an error of reading or preparing is thrown and no
+    // preview opens.
+    void ShowReport();
+    // How the preview is shown: modally by default; tests take it here.
+    std::function<void(TfmPreview& preview)> showPreview;
+
+protected:
+    virtual TfmPreview* prepare() = 0;
+
+    TdmSource& m_dm;
+    QWidget* m_window;
+};
+
+class TfmCover : public TReportHolder
+{
+    Q_OBJECT
+public:
+    using TReportHolder::TReportHolder;
+
+protected:
+    TfmPreview* prepare() override;
+};
+
+class TfmReportDisk : public TReportHolder
+{
+    Q_OBJECT
+public:
+    using TReportHolder::TReportHolder;
+
+protected:
+    TfmPreview* prepare() override;
+};
+
+} // namespace reelnook
