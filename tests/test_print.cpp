@@ -260,6 +260,7 @@ private slots:
     void coverOfDiskWithoutMovies();
     void coverNameWrapsInsideItsBox_data();
     void coverNameWrapsInsideItsBox();
+    void coverRowsFlowOntoNextPage_data();
     void coverRowsFlowOntoNextPage();
     void listHeadingPerDiskIdentity();
     void listOfEmptyCatalogue();
@@ -365,24 +366,37 @@ void TestPrint::coverNameWrapsInsideItsBox()
                             .arg(box.bottom() - bottom)));
 }
 
+void TestPrint::coverRowsFlowOntoNextPage_data()
+{
+    QTest::addColumn<int>("movies");
+    QTest::addColumn<int>("pages");
+    // Eight rows fit between the title and the page footer; the empty closing band after them does not
+    // start a page of its own.
+    QTest::newRow("eight") << 8 << 1;
+    // The ninth starts the second page, which has the page footer again but no title.
+    QTest::newRow("nine") << 9 << 2;
+}
+
 void TestPrint::coverRowsFlowOntoNextPage()
 {
-    // Eight rows fit between the title and the page footer; the ninth starts the second page, which
-    // has the page footer again but no title.
+    QFETCH(int, movies);
+    QFETCH(int, pages);
     QStringList statements{QStringLiteral("INSERT INTO Disks (Id, Number, Name, Category, Firm) "
                                           "VALUES (1, 1, 'Many', 'Movies', 'TDK')")};
-    for (int i = 1; i <= 9; ++i)
+    for (int i = 1; i <= movies; ++i)
         statements << QStringLiteral("INSERT INTO Films (IdDisk, NameMain, FileName) VALUES (1, 'Movie%1', 'f%1')")
                           .arg(i);
     Catalogue c(statements);
     const TPreparedReport report = PrepareCover(c.dm, 1, kPrinted, QLocale::c());
     const PdfWords pdf = written(report, m_dir, QStringLiteral("long-cover.pdf"));
-    QCOMPARE(pdf.pages, 2);
+    QCOMPARE(pdf.pages, pages);
     QList<Expected> first = coverHead(QStringLiteral("1"), QStringLiteral("Many"), QString(), QStringLiteral("Movies"),
                                       QStringLiteral("TDK"));
     for (int k = 0; k < 8; ++k)
         first << coverRow(k, QStringLiteral("Movie%1").arg(k + 1), QString(), QString());
     checkPage(report, pdf, 1, first);
+    if (pages == 1)
+        return;
     QList<Expected> second{{QStringLiteral("Movies"), {110, 1, 188, 20}, kCoverFooter, Align::Left},
                            {QStringLiteral("TDK"), {290, 26, 144, 18}, kCoverFooter, Align::Centre}};
     for (const Expected& e : coverRow(0, QStringLiteral("Movie9"), QString(), QString()))

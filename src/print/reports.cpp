@@ -4,10 +4,6 @@
 #include "common/errors.h"
 #include "common/i18n.h"
 
-#include <algorithm>
-#include <numeric>
-#include <vector>
-
 namespace reelnook {
 
 namespace {
@@ -159,24 +155,7 @@ TPreparedReport PrepareReportDisks(TdmSource& dm, const QDate& printed, const QL
     TDataSet* q = dm.qwReportDisks;
     q->close();
     q->open();
-    // The statement orders by number only; disks that share a number keep their movies together
-    // (under one heading each), in the order the catalogue returned them.
-    const TReportRows rows = RowsOf(*q);
-    const int number = q->fieldIndex(QStringLiteral("Number"));
-    const int id = q->fieldIndex(QStringLiteral("Id"));
-    std::vector<int> order(size_t(rows.count));
-    std::iota(order.begin(), order.end(), 0);
-    auto key = [q](int row, int field) {
-        const QVariant v = q->value(row, field);
-        return std::pair<bool, qint64>(!v.isNull(), v.toLongLong());
-    };
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return std::pair(key(a, number), key(a, id)) < std::pair(key(b, number), key(b, id));
-    });
-    TReportRows grouped{rows.count, [rows, order](int row, const QString& name) {
-                            return rows.value(order[size_t(row)], name);
-                        }};
-    return TPreparedReport(ReportDisksTemplate(), grouped, printed, locale);
+    return TPreparedReport(ReportDisksTemplate(), RowsOf(*q), printed, locale);
 }
 
 } // namespace reelnook
