@@ -6,13 +6,22 @@
 #include "common/i18n.h"
 #include "print/reports.h"
 
-#include <memory>
+#include <QPrinter>
 
 namespace reelnook {
 
 TReportHolder::TReportHolder(TdmSource& dm, QWidget* window) : QObject(window), m_dm(dm), m_window(window)
 {
     showPreview = [](TfmPreview& preview) { preview.exec(); };
+}
+
+TReportHolder::~TReportHolder() = default;
+
+QPrinter* TReportHolder::printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return m_printer.get();
 }
 
 void TReportHolder::ShowReport()
@@ -29,12 +38,12 @@ TfmPreview* TfmCover::prepare()
 {
     TDataSet* disks = m_dm.tbDisks;
     const QVariant id = disks->recNo() >= 0 ? disks->fieldValue(QStringLiteral("Id")) : QVariant();
-    return new TfmPreview(PrepareCover(m_dm, id), TR("Print cover"), m_window);
+    return new TfmPreview(PrepareCover(m_dm, id), TR("Print cover"), printer(), m_window);
 }
 
 TfmPreview* TfmReportDisk::prepare()
 {
-    return new TfmPreview(PrepareReportDisks(m_dm), TR("Print report"), m_window);
+    return new TfmPreview(PrepareReportDisks(m_dm), TR("Print report"), printer(), m_window);
 }
 
 } // namespace reelnook

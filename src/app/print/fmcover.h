@@ -3,7 +3,9 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
+class QPrinter;
 class QWidget;
 
 namespace reelnook {
@@ -19,6 +21,7 @@ class TReportHolder : public QObject
     Q_OBJECT
 public:
     TReportHolder(TdmSource& dm, QWidget* window);
+    ~TReportHolder() override;
 
     // Shows the preview until the user closes it; an error of reading or preparing is thrown and no
     // preview opens.
@@ -28,9 +31,14 @@ public:
 
 protected:
     virtual TfmPreview* prepare() = 0;
+    // The printer of this printout: the one the user chose last time during this run.
+    QPrinter* printer();
 
     TdmSource& m_dm;
     QWidget* m_window;
+
+private:
+    std::unique_ptr<QPrinter> m_printer;
 };
 
 class TfmCover : public TReportHolder

@@ -13,13 +13,13 @@
 
 namespace reelnook {
 
-TfmPreview::TfmPreview(TPreparedReport report, const QString& title, QWidget* parent)
-    : QPrintPreviewDialog(parent), m_report(std::move(report)), m_title(title)
+TfmPreview::TfmPreview(TPreparedReport report, const QString& title, QPrinter* printer, QWidget* parent)
+    : QPrintPreviewDialog(printer, parent), m_report(std::move(report)), m_title(title)
 {
     setObjectName(QStringLiteral("fmPreview"));
-    // The dialog's own printer, on the report's page; the pages are drawn when the dialog shows.
-    printer()->setDocName(title);
-    printer()->setPageLayout(m_report.pageLayout());
+    // The report's page on the printer; the pages are drawn when the dialog shows.
+    printer->setDocName(title);
+    printer->setPageLayout(m_report.pageLayout());
     connect(this, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
         runCommand(this, [this, printer] { m_report.paint(*printer); });
     });

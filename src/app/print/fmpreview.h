@@ -16,7 +16,8 @@ class TfmPreview : public QPrintPreviewDialog
 {
     Q_OBJECT
 public:
-    TfmPreview(TPreparedReport report, const QString& title, QWidget* parent = nullptr);
+    // printer is the one the pages are shown for and printed on; it outlives the dialog.
+    TfmPreview(TPreparedReport report, const QString& title, QPrinter* printer, QWidget* parent = nullptr);
 
     QAction* acSavePdf() const { return m_savePdf; }
     const TPreparedReport& report() const { return m_report; }
