@@ -373,8 +373,9 @@ void TestPrint::coverRowsFlowOntoNextPage_data()
     // Eight rows fit between the title and the page footer; the empty closing band after them does not
     // start a page of its own.
     QTest::newRow("eight") << 8 << 1;
-    // The ninth starts the second page, which has the page footer again but no title.
-    QTest::newRow("nine") << 9 << 2;
+    // The ninth starts the second page, which has the page footer again but no title. The tenth row's
+    // number is set smaller to fit its box.
+    QTest::newRow("ten") << 10 << 2;
 }
 
 void TestPrint::coverRowsFlowOntoNextPage()
@@ -384,8 +385,9 @@ void TestPrint::coverRowsFlowOntoNextPage()
     QStringList statements{QStringLiteral("INSERT INTO Disks (Id, Number, Name, Category, Firm) "
                                           "VALUES (1, 1, 'Many', 'Movies', 'TDK')")};
     for (int i = 1; i <= movies; ++i)
-        statements << QStringLiteral("INSERT INTO Films (IdDisk, NameMain, FileName) VALUES (1, 'Movie%1', 'f%1')")
-                          .arg(i);
+        statements << QStringLiteral("INSERT INTO Films (IdDisk, NameMain, FileName) VALUES (1, 'Movie%1', 'f%2')")
+                          .arg(i)
+                          .arg(i, 2, 10, QLatin1Char('0'));
     Catalogue c(statements);
     const TPreparedReport report = PrepareCover(c.dm, 1, kPrinted, QLocale::c());
     const PdfWords pdf = written(report, m_dir, QStringLiteral("long-cover.pdf"));
@@ -399,9 +401,13 @@ void TestPrint::coverRowsFlowOntoNextPage()
         return;
     QList<Expected> second{{QStringLiteral("Movies"), {110, 1, 188, 20}, kCoverFooter, Align::Left},
                            {QStringLiteral("TDK"), {290, 26, 144, 18}, kCoverFooter, Align::Centre}};
-    for (const Expected& e : coverRow(0, QStringLiteral("Movie9"), QString(), QString()))
-        second << Expected{e.text == QLatin1String("1.") ? QStringLiteral("9.") : e.text, e.box, e.bandTop - kCoverRow,
-                           e.align};
+    for (int k = 0; k < 2; ++k)
+        for (const Expected& e : coverRow(k, QStringLiteral("Movie%1").arg(9 + k), QString(), QString())) {
+            if (e.text.endsWith(QLatin1Char('.')))
+                second << Expected{QStringLiteral("%1.").arg(9 + k), e.box, e.bandTop - kCoverRow, e.align};
+            else
+                second << Expected{e.text, e.box, e.bandTop - kCoverRow, e.align};
+        }
     checkPage(report, pdf, 2, second);
 }
 

@@ -16,6 +16,8 @@
 #include <QTextLayout>
 #include <QTime>
 
+#include <algorithm>
+
 namespace reelnook {
 
 namespace {
@@ -88,6 +90,7 @@ struct Filler
 QStringList boxLines(const QString& text, const QFont& font, QPaintDevice* device, qreal width, qreal height,
                      bool wordWrap)
 {
+    const QFontMetricsF fm(font, device);
     QString flat = text;
     flat.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
     flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -105,7 +108,6 @@ QStringList boxLines(const QString& text, const QFont& font, QPaintDevice* devic
         lines << flat.mid(line.textStart(), line.textLength());
     }
     layout.endLayout();
-    const QFontMetricsF fm(font, device);
     int fit = 0;
     while (fit < lines.size() && fit * fm.height() + fm.ascent() <= height + 0.01)
         ++fit;
@@ -275,9 +277,18 @@ void TPreparedReport::paintPage(QPainter& painter, int index) const
             font.setPointSizeF(item.font.pointSize);
             font.setBold(item.font.bold);
             font.setKerning(true);
+            // A single word too wide for a box of one line ("10." in the row number's box) is set smaller
+            // until it fits, on the baseline it would have had, rather than broken or cut to an ellipsis.
+            const QFontMetricsF full(font, device);
+            if (full.height() + full.ascent() > box.height() + 0.01 && !text.isEmpty() &&
+                std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); })) {
+                const qreal advance = full.horizontalAdvance(text);
+                if (advance > box.width())
+                    font.setPointSizeF(item.font.pointSize * box.width() / advance * 0.98);
+            }
             const QFontMetricsF fm(font, device);
             const QStringList lines = boxLines(text, font, device, box.width(), box.height(), item.wordWrap);
-            qreal top = box.top();
+            qreal top = box.top() + (full.ascent() - fm.ascent());
             const qreal block = lines.size() * fm.height();
             if (item.alignment & Qt::AlignVCenter)
                 top += (box.height() - block) / 2;
