@@ -3,6 +3,7 @@
 #include "mainwindow_fixture.h"
 
 #include "app/print/fmpreview.h"
+#include "app/print/reportholder.h"
 
 #include <QAction>
 #include <QMenu>
@@ -54,6 +55,7 @@ private slots:
     void coverOnlyOnDisksPage();
     void coverOfCurrentDisk();
     void reportOfAllDisks();
+    void noPreviewWithoutCatalogue();
 };
 
 void PrintWindowTest::commandsInMenus()
@@ -149,6 +151,27 @@ void PrintWindowTest::reportOfAllDisks()
     });
     QVERIFY2(sample.log.errors.isEmpty(), qPrintable(sample.log.errors.join(u'\n')));
     QVERIFY(opened);
+    QVERIFY(sample.stop());
+}
+
+void PrintWindowTest::noPreviewWithoutCatalogue()
+{
+    SampleRun sample;
+    QVERIFY(sample.start());
+    TfmDisks& w = sample.w();
+    sample.dm().closeCatalogue();
+    for (const char* name : {"acCallReport", "acReportDisks"}) {
+        sample.log.errors.clear();
+        bool opened = false;
+        auto* print = w.findChild<TReportHolder*>(QLatin1String(name) == QLatin1String("acCallReport")
+                                                      ? QStringLiteral("fmCover")
+                                                      : QStringLiteral("fmReportDisk"));
+        QVERIFY(print);
+        print->showPreview = [&](TfmPreview&) { opened = true; };
+        action(w, name)->trigger();
+        QVERIFY2(!opened, name);
+        QCOMPARE(sample.log.errors, QStringList{QStringLiteral("No catalogue is open.")});
+    }
     QVERIFY(sample.stop());
 }
 

@@ -1,7 +1,7 @@
 // The printouts, written as PDF and read back with pdftotext -bbox: each text stands in its box.
+#include "catalogue/catalogues.h"
 #include "catalogue/datamodule.h"
 #include "catalogue/sqlite.h"
-#include "catalogue/catalogues.h"
 #include "common/errors.h"
 #include "helpers/testenv.h"
 #include "print/reports.h"
@@ -20,7 +20,7 @@ using namespace reelnook::test;
 namespace {
 
 const QDate kPrinted(2026, 3, 5);
-constexpr qreal kPt = 0.75; // points per template unit
+constexpr qreal kPt = 0.75;   // points per template unit
 constexpr qreal kSlack = 1.5; // points a glyph's box may stand out of its text box
 
 struct Word
@@ -83,8 +83,7 @@ PdfWords readPdf(const QString& path)
 QRectF onPage(const TPreparedReport& report, const QRectF& box, qreal bandTop)
 {
     const QMarginsF m = report.pageLayout().margins(QPageLayout::Point);
-    return QRectF(m.left() + box.x() * kPt, m.top() + (bandTop + box.y()) * kPt, box.width() * kPt,
-                  box.height() * kPt);
+    return QRectF(m.left() + box.x() * kPt, m.top() + (bandTop + box.y()) * kPt, box.width() * kPt, box.height() * kPt);
 }
 
 enum class Align { Left, Centre, Right };
@@ -109,11 +108,10 @@ void checkBox(const TPreparedReport& report, QList<Word>& words, const Expected&
     for (const QString& line : lines) {
         QList<Word> lineWords;
         for (const QString& text : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            auto it = std::find_if(words.begin(), words.end(), [&](const Word& w) {
-                return w.text == text && allowed.contains(w.box);
-            });
-            QVERIFY2(it != words.end(), qPrintable(QStringLiteral("\"%1\" of \"%2\" not inside its box")
-                                                       .arg(text, expected.text)));
+            auto it = std::find_if(words.begin(), words.end(),
+                                   [&](const Word& w) { return w.text == text && allowed.contains(w.box); });
+            QVERIFY2(it != words.end(),
+                     qPrintable(QStringLiteral("\"%1\" of \"%2\" not inside its box").arg(text, expected.text)));
             lineWords << *it;
             words.erase(it);
         }
@@ -196,9 +194,12 @@ constexpr qreal kCoverRow = 237, kCoverRowHeight = 26, kCoverFooter = 460;
 QList<Expected> coverHead(const QString& number, const QString& name, const QString& type, const QString& category,
                           const QString& firm)
 {
-    return {{number, {135, 175, 58, 31}, 0, Align::Centre},       {type, {162, 105, 144, 18}, 0, Align::Centre},
-            {date(), {404, 129, 96, 18}, 0, Align::Right},         {name, {214, 151, 289, 78}, 0, Align::Centre},
-            {category, {110, 1, 188, 20}, kCoverFooter, Align::Left}, {firm, {290, 26, 144, 18}, kCoverFooter, Align::Centre}};
+    return {{number, {135, 175, 58, 31}, 0, Align::Centre},
+            {type, {162, 105, 144, 18}, 0, Align::Centre},
+            {date(), {404, 129, 96, 18}, 0, Align::Right},
+            {name, {214, 151, 289, 78}, 0, Align::Centre},
+            {category, {110, 1, 188, 20}, kCoverFooter, Align::Left},
+            {firm, {290, 26, 144, 18}, kCoverFooter, Align::Centre}};
 }
 
 QList<Expected> coverRow(int k, const QString& title, const QString& time, const QString& genres)
@@ -329,9 +330,8 @@ void TestPrint::coverNameWrapsInsideItsBox_data()
     QTest::addColumn<QString>("lines"); // as the box shows them
 
     QTest::newRow("one line") << QStringLiteral("Summer 2004") << QStringLiteral("Summer 2004");
-    QTest::newRow("wrapped at words")
-        << QStringLiteral("The collected films of a very long summer holiday")
-        << QStringLiteral("The collected films of a very\nlong summer holiday");
+    QTest::newRow("wrapped at words") << QStringLiteral("The collected films of a very long summer holiday")
+                                      << QStringLiteral("The collected films of a very\nlong summer holiday");
     QTest::newRow("more than the box holds")
         << QStringLiteral("One two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen "
                           "sixteen")
@@ -490,10 +490,10 @@ void TestPrint::cliWritesReports_data()
 {
     QTest::addColumn<QStringList>("args"); // after "report"; FILE is the PDF of the test
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("shown");    // a word the PDF shows, or the error's beginning
+    QTest::addColumn<QString>("shown"); // a word the PDF shows, or the error's beginning
 
-    QTest::newRow("cover") << QStringList{QStringLiteral("cover"), QStringLiteral("Home"), QStringLiteral("--disk"),
-                                          QStringLiteral("2"), QStringLiteral("--pdf"), QStringLiteral("FILE")}
+    QTest::newRow("cover") << QStringList{QStringLiteral("cover"), QStringLiteral("Home"),  QStringLiteral("--disk"),
+                                          QStringLiteral("2"),     QStringLiteral("--pdf"), QStringLiteral("FILE")}
                            << 0 << QStringLiteral("Beta");
     QTest::newRow("disks") << QStringList{QStringLiteral("disks"), QStringLiteral("Home"), QStringLiteral("--pdf"),
                                           QStringLiteral("FILE")}
@@ -501,9 +501,9 @@ void TestPrint::cliWritesReports_data()
     QTest::newRow("cover without a disk")
         << QStringList{QStringLiteral("cover"), QStringLiteral("Home"), QStringLiteral("--pdf"), QStringLiteral("FILE")}
         << 1 << QStringLiteral("reelnook-cli report: the cover needs --disk ID");
-    QTest::newRow("unknown disk") << QStringList{QStringLiteral("cover"), QStringLiteral("Home"),
+    QTest::newRow("unknown disk") << QStringList{QStringLiteral("cover"),  QStringLiteral("Home"),
                                                  QStringLiteral("--disk"), QStringLiteral("9"),
-                                                 QStringLiteral("--pdf"), QStringLiteral("FILE")}
+                                                 QStringLiteral("--pdf"),  QStringLiteral("FILE")}
                                   << 1 << QStringLiteral("reelnook-cli report: no disk with Id 9");
     QTest::newRow("no file") << QStringList{QStringLiteral("disks"), QStringLiteral("Home")} << 1
                              << QStringLiteral("reelnook-cli report: name the file with --pdf FILE");

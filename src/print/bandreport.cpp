@@ -52,8 +52,8 @@ struct Filler
 {
     const TReportRows& rows;
     QString date;
-    int row = -1;     // -1: no current row
-    int current = 0;  // the running number of the row
+    int row = -1;    // -1: no current row
+    int current = 0; // the running number of the row
 
     QString fill(const TReportItem& item) const
     {
@@ -145,9 +145,12 @@ QString reportFontFamily(const QString& family)
         const char* metricCompatible;
     };
     static const Alias aliases[] = {
-        {"Times New Roman", "Liberation Serif"}, {"Times New Roman Cyr", "Liberation Serif"},
-        {"Arial", "Liberation Sans"},            {"Arial Cyr", "Liberation Sans"},
-        {"Courier New", "Liberation Mono"},      {"Courier New Cyr", "Liberation Mono"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Times New Roman Cyr", "Liberation Serif"},
+        {"Arial", "Liberation Sans"},
+        {"Arial Cyr", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"},
+        {"Courier New Cyr", "Liberation Mono"},
     };
     for (const Alias& a : aliases) {
         if (family.compare(QLatin1String(a.name), Qt::CaseInsensitive) != 0)
@@ -156,7 +159,7 @@ QString reportFontFamily(const QString& family)
         if (QFontDatabase::hasFamily(wanted))
             return wanted;
         // Without it, a serif or sans serif face of the same kind at least.
-        return wanted.endsWith(QLatin1String("Serif")) ? QStringLiteral("serif")
+        return wanted.endsWith(QLatin1String("Serif"))  ? QStringLiteral("serif")
                : wanted.endsWith(QLatin1String("Mono")) ? QStringLiteral("monospace")
                                                         : QStringLiteral("sans-serif");
     }
@@ -203,8 +206,8 @@ TPreparedReport::TPreparedReport(const TReportTemplate& tmpl, const TReportRows&
     for (int row = 0; row < rows.count; ++row) {
         filler.row = row;
         filler.current = row + 1;
-        const bool newGroup = header && (row == 0 || rows.value(row, tmpl.groupField) !=
-                                                         rows.value(row - 1, tmpl.groupField));
+        const bool newGroup =
+            header && (row == 0 || rows.value(row, tmpl.groupField) != rows.value(row - 1, tmpl.groupField));
         if (newGroup) {
             // A heading stays with the first row under it.
             if (y > 0 && y + header->height + (data ? data->height : 0) > bottom)

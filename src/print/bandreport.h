@@ -105,8 +105,7 @@ public:
     };
 
     TPreparedReport() = default;
-    TPreparedReport(const TReportTemplate& tmpl, const TReportRows& rows, const QDate& printed,
-                    const QLocale& locale);
+    TPreparedReport(const TReportTemplate& tmpl, const TReportRows& rows, const QDate& printed, const QLocale& locale);
 
     int pageCount() const { return int(m_pages.size()); }
     const Page& page(int index) const { return m_pages[index]; }

@@ -99,12 +99,11 @@ TReportTemplate ReportDisksTemplate()
                 << memo("Memo8", 620, 18, 108, 20, QStringLiteral("[DATE]"), {kCyr, 10, false, Qt::black, kCentred});
 
     TReportBand header{BandKind::GroupHeader, 25, {}};
-    header.items << memo("Memo1", 35, 6, 36, 18, field("qwReportDisks", "Number"), {kCyr, 12, true})
-                 << memo("Memo3", 77, 6, 86, 18, field("qwReportDisks", "TypeDisk"),
-                         {kCyr, 12, true, Qt::black, kCentred})
-                 << memo("Memo2", 166, 6, 422, 18, field("qwReportDisks", "Name"), {kCyr, 12, true, Qt::black, kCentred})
-                 << memo("Memo10", 594, 6, 126, 18, field("qwReportDisks", "Category"),
-                         {kCyr, 12, true, Qt::black, kRight});
+    header.items
+        << memo("Memo1", 35, 6, 36, 18, field("qwReportDisks", "Number"), {kCyr, 12, true})
+        << memo("Memo3", 77, 6, 86, 18, field("qwReportDisks", "TypeDisk"), {kCyr, 12, true, Qt::black, kCentred})
+        << memo("Memo2", 166, 6, 422, 18, field("qwReportDisks", "Name"), {kCyr, 12, true, Qt::black, kCentred})
+        << memo("Memo10", 594, 6, 126, 18, field("qwReportDisks", "Category"), {kCyr, 12, true, Qt::black, kRight});
 
     TReportBand data{BandKind::MasterData, 19, {}};
     data.items << memo("Memo4", 36, 0, 396, 17, field("qwReportDisks", "NameMain"), {kCyr, 10})

@@ -2,48 +2,16 @@
 
 #include "app/print/fmpreview.h"
 #include "catalogue/datamodule.h"
-#include "common/errors.h"
 #include "common/i18n.h"
 #include "print/reports.h"
 
-#include <QPrinter>
-
 namespace reelnook {
-
-TReportHolder::TReportHolder(TdmSource& dm, QWidget* window) : QObject(window), m_dm(dm), m_window(window)
-{
-    showPreview = [](TfmPreview& preview) { preview.exec(); };
-}
-
-TReportHolder::~TReportHolder() = default;
-
-QPrinter* TReportHolder::printer()
-{
-    if (!m_printer)
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    return m_printer.get();
-}
-
-void TReportHolder::ShowReport()
-{
-    if (!m_dm.isConnected())
-        throw Error(TR("No catalogue is open."));
-    // The printouts show what is stored: what is typed into a disk or a movie is saved first.
-    m_dm.tbDisks->checkBrowseMode();
-    std::unique_ptr<TfmPreview> preview(prepare());
-    showPreview(*preview);
-}
 
 TfmPreview* TfmCover::prepare()
 {
     TDataSet* disks = m_dm.tbDisks;
     const QVariant id = disks->recNo() >= 0 ? disks->fieldValue(QStringLiteral("Id")) : QVariant();
     return new TfmPreview(PrepareCover(m_dm, id), TR("Print cover"), printer(), m_window);
-}
-
-TfmPreview* TfmReportDisk::prepare()
-{
-    return new TfmPreview(PrepareReportDisks(m_dm), TR("Print report"), printer(), m_window);
 }
 
 } // namespace reelnook

@@ -1,57 +1,12 @@
 #pragma once
 
-#include <QObject>
-
-#include <functional>
-#include <memory>
-
-class QPrinter;
-class QWidget;
+#include "app/print/reportholder.h"
 
 namespace reelnook {
 
-class TdmSource;
-class TfmPreview;
-
-// The holder of the two printouts: the cover of the current disk (TfmCover) and the list of all disks
-// (TfmReportDisk). Each reads its query again, prepares its pages and shows them in the print preview,
-// modal to the window.
-class TReportHolder : public QObject
-{
-    Q_OBJECT
-public:
-    TReportHolder(TdmSource& dm, QWidget* window);
-    ~TReportHolder() override;
-
-    // Shows the preview until the user closes it; an error of reading or preparing is thrown and no
-    // preview opens.
-    void ShowReport();
-    // How the preview is shown: modally by default; tests take it here.
-    std::function<void(TfmPreview& preview)> showPreview;
-
-protected:
-    virtual TfmPreview* prepare() = 0;
-    // The printer of this printout: the one the user chose last time during this run.
-    QPrinter* printer();
-
-    TdmSource& m_dm;
-    QWidget* m_window;
-
-private:
-    std::unique_ptr<QPrinter> m_printer;
-};
-
+// The cover of the current disk: a landscape sleeve with the disk's number, name, type, category and
+// manufacturer and its numbered movies, over the rows of qwCover.
 class TfmCover : public TReportHolder
-{
-    Q_OBJECT
-public:
-    using TReportHolder::TReportHolder;
-
-protected:
-    TfmPreview* prepare() override;
-};
-
-class TfmReportDisk : public TReportHolder
 {
     Q_OBJECT
 public:

@@ -20,9 +20,8 @@ TfmPreview::TfmPreview(TPreparedReport report, const QString& title, QPrinter* p
     // The report's page on the printer; the pages are drawn when the dialog shows.
     printer->setDocName(title);
     printer->setPageLayout(m_report.pageLayout());
-    connect(this, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
-        runCommand(this, [this, printer] { m_report.paint(*printer); });
-    });
+    connect(this, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* printer) { runCommand(this, [this, printer] { m_report.paint(*printer); }); });
 
     m_savePdf = new QAction(QIcon::fromTheme(QStringLiteral("document-save-as")), QString(), this);
     m_savePdf->setObjectName(QStringLiteral("acSavePdf"));
@@ -37,7 +36,8 @@ TfmPreview::TfmPreview(TPreparedReport report, const QString& title, QPrinter* p
             savePdf(file);
     });
     askPdfFile = [this](QWidget* parent) {
-        QString file = QFileDialog::getSaveFileName(parent, TR("Save as PDF"), QDir::home().filePath(m_title + QStringLiteral(".pdf")),
+        QString file = QFileDialog::getSaveFileName(parent, TR("Save as PDF"),
+                                                    QDir::home().filePath(m_title + QStringLiteral(".pdf")),
                                                     TR("PDF files (*.pdf)"));
         if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
             file += QStringLiteral(".pdf");

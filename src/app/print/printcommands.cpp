@@ -3,6 +3,7 @@
 #include "app/dbgrid.h"
 #include "app/messages.h"
 #include "app/print/fmcover.h"
+#include "app/print/fmreportdisk.h"
 #include "common/i18n.h"
 
 #include <QAction>
