@@ -505,6 +505,10 @@ void TestPrint::cliWritesReports_data()
                                                  QStringLiteral("--disk"), QStringLiteral("9"),
                                                  QStringLiteral("--pdf"),  QStringLiteral("FILE")}
                                   << 1 << QStringLiteral("reelnook-cli report: no disk with Id 9");
+    QTest::newRow("file in no folder") << QStringList{QStringLiteral("disks"), QStringLiteral("Home"),
+                                                      QStringLiteral("--pdf"),
+                                                      QStringLiteral("/no-such-folder/out.pdf")}
+                                       << 1 << QStringLiteral("reelnook-cli report: Cannot write the file");
     QTest::newRow("no file") << QStringList{QStringLiteral("disks"), QStringLiteral("Home")} << 1
                              << QStringLiteral("reelnook-cli report: name the file with --pdf FILE");
     QTest::newRow("unknown report") << QStringList{QStringLiteral("poster"), QStringLiteral("Home"),
