@@ -19,7 +19,14 @@ TfmPreview::TfmPreview(TPreparedReport report, const QString& title, QPrinter* p
     setObjectName(QStringLiteral("fmPreview"));
     // The report's page on the printer; the pages are drawn when the dialog shows.
     printer->setDocName(title);
-    printer->setPageLayout(m_report.pageLayout());
+    // A printer that cannot print as near to the edges keeps its own margins, on an A4 page turned as
+    // the report is.
+    const QPageLayout layout = m_report.pageLayout();
+    if (!printer->setPageLayout(layout)) {
+        printer->setPageSize(layout.pageSize());
+        printer->setPageOrientation(layout.orientation());
+        printer->setPageMargins(layout.margins(), layout.units());
+    }
     connect(this, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* printer) { runCommand(this, [this, printer] { m_report.paint(*printer); }); });
 
