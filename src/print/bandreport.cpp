@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -95,6 +96,15 @@ QStringList boxLines(const QString& text, const QFont& font, QPaintDevice* devic
     flat.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
     flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
     flat.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    auto chopSpaces = [](QString& l) {
+        while (!l.isEmpty() && (l.back().isSpace() || l.back() == QChar::LineSeparator))
+            l.chop(1);
+    };
+    // Most texts fit on one line: they need no layout.
+    if (!flat.contains(QChar::LineSeparator) && fm.horizontalAdvance(flat) <= width) {
+        chopSpaces(flat);
+        return {flat};
+    }
     QTextLayout layout(flat, font, device);
     QTextOption option;
     option.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
@@ -112,10 +122,8 @@ QStringList boxLines(const QString& text, const QFont& font, QPaintDevice* devic
     while (fit < lines.size() && fit * fm.height() + fm.ascent() <= height + 0.01)
         ++fit;
     fit = qMax(fit, qMin(1, int(lines.size())));
-    for (QString& l : lines) {
-        while (!l.isEmpty() && (l.back().isSpace() || l.back() == QChar::LineSeparator))
-            l.chop(1);
-    }
+    for (QString& l : lines)
+        chopSpaces(l);
     if (fit < lines.size()) {
         // The last line shown takes as many whole words of the rest as fit before an ellipsis.
         QString rest = flat.mid(starts[fit - 1]);
@@ -255,6 +263,25 @@ void TPreparedReport::paintPage(QPainter& painter, int index) const
     auto toDevice = [sx, sy](const QRectF& r) {
         return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy);
     };
+    // The fonts of the page, each resolved once: looking a family up is what costs.
+    struct Fonts
+    {
+        QHash<QString, QFont> byKey;
+        QFont font(const TReportFont& f)
+        {
+            const QString key = f.family + QLatin1Char('/') + QString::number(f.pointSize) +
+                                (f.bold ? QStringLiteral("/b") : QString());
+            auto it = byKey.find(key);
+            if (it == byKey.end()) {
+                QFont font(reportFontFamily(f.family));
+                font.setPointSizeF(f.pointSize);
+                font.setBold(f.bold);
+                font.setKerning(true);
+                it = byKey.insert(key, font);
+            }
+            return *it;
+        }
+    } fonts;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -276,10 +303,7 @@ void TPreparedReport::paintPage(QPainter& painter, int index) const
         case TReportItem::Kind::Text: {
             QString text = item.text;
             text.replace(kPageTag, QString::number(index + 1));
-            QFont font(reportFontFamily(item.font.family));
-            font.setPointSizeF(item.font.pointSize);
-            font.setBold(item.font.bold);
-            font.setKerning(true);
+            QFont font = fonts.font(item.font);
             // A single word too wide for a box of one line ("10." in the row number's box) is set smaller
             // until it fits, on the baseline it would have had, rather than broken or cut to an ellipsis.
             const QFontMetricsF full(font, device);
