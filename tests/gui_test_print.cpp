@@ -35,12 +35,17 @@ QString shown(const TfmPreview& preview, const QString& box)
 bool openPreview(QAction* command, const std::function<void(TfmPreview&)>& look)
 {
     bool opened = false;
-    onNextDialog<TfmPreview>([&](TfmPreview* preview) {
-        opened = true;
-        look(*preview);
+    // When no preview opens, the watch outlives this call: it then only closes the next one.
+    auto waiting = std::make_shared<bool>(true);
+    onNextDialog<TfmPreview>([&, waiting](TfmPreview* preview) {
+        if (*waiting) {
+            opened = true;
+            look(*preview);
+        }
         preview->reject();
     });
     command->trigger();
+    *waiting = false;
     return opened;
 }
 
