@@ -6,10 +6,12 @@
 #include "common/progress.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
 
 namespace reelnook::cli {
 
@@ -91,10 +93,20 @@ static void printHelp(QTextStream& s)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const QString verb = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const auto& verbs = cli::registry();
+    const bool drawsPages = std::any_of(verbs.begin(), verbs.end(),
+                                        [&verb](const cli::Verb& v) { return v.name == verb && v.drawsPages; });
+    if (drawsPages && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app;
+    if (drawsPages)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    QStringList args = app.arguments().mid(1);
+    QStringList args = app->arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("help")) {
         printHelp(args.isEmpty() ? err : out);
         return args.isEmpty() ? 2 : 0;

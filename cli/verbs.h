@@ -23,6 +23,9 @@ struct Verb
     QString usage;   // arguments after the verb, e.g. "CATALOGUE [--json]"
     QString summary; // one line for the help text
     std::function<int(const QStringList& args, Io& io)> run;
+    // The verb draws pages, which needs the fonts of a GUI application (on the offscreen platform
+    // unless another is chosen).
+    bool drawsPages = false;
 };
 
 std::vector<Verb>& registry();

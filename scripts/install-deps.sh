@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n libgl-dev
   libsqlite3-dev libmediainfo-dev
   gettext
+  fonts-liberation2 poppler-utils
   ffmpeg
   xvfb xauth
 )

@@ -267,9 +267,9 @@ void LanguageTest::switchingToRussianAndBackRestoresEveryText()
     QCOMPARE(w.statusText(0), translated(QStringLiteral("Count Disks")));
     QCOMPARE(w.statusText(2), translated(QStringLiteral("Database")));
     QVERIFY(translatedTexts > 50);
-    // The Language submenu gives the Settings menu an entry; Print has none yet and stays out of sight.
+    // The Language submenu gives the Settings menu an entry; the print commands give Print theirs.
     QVERIFY(menu(w, "miSettings")->menuAction()->isVisible());
-    QVERIFY(!menu(w, "miPrint")->menuAction()->isVisible());
+    QVERIFY(menu(w, "miPrint")->menuAction()->isVisible());
 
     switchTo(w, "LangEnglish");
     QCOMPARE(Language::current(), QStringLiteral("en"));

@@ -14,6 +14,7 @@
 #include "app/messages.h"
 #include "app/moviepanel.h"
 #include "app/media/scancommands.h"
+#include "app/print/printcommands.h"
 #include "app/recordcommands.h"
 #include "app/uihelpers.h"
 #include "catalogue/catalogues.h"
@@ -73,6 +74,10 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
     m_listCommands = new TListCommands(dm, this);
     connect(m_listCommands, &TListCommands::listsClosed, this, &TfmDisks::ReferenceListsClosed);
     createMenus();
+    auto* printCommands = new TPrintCommands(dm, this, m_pageControl, m_disksPage);
+    m_miPrint->addActions(printCommands->menuActions());
+    m_pmDisks->addSeparator();
+    m_pmDisks->addAction(printCommands->acCallReport());
     createStatusBar();
     setMinimumSize(designedPx(this, 660), designedPx(this, 525));
     m_enterMovesOn = new TEnterMovesOn(this);
