@@ -214,6 +214,12 @@ void TestMovies::likeComparison_data()
         {"escaped underscore", "a_b", "a!_b", "!", true},
         {"escaped underscore is no wildcard", "axb", "a!_b", "!", false},
         {"escape at the end is itself", "ab!", "ab!", "!", true},
+        {"start", "Apple", "aP%", "", true},
+        {"start longer than the text", "Ap", "app%", "", false},
+        {"start of an empty text", "", "a%", "", false},
+        {"start, Ukrainian", "ґава", "Ґ%", "", true},
+        {"start with an escaped percent", "100%x", "100!%%", "!", true},
+        {"start with an escaped percent, none there", "1000x", "100!%%", "!", false},
     };
     for (const auto& c : cases)
         QTest::addRow("%s", c.name) << QString::fromUtf8(c.text) << QString::fromUtf8(c.pattern)

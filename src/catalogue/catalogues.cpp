@@ -116,10 +116,11 @@ void prepareConnection(Database& db)
                         .arg(version)
                         .arg(SchemaVersion));
     db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-    // The all-movies query walks the movies in the order of their disks, which is not the order in which
-    // they are stored: with SQLite's default page cache (2 MB) every movie is read from the file again.
-    // A cache that can hold the movies of a large catalogue (64 MB at most, taken as pages are read)
-    // makes a re-sort or a filter a walk through memory.
+    // The all-movies query reads its movies by their identities in the order it shows them, which is not
+    // the order in which they are stored: with SQLite's default page cache (2 MB) a large catalogue's
+    // movies would be read from the file again and again. A cache that can hold the movies of a large
+    // catalogue (64 MB at most, taken as pages are read) makes a re-sort, a filter or scrolling a walk
+    // through memory.
     db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     // The upgrade runs before the switch to the write-ahead log: one that fails is rolled back and
     // leaves the file as it was.

@@ -149,9 +149,9 @@ LeftJoin splitLeftJoin(const QString& sql)
     return j;
 }
 
-// The identities of the rows of "A LEFT JOIN B", selected as the rows that have a B row (an inner join,
-// in which the database may walk B in its stored order and look each A row up by its identity) and then
-// the A rows without one. Walking A and looking up its B rows would visit B in the order of A, which for
+// The identities of the rows of "A LEFT JOIN B", selected as the rows that have a B row (an inner join
+// that walks B in its stored order and looks each A row up by its identity: CROSS JOIN keeps that order
+// of the walk) and then the A rows without one. Walking A and looking up its B rows would visit B in the order of A, which for
 // movies and their disks means a lookup in the middle of the movies for every movie. The sort columns
 // are selected too, as a compound statement is ordered by its own columns.
 QString splitKeyStatement(const LeftJoin& j, const QStringList& keyColumns)
@@ -159,7 +159,7 @@ QString splitKeyStatement(const LeftJoin& j, const QStringList& keyColumns)
     QString columns = keyColumns.join(QStringLiteral(", "));
     for (int i = 0; i < j.orderTerms.size(); ++i)
         columns += QStringLiteral(", ") + j.orderTerms[i] + QStringLiteral(" AS rn_order_%1").arg(i);
-    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + j.right + QStringLiteral(" JOIN ") +
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + j.right + QStringLiteral(" CROSS JOIN ") +
                   j.left + QStringLiteral(" ON ") + j.on;
     if (!j.where.isEmpty())
         sql += QStringLiteral(" WHERE ") + j.where;

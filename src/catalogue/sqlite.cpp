@@ -72,6 +72,7 @@ struct LikePattern
     QByteArray source;
     char32_t escape = kNoEscape;
     std::u32string points; // folded code points, kAnyRun and kAnyOne
+    bool prefixOnly = false; // letters, then one "%" at the end: only the start of a text is compared
 };
 
 void compileLike(LikePattern& lp)
@@ -92,6 +93,10 @@ void compileLike(LikePattern& lp)
             lp.points.push_back(fold(pc));
         }
     }
+    size_t first = 0;
+    while (first < lp.points.size() && lp.points[first] != kAnyRun && lp.points[first] != kAnyOne)
+        ++first;
+    lp.prefixOnly = first + 1 == lp.points.size() && lp.points[first] == kAnyRun;
 }
 
 bool likeMatch(const std::u32string& pattern, const std::u32string& text)
@@ -154,10 +159,18 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         compileLike(once);
         lp = &once;
     }
-    thread_local std::u32string folded;
-    folded.clear();
     const unsigned char* s = text;
     const unsigned char* se = text + sqlite3_value_bytes(argv[1]);
+    if (lp->prefixOnly) {
+        const size_t letters = lp->points.size() - 1;
+        size_t i = 0;
+        while (i < letters && s < se && fold(nextCodePoint(s, se)) == lp->points[i])
+            ++i;
+        sqlite3_result_int(ctx, i == letters ? 1 : 0);
+        return;
+    }
+    thread_local std::u32string folded;
+    folded.clear();
     while (s < se)
         folded.push_back(fold(nextCodePoint(s, se)));
     sqlite3_result_int(ctx, likeMatch(lp->points, folded) ? 1 : 0);
