@@ -8,6 +8,7 @@
 // walk), and the process's resident memory. Each filter runs N times (default 3); the best and the worst run are shown.
 // --whole reads every row of the query at once, as the table object did before it read rows on demand;
 // --only runs the filters whose name contains TEXT.
+#include "benchutil.h"
 #include "browse/diskfilter.h"
 #include "browse/moviesfilter.h"
 #include "browse/moviesstatement.h"
@@ -26,17 +27,13 @@
 #include <algorithm>
 
 using namespace reelnook;
+using namespace reelnook::bench;
 
 namespace {
 
 QTextStream out(stdout);
 
 constexpr int kScreenRows = 40;
-
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 // Processor time of the process so far, in ms: on a busy machine the wall time also counts the waits
 // for a processor.
@@ -45,29 +42,6 @@ double cpuMs()
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-QString fmt(double v, int decimals = 1)
-{
-    return QString::number(v, 'f', decimals);
-}
-
-double peakRssMb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
-
-double rssMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
 }
 
 // Reads the rows [first, first + count) as the grid paints them; returns the characters read.

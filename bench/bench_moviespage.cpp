@@ -5,6 +5,7 @@
 // shown, its grid scrolled to the end a screen at a time and back to the top, and the query run again
 // ordered by title, as a click on that column's title does. Prints the time of each step and the process's resident memory after it. --whole reads
 // the all-movies query at once, as the table object did before it read rows on demand.
+#include "benchutil.h"
 #include "app/browse/moviespage.h"
 #include "app/dbgrid.h"
 #include "app/fmmain.h"
@@ -25,28 +26,11 @@
 #include <sys/resource.h>
 
 using namespace reelnook;
+using namespace reelnook::bench;
 
 namespace {
 
 QTextStream out(stdout);
-
-double rssMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-double peakRssMb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
 
 void settle()
 {

@@ -4,6 +4,7 @@
 // costs: the whole opening and the re-reading of each table and query it opens, reading every disk
 // as a grid would, the movies of a disk in the middle of the list, posting N edits of a movie's title
 // (default 1000), and the process's peak memory. Make a large catalogue with gen_catalogue.
+#include "benchutil.h"
 #include "catalogue/datamodule.h"
 #include "common/errors.h"
 
@@ -16,40 +17,11 @@
 #include <sys/resource.h>
 
 using namespace reelnook;
+using namespace reelnook::bench;
 
 namespace {
 
 QTextStream out(stdout);
-
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-QString fmt(double v, int decimals = 1)
-{
-    return QString::number(v, 'f', decimals);
-}
-
-// Peak resident memory so far, in MB.
-double peakRssMb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
-
-// Current resident memory, in MB.
-double rssMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
 
 // Reads every value of every row, lookups included, as a grid showing all rows would.
 qint64 readAll(TDataSet* ds)

@@ -12,13 +12,6 @@ namespace reelnook {
 
 namespace {
 
-QString quoteIdent(const QString& name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
-
 bool sameValue(const QVariant& a, const QVariant& b)
 {
     bool an = !a.isValid() || a.isNull();
@@ -203,7 +196,7 @@ QString TDataSet::selectList() const
     QStringList cols{QStringLiteral("rowid")};
     for (const Field& f : m_fields)
         if (!f.lookup)
-            cols << quoteIdent(f.name);
+            cols << quotedIdentifier(f.name);
     return cols.join(QStringLiteral(", "));
 }
 
@@ -217,14 +210,14 @@ TDataSet::FilterSql TDataSet::buildFilter() const
         int idx = fieldIndex(linkField);
         if (idx < 0 || m_fields[idx].lookup)
             throw Error(QStringLiteral("The detail %1 needs its link column first in its order").arg(objectName()));
-        parts << quoteIdent(m_fields[idx].name) + QStringLiteral(" = ?");
+        parts << quotedIdentifier(m_fields[idx].name) + QStringLiteral(" = ?");
         out.params << masterKey();
     }
     for (const FilterCondition& c : ParseFilterText(m_filter)) {
         int idx = fieldIndex(c.column);
         if (idx < 0 || m_fields[idx].lookup)
             throw Error(TR("The filter names an unknown column \"%1\".").arg(c.column));
-        QString col = quoteIdent(m_fields[idx].name);
+        QString col = quotedIdentifier(m_fields[idx].name);
         if (!c.value.isValid()) {
             if (c.op == QLatin1String("="))
                 parts << col + QStringLiteral(" IS NULL");
@@ -262,7 +255,7 @@ QString TDataSet::buildOrderBy() const
         if (idx < 0)
             throw Error(TR("The order names an unknown column \"%1\".").arg(n));
         const Field& f = m_fields[idx];
-        QString col = quoteIdent(f.lookup ? m_fields[f.keyIndex].name : f.name);
+        QString col = quotedIdentifier(f.lookup ? m_fields[f.keyIndex].name : f.name);
         terms << (desc ? col + QStringLiteral(" DESC") : col);
     }
     terms << QStringLiteral("rowid");
@@ -382,7 +375,7 @@ void TDataSet::loadRows(qint64 keepKey)
         mkey = m_master ? masterKey() : QVariant();
         bool skip = m_master && (!mkey.isValid() || mkey.isNull());
         if (!skip) {
-            QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + quoteIdent(m_table) +
+            QString sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + quotedIdentifier(m_table) +
                           filter.where + buildOrderBy();
             Statement st = m_db->prepare(sql, true);
             for (int i = 0; i < filter.params.size(); ++i)
@@ -854,11 +847,11 @@ void TDataSet::writePending()
             const Field& f = m_fields[i];
             if (f.lookup || f.readOnly)
                 continue;
-            cols << quoteIdent(f.name);
+            cols << quotedIdentifier(f.name);
             marks << QStringLiteral("?");
             vals << toStorage(f.type, row.values[i]);
         }
-        Statement st = m_db->prepare(QStringLiteral("INSERT INTO ") + quoteIdent(m_table) + QStringLiteral(" (") +
+        Statement st = m_db->prepare(QStringLiteral("INSERT INTO ") + quotedIdentifier(m_table) + QStringLiteral(" (") +
                                      cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                                      marks.join(QStringLiteral(", ")) + QStringLiteral(")"));
         for (int i = 0; i < vals.size(); ++i)
@@ -867,7 +860,7 @@ void TDataSet::writePending()
         qint64 key = m_db->lastInsertRowId();
         // Read the row back: its generated Id and any value the database filled in.
         Statement back = m_db->prepare(QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") +
-                                       quoteIdent(m_table) + QStringLiteral(" WHERE rowid = ?"));
+                                       quotedIdentifier(m_table) + QStringLiteral(" WHERE rowid = ?"));
         back.bind(1, key);
         if (back.step())
             row = readRow(back);
@@ -879,10 +872,10 @@ void TDataSet::writePending()
             const Field& f = m_fields[i];
             if (!written.contains(f.name))
                 continue;
-            sets << quoteIdent(f.name) + QStringLiteral(" = ?");
+            sets << quotedIdentifier(f.name) + QStringLiteral(" = ?");
             vals << toStorage(f.type, row.values[i]);
         }
-        Statement st = m_db->prepare(QStringLiteral("UPDATE ") + quoteIdent(m_table) + QStringLiteral(" SET ") +
+        Statement st = m_db->prepare(QStringLiteral("UPDATE ") + quotedIdentifier(m_table) + QStringLiteral(" SET ") +
                                      sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"));
         int n = 0;
         for (; n < vals.size(); ++n)
@@ -949,7 +942,7 @@ void TDataSet::remove()
     if (beforeDelete)
         beforeDelete(*this);
     int r = m_current;
-    Statement st = m_db->prepare(QStringLiteral("DELETE FROM ") + quoteIdent(m_table) + QStringLiteral(" WHERE rowid = ?"));
+    Statement st = m_db->prepare(QStringLiteral("DELETE FROM ") + quotedIdentifier(m_table) + QStringLiteral(" WHERE rowid = ?"));
     st.bind(1, m_rows[r].key);
     st.run();
     emit aboutToRemoveRow(r);

@@ -14,13 +14,6 @@ namespace reelnook {
 
 namespace {
 
-QString quoteIdent(const QString& name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
-
 void bindParams(Statement& st, const QVariantMap& params)
 {
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
@@ -202,7 +195,7 @@ std::unique_ptr<KeyedRows> KeyedRows::read(Database* db, const QString& sql, con
             ++t;
         if (t == rows->m_tables.size()) {
             rows->m_tables.push_back({f.table, QString(), {}});
-            keyColumns << quoteIdent(f.table) + QStringLiteral(".rowid");
+            keyColumns << quotedIdentifier(f.table) + QStringLiteral(".rowid");
         }
         FieldSource& src = rows->m_sources[i];
         src.table = t;
@@ -216,11 +209,11 @@ std::unique_ptr<KeyedRows> KeyedRows::read(Database* db, const QString& sql, con
     for (Table& t : rows->m_tables) {
         QStringList cols;
         for (int i : std::as_const(t.columns))
-            cols << quoteIdent(fields[i].name);
+            cols << quotedIdentifier(fields[i].name);
         if (cols.isEmpty())
             cols << QStringLiteral("NULL");
         t.selectSql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                      quoteIdent(t.name) + QStringLiteral(" WHERE rowid = ?");
+                      quotedIdentifier(t.name) + QStringLiteral(" WHERE rowid = ?");
     }
 
     // The statement with the identities for its columns; a left join of two tables split in two.
@@ -360,8 +353,8 @@ QVariant KeyedRows::memo(int row, int field) const
     const FieldSource& src = m_sources[field];
     QVariant v;
     try {
-        Statement st = m_db->prepare(QStringLiteral("SELECT ") + quoteIdent(m_fields[field].name) +
-                                     QStringLiteral(" FROM ") + quoteIdent(m_tables[src.table].name) +
+        Statement st = m_db->prepare(QStringLiteral("SELECT ") + quotedIdentifier(m_fields[field].name) +
+                                     QStringLiteral(" FROM ") + quotedIdentifier(m_tables[src.table].name) +
                                      QStringLiteral(" WHERE rowid = ?"));
         st.bind(1, key(row, src.table));
         if (st.step())

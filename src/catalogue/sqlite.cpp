@@ -239,6 +239,13 @@ QString quotedStr(const QString& value)
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
+QString quotedIdentifier(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
 QString foldCase(const QString& text)
 {
     return text.toCaseFolded();

@@ -150,6 +150,8 @@ private:
 // Encloses a text in single quotes, doubling each single quote inside it: the one quoting routine for
 // values that enter SQL text.
 QString quotedStr(const QString& value);
+// Encloses a table or column name in double quotes, doubling each double quote inside it.
+QString quotedIdentifier(const QString& name);
 
 // Folds a text for comparison without regard to case (every letter, Cyrillic included).
 QString foldCase(const QString& text);
