@@ -198,8 +198,6 @@ void TfmDisks::createPages()
             [this](const QString& text) { Messages::errorLater(this, text); });
     connect(m_filterBar, &TDiskFilterBar::filterChanged, this, &TfmDisks::ApplyDiskFilter);
     connect(m_moviesPage, &TMoviesPage::rebuildRequested, this, &TfmDisks::ApplyMoviesFilter);
-    connect(m_moviesPage->filters(), &TMoviesFilters::filterChanged, this, &TfmDisks::ApplyMoviesFilter);
-    connect(m_moviesPage->filters(), &TMoviesFilters::panelToggled, this, &TfmDisks::paFilterClick);
     // The record commands act on the list that has the focus: whatever bound them meanwhile (a catalogue
     // opened from a dialog, for one), they follow the focus once it moves or comes back to this window.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
@@ -551,24 +549,9 @@ void TfmDisks::ResetMoviesFilters()
     ApplyMoviesFilter();
 }
 
-void TfmDisks::paFilterClick(bool rolledOut)
-{
-    TDataSet* q = m_dm.qwMovies;
-    qint64 movie = 0;
-    if (!rolledOut && q->isActive() && q->recNo() >= 0)
-        movie = q->fieldValue(QStringLiteral("Films.Id")).toLongLong();
-    ApplyMoviesFilter();
-    if (!rolledOut && movie != 0 && q->isActive())
-        q->locate(QStringLiteral("Films.Id"), movie);
-}
-
 void TfmDisks::FillGenreCombo()
 {
-    QStringList names;
-    TDataSet* ds = m_dm.tbJanre;
-    for (int row = 0; ds->isActive() && row < ds->recordCount(); ++row)
-        names << ds->value(row, 0).toString();
-    m_moviesPage->filters()->setGenres(names);
+    m_moviesPage->FillGenreCombo();
 }
 
 void TfmDisks::UpdateCounts()

@@ -126,8 +126,6 @@ private:
     void enterDisksPage(bool fromMoviesPage);
     bool enterMoviesPage();
     void afterFailedOpen();
-    // A filter panel of the Movies page was rolled in or out.
-    void paFilterClick(bool rolledOut);
     QAction* addOpenEntry(const QString& fileName);
     void syncOpenMenu();
     void openEntryClicked(QAction* entry);

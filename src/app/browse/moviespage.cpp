@@ -71,6 +71,8 @@ TMoviesPage::TMoviesPage(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm
     m_details = new TMovieDetails(dm, m_paFilters);
     m_filtersLayout->addWidget(m_details, 1);
     connect(m_filters, &TMoviesFilters::genreChosen, this, [this] { m_grAllMovie->setFocus(); });
+    connect(m_filters, &TMoviesFilters::filterChanged, this, &TMoviesPage::rebuildRequested);
+    connect(m_filters, &TMoviesFilters::panelToggled, this, &TMoviesPage::paFilterClick);
     // The letters and the field choices side by side need their room.
     m_paFilters->setMinimumWidth(qMax(designedPx(this, 300), m_filters->minimumSizeHint().width()));
     m_splitter->addWidget(m_grAllMovie);
@@ -150,6 +152,26 @@ void TMoviesPage::grAllMovieTitleClick(int column)
     emit rebuildRequested();
     if (!movie.isEmpty())
         q->locate(QStringLiteral("Films.Id"), movie.toLongLong());
+}
+
+void TMoviesPage::paFilterClick(bool rolledOut)
+{
+    TDataSet* q = m_dm.qwMovies;
+    qint64 movie = 0;
+    if (!rolledOut && q->isActive() && q->recNo() >= 0)
+        movie = q->fieldValue(QStringLiteral("Films.Id")).toLongLong();
+    emit rebuildRequested();
+    if (!rolledOut && movie != 0 && q->isActive())
+        q->locate(QStringLiteral("Films.Id"), movie);
+}
+
+void TMoviesPage::FillGenreCombo()
+{
+    QStringList names;
+    TDataSet* ds = m_dm.tbJanre;
+    for (int row = 0; ds->isActive() && row < ds->recordCount(); ++row)
+        names << ds->value(row, 0).toString();
+    m_filters->setGenres(names);
 }
 
 QVariant TMoviesPage::movieBackground(int row, int column) const

@@ -55,6 +55,9 @@ public:
     // ascending; the current movie stays current. Asks for the rows again through rebuildRequested.
     void grAllMovieTitleClick(int column);
 
+    // The genre filter's list from the genres of the catalogue, the first one chosen.
+    void FillGenreCombo();
+
     void saveState(TSettings& settings, const QString& section) const;
     void restoreState(const TSettings& settings, const QString& section);
 
@@ -69,6 +72,8 @@ protected:
 private:
     void updateStrip();
     QVariant movieBackground(int row, int column) const;
+    // A filter panel was rolled in or out: the rows again; rolled in, the movie that was current stays.
+    void paFilterClick(bool rolledOut);
 
     TdmSource& m_dm;
     QSplitter* m_splitter;
