@@ -66,13 +66,13 @@ TDisksPage::TDisksPage(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm(d
                                     {QStringLiteral("Label"), TRN("Label"), 40},
                                 });
     m_grDisks->setLookupList(QStringLiteral("LFirm"),
-                             [&dm] { return columnValues(dm.tbFirms, QStringLiteral("Name")); });
+                             [&dm] { return dm.tbFirms->columnValues(QStringLiteral("Name")); });
     m_grDisks->setLookupList(QStringLiteral("LType"),
-                             [&dm] { return columnValues(dm.tbType, QStringLiteral("Name")); });
+                             [&dm] { return dm.tbType->columnValues(QStringLiteral("Name")); });
     m_grDisks->setLookupList(QStringLiteral("LCategory"),
-                             [&dm] { return columnValues(dm.tbCategory, QStringLiteral("Name")); });
+                             [&dm] { return dm.tbCategory->columnValues(QStringLiteral("Name")); });
     m_grDisks->setLookupList(QStringLiteral("LFamily"),
-                             [&dm] { return columnValues(dm.tbFamily, QStringLiteral("FIO")); });
+                             [&dm] { return dm.tbFamily->columnValues(QStringLiteral("FIO")); });
     m_grDisks->dataModel()->setSortColumn(0);
 
     m_paRight = new QWidget(m_splitter);
@@ -107,17 +107,6 @@ TDisksPage::TDisksPage(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm(d
     connect(m_moviePanel, &TMoviePanel::errorOccurred, this,
             [this](const QString& text) { Messages::errorLater(this, text); });
     retranslate();
-}
-
-QStringList TDisksPage::columnValues(TDataSet* ds, const QString& field)
-{
-    QStringList values;
-    if (!ds->isActive())
-        return values;
-    const int fi = ds->fieldIndex(field);
-    for (int row = 0; row < ds->recordCount(); ++row)
-        values << ds->value(row, fi).toString();
-    return values;
 }
 
 void TDisksPage::resetSort()

@@ -48,7 +48,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    static QStringList columnValues(class TDataSet* ds, const QString& field);
 
     TdmSource& m_dm;
     QSplitter* m_splitter;

@@ -358,12 +358,7 @@ bool TfmDisks::OpenCatalogue(const QString& path)
     m_moviesPage->resetSort();
     // The data module opened the disks without a filter; the buttons follow without applying it again.
     m_filterBar->release();
-    runCommand(this, [this] {
-        FillCategoryCombo();
-        FillTypeCombo();
-        FillGenreCombo();
-        m_disksPage->moviePanel()->refillLists();
-    });
+    runCommand(this, [this] { FillFilterLists(); });
     m_filterBar->selectGivenOut();
     m_appliedFilter = m_filterBar->state();
     m_base = QFileInfo(path).fileName();
@@ -614,12 +609,7 @@ void TfmDisks::ShowReferenceLists(int index)
 
 void TfmDisks::ReferenceListsClosed()
 {
-    runCommand(this, [this] {
-        FillCategoryCombo();
-        FillTypeCombo();
-        FillGenreCombo();
-        m_disksPage->moviePanel()->refillLists();
-    });
+    runCommand(this, [this] { FillFilterLists(); });
     // The disks, movies and roles show the lists as they are now; a pending row that cannot be saved
     // keeps them as they were (the reason is shown).
     runCommand(this, [this] {
@@ -632,20 +622,20 @@ void TfmDisks::ReferenceListsClosed()
 
 void TfmDisks::FillCategoryCombo()
 {
-    QStringList names;
-    TDataSet* ds = m_dm.tbCategory;
-    for (int row = 0; ds->isActive() && row < ds->recordCount(); ++row)
-        names << ds->value(row, 0).toString();
-    m_filterBar->setCategories(names);
+    m_filterBar->setCategories(m_dm.tbCategory->columnValues(QStringLiteral("Name")));
 }
 
 void TfmDisks::FillTypeCombo()
 {
-    QStringList names;
-    TDataSet* ds = m_dm.tbType;
-    for (int row = 0; ds->isActive() && row < ds->recordCount(); ++row)
-        names << ds->value(row, 0).toString();
-    m_filterBar->setTypes(names);
+    m_filterBar->setTypes(m_dm.tbType->columnValues(QStringLiteral("Name")));
+}
+
+void TfmDisks::FillFilterLists()
+{
+    FillCategoryCombo();
+    FillTypeCombo();
+    FillGenreCombo();
+    m_disksPage->moviePanel()->refillLists();
 }
 
 // --- commands

@@ -84,6 +84,8 @@ public:
     void ResetDiskFilters();
     void FillCategoryCombo();
     void FillTypeCombo();
+    // The category, type and genre filter lists and the movie editor's lists, from the catalogue.
+    void FillFilterLists();
     // After "List values" closed: the filter lists and the actor list refilled, the disks, movies and
     // roles read again with the first disk current, the disk filters released.
     void ReferenceListsClosed();

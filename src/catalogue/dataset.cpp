@@ -482,6 +482,18 @@ QVariant TDataSet::value(int row, int fieldIndex) const
     return m_rows[row].values[fieldIndex];
 }
 
+QStringList TDataSet::columnValues(const QString& field) const
+{
+    QStringList values;
+    if (!isActive())
+        return values;
+    const int fi = fieldIndex(field);
+    values.reserve(recordCount());
+    for (int row = 0; row < recordCount(); ++row)
+        values << value(row, fi).toString();
+    return values;
+}
+
 QVariant TDataSet::fieldValue(const QString& name) const
 {
     int i = fieldIndex(name);

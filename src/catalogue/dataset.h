@@ -112,6 +112,8 @@ public:
     QVariant value(int row, int fieldIndex) const;
     QVariant value(int row, const QString& field) const { return value(row, fieldIndex(field)); }
     QVariant fieldValue(const QString& name) const; // of the current row; null without one
+    // The texts of one field in every row, in the rows' order; empty while the data set is closed.
+    QStringList columnValues(const QString& field) const;
     QString fieldText(const QString& name) const { return fieldValue(name).toString(); }
     qint64 rowKey(int row) const;
 

@@ -83,10 +83,12 @@ void locateValue(TDataSet& t, const TReferenceList& list, const QString& value)
     throw Error(TR("\"%1\" is not in the list \"%2\".").arg(value, TR(list.caption)));
 }
 
-// Stores the pending row; a refused row is dropped again, so the table is left as it was.
-void postOrDrop(TDataSet& t)
+// Sets the value of the pending row and stores it; a refused value or row is dropped again, so the
+// table is left as it was.
+void storeOrDrop(TDataSet& t, const TReferenceList& list, const QString& value)
 {
     try {
+        t.setFieldValue(list.valueField(), value);
         t.post();
     } catch (...) {
         t.cancel();
@@ -98,12 +100,7 @@ void postOrDrop(TDataSet& t)
 
 QStringList ReferenceValues(TdmSource& dm, const TReferenceList& list)
 {
-    TDataSet& t = openTable(dm, list);
-    QStringList values;
-    values.reserve(t.recordCount());
-    for (int row = 0; row < t.recordCount(); ++row)
-        values << t.value(row, list.valueField()).toString();
-    return values;
+    return openTable(dm, list).columnValues(list.valueField());
 }
 
 void AddReferenceValue(TdmSource& dm, const TReferenceList& list, const QString& value)
@@ -112,13 +109,7 @@ void AddReferenceValue(TdmSource& dm, const TReferenceList& list, const QString&
     TDataSet& t = openTable(dm, list);
     t.checkBrowseMode();
     t.insert();
-    try {
-        t.setFieldValue(list.valueField(), value);
-    } catch (...) {
-        t.cancel();
-        throw;
-    }
-    postOrDrop(t);
+    storeOrDrop(t, list, value);
 }
 
 void RenameReferenceValue(TdmSource& dm, const TReferenceList& list, const QString& from, const QString& to)
@@ -128,13 +119,7 @@ void RenameReferenceValue(TdmSource& dm, const TReferenceList& list, const QStri
     t.checkBrowseMode();
     locateValue(t, list, from);
     t.edit();
-    try {
-        t.setFieldValue(list.valueField(), to);
-    } catch (...) {
-        t.cancel();
-        throw;
-    }
-    postOrDrop(t);
+    storeOrDrop(t, list, to);
 }
 
 void DeleteReferenceValue(TdmSource& dm, const TReferenceList& list, const QString& value)

@@ -167,11 +167,7 @@ void TMoviesPage::paFilterClick(bool rolledOut)
 
 void TMoviesPage::FillGenreCombo()
 {
-    QStringList names;
-    TDataSet* ds = m_dm.tbJanre;
-    for (int row = 0; ds->isActive() && row < ds->recordCount(); ++row)
-        names << ds->value(row, 0).toString();
-    m_filters->setGenres(names);
+    m_filters->setGenres(m_dm.tbJanre->columnValues(QStringLiteral("Name")));
 }
 
 QVariant TMoviesPage::movieBackground(int row, int column) const

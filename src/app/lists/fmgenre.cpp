@@ -269,11 +269,7 @@ void TfmGenres::FillAllGenres()
 {
     m_lbAllGenres->clear();
     m_lbGenres->clear();
-    TDataSet* genres = m_dm.tbJanre;
-    if (!genres->isActive())
-        return;
-    for (int row = 0; row < genres->recordCount(); ++row)
-        m_lbAllGenres->addItem(genres->value(row, QStringLiteral("Name")).toString());
+    m_lbAllGenres->addItems(m_dm.tbJanre->columnValues(QStringLiteral("Name")));
 }
 
 void TfmGenres::LoadMovieGenres()

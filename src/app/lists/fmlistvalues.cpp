@@ -45,7 +45,9 @@ TfmChildTable::TfmChildTable(TdmSource& dm, QWidget* parent) : QDialog(parent), 
         pageLayout->setContentsMargins(0, 0, 0, 0);
         QWidget* gridParent = page;
         QSplitter* split = nullptr;
-        if (list.index == 9) {
+        // The actors' tab also edits the comments of the current actor.
+        const bool withComments = list.key == QByteArrayView("actors");
+        if (withComments) {
             split = new QSplitter(Qt::Vertical, page);
             split->setObjectName(QStringLiteral("spActors"));
             split->setChildrenCollapsible(false);
@@ -76,6 +78,7 @@ TfmChildTable::TfmChildTable(TdmSource& dm, QWidget* parent) : QDialog(parent), 
             m_captions.text(label, TRN("Comments"));
             m_dmInfo = new TDBMemo(QStringLiteral("dmInfo"), source->dataSet(), QStringLiteral("Info"), panel);
             m_dmInfo->setLoaded(true);
+            m_dmInfoSource = source;
             m_dmInfo->installEventFilter(this);
             connect(m_dmInfo->link(), &TDBFieldLink::errorOccurred, this, &TfmChildTable::showError);
             label->setBuddy(m_dmInfo);
@@ -131,7 +134,7 @@ bool TfmChildTable::eventFilter(QObject* watched, QEvent* event)
 {
     // The comments box edits the current actor: it serves the actors' list.
     if (watched == m_dmInfo && event->type() == QEvent::FocusIn)
-        m_navigator->setDataSource(ReferenceLists()[9].source(m_dm));
+        m_navigator->setDataSource(m_dmInfoSource);
     return QDialog::eventFilter(watched, event);
 }
 

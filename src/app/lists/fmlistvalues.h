@@ -13,6 +13,7 @@ namespace reelnook {
 class DBGrid;
 class TDBMemo;
 class TDBNavigator;
+class TDataSource;
 class TdmSource;
 
 // "List values": the reference lists of the catalogue, one tab a list, each edited in place in its
@@ -48,6 +49,7 @@ private:
     QTabWidget* m_tabs;
     QList<DBGrid*> m_grids;
     TDBMemo* m_dmInfo = nullptr;
+    TDataSource* m_dmInfoSource = nullptr; // the list whose comments m_dmInfo edits
     TDBNavigator* m_navigator;
     QPushButton* m_btClose;
     TCaptions m_captions;
