@@ -3,13 +3,13 @@
 #include "app/aboutbox.h"
 #include "app/browse/diskfilterbar.h"
 #include "app/browse/moviedetails.h"
+#include "app/cataloguecommands.h"
 #include "app/browse/moviesfilters.h"
 #include "app/browse/moviespage.h"
 #include "app/dbcontrols.h"
 #include "app/dbgrid.h"
 #include "app/diskcommands.h"
 #include "app/diskspage.h"
-#include "app/fmnewbase.h"
 #include "app/lists/listcommands.h"
 #include "app/messages.h"
 #include "app/moviepanel.h"
@@ -63,6 +63,8 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
     setWindowIcon(appIcon(Glyph::DiskBack));
     // The handlers come first: a language change reaches them before the pages lay out their texts.
     m_records = new TRecordCommands(dm, this);
+    m_catalogues = new TCatalogueCommands(
+        dm, this, [this] { return baseFolder(); }, [this](const QString& path) { return OpenCatalogue(path); });
     m_records->insertAllowed = [this](const TDataSource* bound) {
         return !m_dm.isReadOnly() && !(bound == m_dm.dsMovies && isMoviesPageShown());
     };
@@ -117,10 +119,6 @@ QAction* TfmDisks::makeAction(const char* name, const char* text, const char* hi
 
 void TfmDisks::createActions()
 {
-    acNewBase = makeAction("acNewBase", TRN("New"), TRN("Add new database"));
-    acNewBase->setIcon(appIcon(Glyph::NewBase));
-    connect(acNewBase, &QAction::triggered, this, [this] { runCommand(this, [this] { NewCatalogue(); }); });
-
     acExit = makeAction("acExit", TRN("Exit"));
     acExit->setIcon(appIcon(Glyph::Exit));
     acExit->setMenuRole(QAction::QuitRole);
@@ -233,14 +231,8 @@ void TfmDisks::createMenus()
     m_miDatabase = menuBar()->addMenu(QString());
     m_miDatabase->setObjectName(QStringLiteral("miDatabase"));
     m_captions.title(m_miDatabase, TRN("Database"));
-    m_miDatabase->addAction(acNewBase);
-    m_miOpen = m_miDatabase->addMenu(QString());
-    m_miOpen->setObjectName(QStringLiteral("miOpen"));
-    m_captions.title(m_miOpen, TRN("Open"));
-    m_openGroup = new QActionGroup(this);
-    // No entry is checked while no catalogue is open.
-    m_openGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    connect(m_openGroup, &QActionGroup::triggered, this, &TfmDisks::openEntryClicked);
+    m_miDatabase->addAction(m_catalogues->acNewBase());
+    m_miDatabase->addMenu(m_catalogues->openMenu());
     m_miDatabase->addSeparator();
     m_miDatabase->addAction(acExit);
     // Catalogues made meanwhile (by the command-line tool or another window) are offered too.
@@ -364,7 +356,7 @@ bool TfmDisks::OpenCatalogue(const QString& path)
     m_base = QFileInfo(path).fileName();
     m_dm.settings().writeString(kSection, QStringLiteral("Base"), m_base);
     m_stPath->setText(QDir::toNativeSeparators(path));
-    syncOpenMenu();
+    m_catalogues->syncOpenMenu();
     {
         QSignalBlocker block(m_pageControl);
         m_pageControl->setCurrentIndex(0);
@@ -385,62 +377,24 @@ void TfmDisks::afterFailedOpen()
         m_appliedFilter = m_filterBar->state();
         m_stPath->clear();
     }
-    syncOpenMenu();
+    m_catalogues->syncOpenMenu();
     UpdateCounts();
     updateActions();
 }
 
+QMenu* TfmDisks::openMenu() const
+{
+    return m_catalogues->openMenu();
+}
+
 void TfmDisks::FillOpenMenu()
 {
-    for (QAction* a : m_openGroup->actions()) {
-        m_openGroup->removeAction(a);
-        delete a;
-    }
-    for (const QString& name : Catalogues::list(baseFolder()))
-        addOpenEntry(name);
-    syncOpenMenu();
-}
-
-QAction* TfmDisks::addOpenEntry(const QString& fileName)
-{
-    QString caption = QFileInfo(fileName).completeBaseName();
-    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    QAction* entry = m_miOpen->addAction(caption);
-    entry->setData(fileName);
-    entry->setStatusTip(fileName);
-    entry->setCheckable(true);
-    m_openGroup->addAction(entry);
-    m_miOpen->menuAction()->setEnabled(true);
-    return entry;
-}
-
-void TfmDisks::syncOpenMenu()
-{
-    const QString open = m_dm.isConnected() ? QFileInfo(m_dm.cataloguePath()).fileName() : QString();
-    for (QAction* a : m_openGroup->actions())
-        a->setChecked(m_dm.isConnected() ? a->data().toString() == open : false);
-    m_miOpen->menuAction()->setEnabled(!m_openGroup->actions().isEmpty());
-}
-
-void TfmDisks::openEntryClicked(QAction* entry)
-{
-    entry->setChecked(true);
-    OpenCatalogue(baseFolder() + entry->data().toString());
+    m_catalogues->FillOpenMenu();
 }
 
 bool TfmDisks::NewCatalogue()
 {
-    TfmNewDataBase dialog(this);
-    const QString folder = baseFolder();
-    // The file is made before the open catalogue is closed: a refused name leaves everything as it is.
-    dialog.setCreate([folder](const QString& name) {
-        return Catalogues::createFromTemplate(folder, name, AppPaths::templateFile());
-    });
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    const QString path = dialog.createdPath();
-    addOpenEntry(QFileInfo(path).fileName());
-    return OpenCatalogue(path);
+    return m_catalogues->NewCatalogue();
 }
 
 // --- pages

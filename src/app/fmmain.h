@@ -23,6 +23,7 @@ class TMoviesPage;
 class TDiskFilterBar;
 class TDiskCommands;
 class TEnterMovesOn;
+class TCatalogueCommands;
 class TListCommands;
 class TRecordCommands;
 class TScanCommands;
@@ -44,7 +45,7 @@ public:
     TDiskFilterBar* filterBar() const { return m_filterBar; }
     QTabWidget* pageControl() const { return m_pageControl; }
     QToolBar* tbRefer() const { return m_tbRefer; }
-    QMenu* openMenu() const { return m_miOpen; }
+    QMenu* openMenu() const;
     // Later commands put their entries here (a menu shows once it has one).
     QMenu* settingsMenu() const { return m_miSettings; }
     QMenu* printMenu() const { return m_miPrint; }
@@ -128,9 +129,6 @@ private:
     void enterDisksPage(bool fromMoviesPage);
     bool enterMoviesPage();
     void afterFailedOpen();
-    QAction* addOpenEntry(const QString& fileName);
-    void syncOpenMenu();
-    void openEntryClicked(QAction* entry);
 
     void BindDatasetActions(TDataSource* source);
     // The data link of the list or editor that holds w (none for other controls).
@@ -155,7 +153,6 @@ private:
     QTabWidget* m_pageControl = nullptr;
     QToolBar* m_tbRefer = nullptr;
     QMenu* m_miDatabase = nullptr;
-    QMenu* m_miOpen = nullptr;
     QMenu* m_miSettings = nullptr;
     QMenu* m_miLanguage = nullptr;
     QMenu* m_miPrint = nullptr;
@@ -163,7 +160,6 @@ private:
     QMenu* m_pmDisks = nullptr;
     QMenu* m_pmMovies = nullptr;
     QMenu* m_pmQwMovies = nullptr;
-    QActionGroup* m_openGroup = nullptr;
     QActionGroup* m_langGroup = nullptr;
     QLabel* m_stCaption = nullptr;
     QLabel* m_stCount = nullptr;
@@ -171,7 +167,6 @@ private:
     QLabel* m_stPath = nullptr;
     QLabel* m_stReadOnly = nullptr;
 
-    QAction* acNewBase = nullptr;
     QAction* acExit = nullptr;
     QAction* acShowRefer = nullptr;
     QAction* acAbout = nullptr;
@@ -180,6 +175,7 @@ private:
     QAction* LangUkrainian = nullptr;
 
     TRecordCommands* m_records = nullptr;
+    TCatalogueCommands* m_catalogues = nullptr;
     TDiskCommands* m_diskCommands = nullptr;
     TScanCommands* m_scanCommands = nullptr;
     TListCommands* m_listCommands = nullptr;
