@@ -1,4 +1,4 @@
-// bench_movies CATALOGUE [--runs N] [--whole] [--only TEXT]
+// bench_movies CATALOGUE [--runs N] [--whole] [--only TEXT] [--first]
 //
 // What the Movies page costs on CATALOGUE (make a large one with gen_catalogue): for each of a set of
 // filters and sorts, the all-movies statement is built as the page builds it and the query run as the
@@ -7,7 +7,8 @@
 // the first screen to the last one a screen at a time (the slowest screen of the best run and the whole
 // walk), and the process's resident memory. Each filter runs N times (default 3); the best and the worst run are shown.
 // --whole reads every row of the query at once, as the table object did before it read rows on demand;
-// --only runs the filters whose name contains TEXT.
+// --only runs the filters whose name contains TEXT; --first times the first screen only (no scrolling), for
+// a profiler.
 #include "benchutil.h"
 #include "browse/diskfilter.h"
 #include "browse/moviesfilter.h"
@@ -148,13 +149,14 @@ int main(int argc, char** argv)
         args.remove(at, 2);
     }
     const bool whole = args.removeAll(QStringLiteral("--whole")) > 0;
+    const bool firstOnly = args.removeAll(QStringLiteral("--first")) > 0;
     QString only;
     if (const int at = int(args.indexOf(QStringLiteral("--only"))); at >= 0 && at + 1 < args.size()) {
         only = args[at + 1];
         args.remove(at, 2);
     }
     if (args.size() != 1) {
-        QTextStream(stderr) << "usage: bench_movies CATALOGUE [--runs N] [--whole] [--only TEXT]\n";
+        QTextStream(stderr) << "usage: bench_movies CATALOGUE [--runs N] [--whole] [--only TEXT] [--first]\n";
         return 2;
     }
     QTemporaryDir dir;
@@ -216,7 +218,7 @@ int main(int argc, char** argv)
                 double worst = 0;
                 t.restart();
                 cpu = cpuMs();
-                for (int top = 0; top < rows; top += kScreenRows) {
+                for (int top = 0; !firstOnly && top < rows; top += kScreenRows) {
                     QElapsedTimer s;
                     s.start();
                     readScreen(q, fields, top);

@@ -1,3 +1,4 @@
+#include "browse/moviesfilter.h"
 #include "catalogue/catalogues.h"
 #include "catalogue/datamodule.h"
 #include "catalogue/movieops.h"
@@ -250,6 +251,7 @@ private slots:
     void lockedCatalogueRefused();
     void killedProgramKeepsPostedRows();
     void olderVersionUpgraded();
+    void firstVersionGainsActorNames();
     void failedUpgradeLeavesFileAlone();
     void badFilesRefused_data();
     void badFilesRefused();
@@ -997,6 +999,42 @@ void TestCatalogue::olderVersionUpgraded()
     dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QStringLiteral("after upgrade"));
     dm.tbMovies->post();
     QCOMPARE(count(dm.database(), QStringLiteral("SELECT count(*) FROM Films")), 1);
+}
+
+// A catalogue of the first version keeps its rows and gains the index of the actors' names, through
+// which the actors search then reads.
+void TestCatalogue::firstVersionGainsActorNames()
+{
+    TestEnv env;
+    const QString path = env.newCatalogue();
+    {
+        PlainConnection plain(path);
+        QCOMPARE(plain.exec(QStringLiteral(
+                     "DROP INDEX RolesNameAct; PRAGMA user_version = 1;"
+                     "INSERT INTO Disks (Id, Number) VALUES (1, 1);"
+                     "INSERT INTO Films (Id, IdDisk, NameMain) VALUES (5, 1, 'x'), (6, 1, 'y');"
+                     "INSERT INTO Roles (IDFilms, NameAct) VALUES (5, 'Anna Lee'), (6, 'anna lee'), (6, 'Bob');")),
+                 QString());
+    }
+    TdmSource dm;
+    dm.openCatalogue(path);
+    QCOMPARE(count(dm.database(), QStringLiteral("PRAGMA user_version")), Catalogues::SchemaVersion);
+    QCOMPARE(count(dm.database(), QStringLiteral("SELECT count(*) FROM Roles")), 3);
+    QStringList plan;
+    Statement st = dm.database().prepare(QStringLiteral("EXPLAIN QUERY PLAN ") +
+                                             MatchingRolesStatement(QStringLiteral("'%anna%'")),
+                                         false);
+    while (st.step())
+        plan << st.text(3);
+    const QString planText = plan.join(QLatin1Char('\n'));
+    QVERIFY2(planText.contains(QLatin1String("RolesNameAct")), qPrintable(planText));
+    QVERIFY2(!planText.contains(QLatin1String("SCAN Roles")), qPrintable(planText));
+    QStringList ids;
+    Statement found = dm.database().prepare(MatchingRolesStatement(QStringLiteral("'%anna%'")), false);
+    while (found.step())
+        ids << found.text(0);
+    ids.sort();
+    QCOMPARE(ids, (QStringList{QStringLiteral("5"), QStringLiteral("6")}));
 }
 
 // An upgrade that cannot run is refused as a whole and the file stays as it was.

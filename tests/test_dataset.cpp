@@ -106,6 +106,7 @@ private slots:
 
     void onDemandSameAsWhole_data();
     void onDemandSameAsWhole();
+    void onDemandSortsAsTheCollation();
     void onDemandNavigation();
     void onDemandReadsMemoOnlyWhenAsked();
     void onDemandOtherStatementsReadWhole_data();
@@ -505,6 +506,10 @@ void TestDataSet::onDemandSameAsWhole_data()
                                                             "Films.IdDisk WHERE Films.Id IS NULL OR Films.Id < 1010 "
                                                             "ORDER BY Films.Id")
                               << 10 << true;
+    QTest::addRow("by a column with nulls, descending, then movie")
+        << select + QStringLiteral("\nORDER BY Rating DESC, Films.Id") << 301 << true;
+    QTest::addRow("by a date, then movie descending")
+        << select + QStringLiteral("\nORDER BY OpenDate, Films.Id DESC") << 301 << true;
     QTest::addRow("an order by an expression")
         << select + QStringLiteral("ORDER BY Rating * 2, Films.Id") << 301 << false;
     QTest::addRow("one table") << QStringLiteral("SELECT * FROM Films WHERE Rating > 4 ORDER BY Info, Id") << 129
@@ -547,6 +552,53 @@ void TestDataSet::onDemandSameAsWhole()
         }
     QVERIFY(onDemand->value(rows, 0).isNull());
     QVERIFY(onDemand->value(-1, 0).isNull());
+}
+
+// Read on demand, the rows are sorted by the program: texts in the catalogue's case-blind order for every
+// letter, nulls first (last when descending), and rows with equal values in the order of the movies.
+void TestDataSet::onDemandSortsAsTheCollation()
+{
+    Fixture fx;
+    fx.db.exec(QStringLiteral("INSERT INTO Disks (Id, Number) VALUES (1, 1), (2, 2);"
+                              "INSERT INTO Films (Id, IdDisk, NameMain) VALUES (10, 2, 'b'), (11, 1, 'B'), "
+                              "(12, 1, 'ёлка'), (13, 2, NULL), (14, 1, 'Ёлка'), (15, 2, 'еж'), (16, 1, 'Ж'), "
+                              "(17, 2, ''), (18, 1, 'a b'), (19, 2, 'ab'), (20, 1, 'A'), (21, 2, 'Äpfel'), "
+                              "(22, 1, 'b'), (23, 2, 'zz'), (24, 1, 'Z')"));
+    for (const QString& direction : {QString(), QStringLiteral(" DESC")}) {
+        const QString sql = QStringLiteral("SELECT * FROM disks LEFT JOIN films ON disks.id = films.idDisk ORDER BY "
+                                           "NameMain") +
+                            direction;
+        auto whole = openQuery(fx, sql, false);
+        auto onDemand = openQuery(fx, sql, true);
+        QVERIFY(onDemand->readsOnDemand());
+        QCOMPARE(onDemand->recordCount(), 15);
+        QStringList titles, sorted;
+        QVector<qint64> ids;
+        for (int r = 0; r < onDemand->recordCount(); ++r) {
+            const QVariant title = onDemand->value(r, QStringLiteral("NameMain"));
+            titles << (title.isNull() ? QStringLiteral("<null>") : title.toString());
+            ids << onDemand->value(r, QStringLiteral("Films.Id")).toLongLong();
+            const QVariant w = whole->value(r, QStringLiteral("NameMain"));
+            sorted << (w.isNull() ? QStringLiteral("<null>") : w.toString()).toCaseFolded();
+        }
+        QStringList folded;
+        for (const QString& t : std::as_const(titles))
+            folded << t.toCaseFolded();
+        QCOMPARE(folded, sorted); // the same order of values as SQLite's sorter gives
+        const QStringList ascending{QStringLiteral("<null>"), QString(), QStringLiteral("A"), QStringLiteral("a b"),
+                                    QStringLiteral("ab"), QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("b"),
+                                    QStringLiteral("Z"), QStringLiteral("zz"), QStringLiteral("Äpfel"),
+                                    QStringLiteral("еж"), QStringLiteral("Ж"), QStringLiteral("ёлка"),
+                                    QStringLiteral("Ёлка")};
+        const QVector<qint64> ascendingIds{13, 17, 20, 18, 19, 10, 11, 22, 24, 23, 21, 15, 16, 12, 14};
+        if (direction.isEmpty()) {
+            QCOMPARE(titles, ascending);
+            QCOMPARE(ids, ascendingIds);
+        } else {
+            // Equal values keep the order of the movies in either direction.
+            QCOMPARE(ids, (QVector<qint64>{12, 14, 16, 15, 21, 23, 24, 10, 11, 22, 19, 18, 20, 17, 13}));
+        }
+    }
 }
 
 void TestDataSet::onDemandNavigation()

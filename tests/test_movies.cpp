@@ -173,6 +173,7 @@ private slots:
     void rows_data();
     void rows();
     void actorsBeyondTheBound();
+    void matchingRolesAsEveryRoleCompared();
     void conditionOfUserTextStaysAValue();
 };
 
@@ -378,7 +379,7 @@ void TestMovies::actorsList_data()
     QTest::addColumn<QString>("rolesSql");
     QTest::addColumn<QString>("condition");
 
-    const QString rock = QStringLiteral("SELECT IDFilms FROM Roles WHERE NameAct LIKE '%rock%'");
+    const QString rock = MatchingRolesStatement(QStringLiteral("'%rock%'"));
     QTest::addRow("one entry per role, duplicates kept, in the order returned")
         << find(QStringLiteral("rock"), SearchField::Actors) << QStringList{QStringLiteral("12"), QStringLiteral("12"),
                                                                              QStringLiteral("57")}
@@ -389,10 +390,10 @@ void TestMovies::actorsList_data()
     QTest::addRow("no matching role") << find(QStringLiteral("rock"), SearchField::Actors) << QStringList() << rock
                                       << QStringLiteral("(Films.Id in (-1))");
     QTest::addRow("letter") << letter(QStringLiteral("R"), SearchField::Actors) << QStringList{QStringLiteral("4")}
-                            << QStringLiteral("SELECT IDFilms FROM Roles WHERE NameAct LIKE 'R%'")
+                            << MatchingRolesStatement(QStringLiteral("'R%'"))
                             << QStringLiteral("(Films.Id in (-1,4))");
     QTest::addRow("quote") << find(QStringLiteral("O'Neil"), SearchField::Actors) << QStringList{QStringLiteral("8")}
-                           << QStringLiteral("SELECT IDFilms FROM Roles WHERE NameAct LIKE '%O''Neil%'")
+                           << MatchingRolesStatement(QStringLiteral("'%O''Neil%'"))
                            << QStringLiteral("(Films.Id in (-1,8))");
 
     QStringList atBound, beyond;
@@ -405,7 +406,7 @@ void TestMovies::actorsList_data()
         << QStringLiteral("(Films.Id in (-1,") + atBound.join(QLatin1Char(',')) + QStringLiteral("))");
     QTest::addRow("beyond the bound: the roles' statement")
         << find(QStringLiteral("rock"), SearchField::Actors) << beyond << rock
-        << QStringLiteral("(Films.Id in (SELECT IDFilms FROM Roles WHERE NameAct LIKE '%rock%'))");
+        << QStringLiteral("(Films.Id in (") + rock + QStringLiteral("))");
 
     TMoviesFilterState withMark = find(QStringLiteral("rock"), SearchField::Actors);
     withMark.markOn = true;
@@ -652,7 +653,8 @@ void TestMovies::actorsBeyondTheBound()
     });
     const TMoviesFilterState extras = find(QStringLiteral("extra"), SearchField::Actors);
     const QString condition = BuildMoviesFilter(extras, c.db);
-    QCOMPARE(condition, QStringLiteral("(Films.Id in (SELECT IDFilms FROM Roles WHERE NameAct LIKE '%extra%'))"));
+    QCOMPARE(condition, QStringLiteral("(Films.Id in (") + MatchingRolesStatement(QStringLiteral("'%extra%'")) +
+                            QStringLiteral("))"));
     const QString sql = MoviesStatement(QString(), condition, QStringLiteral("NameMain"), true);
     QCOMPARE(c.movies(sql, true), (Ids{12, 16}));
 
@@ -662,6 +664,34 @@ void TestMovies::actorsBeyondTheBound()
     QVERIFY(listed.startsWith(QLatin1String("(Films.Id in (-1,")));
     QCOMPARE(listed.count(QLatin1Char(',')), kActorsListBound);
     QCOMPARE(c.movies(MoviesStatement(QString(), listed, QStringLiteral("NameMain"), true), true), (Ids{12, 16}));
+}
+
+// The roles found through the index of names are the roles a comparison of every role finds, each as
+// often: names that differ only in case, a name on several movies, several roles of one movie, empty and
+// missing names, Cyrillic.
+void TestMovies::matchingRolesAsEveryRoleCompared()
+{
+    Catalogue c;
+    c.db.exec(QStringLiteral("INSERT INTO Roles (IDFilms, NameAct, Role) VALUES "
+                             "(12, 'rock hudson', 'x'), (15, 'Rock Hudson', 'y'), (14, 'Rock Hudson', 'z'),"
+                             "(16, NULL, 'n'), (16, '', 'e'), (12, 'РОККИ', 'r'), (11, 'Zed', 'z')"));
+    auto ids = [&](const QString& sql) {
+        QStringList found;
+        Statement st = c.db.prepare(sql, false);
+        while (st.step())
+            found << st.text(0);
+        found.sort();
+        return found;
+    };
+    const QString patterns[] = {QStringLiteral("%rock%"), QStringLiteral("R%"),   QStringLiteral("%"),
+                                QStringLiteral("_ock%"),  QStringLiteral("%рок%"), QStringLiteral(""),
+                                QStringLiteral("%nobody%"), QStringLiteral("%'%")};
+    for (const QString& p : patterns) {
+        const QString quoted = quotedStr(p);
+        const QStringList everyRole = ids(QStringLiteral("SELECT IDFilms FROM Roles WHERE NameAct LIKE ") + quoted);
+        QCOMPARE(ids(MatchingRolesStatement(quoted)), everyRole);
+    }
+    QCOMPARE(ids(MatchingRolesStatement(quotedStr(QStringLiteral("%rock%")))).size(), 5);
 }
 
 // Whatever is typed is compared, never executed: texts that would select rows (or do worse) if they

@@ -55,6 +55,19 @@ ColumnLookup databaseLookup(Database& db)
     };
 }
 
+QString MatchingRolesStatement(const QString& quotedPattern)
+{
+    // The distinct names are walked through the index of names one step to the next greater name, so
+    // the pattern is compared once per name instead of once per role, and the movies of the matching
+    // names are read from the same index.
+    return QStringLiteral("SELECT IDFilms FROM Roles WHERE NameAct COLLATE BINARY IN ("
+                          "WITH RECURSIVE names(name) AS (SELECT min(NameAct COLLATE BINARY) FROM Roles "
+                          "UNION ALL SELECT (SELECT min(NameAct COLLATE BINARY) FROM Roles "
+                          "WHERE NameAct COLLATE BINARY > name) FROM names WHERE name IS NOT NULL) "
+                          "SELECT name FROM names WHERE name LIKE ") +
+           quotedPattern + QLatin1Char(')');
+}
+
 namespace {
 
 QString alphabeticalCondition(const TMoviesFilterState& s, const ColumnLookup& actorsLookup)
@@ -69,7 +82,7 @@ QString alphabeticalCondition(const TMoviesFilterState& s, const ColumnLookup& a
                QLatin1Char(')');
     // The movies of the matching roles, one entry per role; a long list is named by the roles'
     // statement itself, which selects the same movies.
-    const QString roles = QStringLiteral("SELECT IDFilms FROM Roles WHERE NameAct LIKE ") + pattern;
+    const QString roles = MatchingRolesStatement(pattern);
     const QStringList ids = actorsLookup ? actorsLookup(roles, kActorsListBound + 1) : QStringList();
     if (ids.size() > kActorsListBound)
         return QStringLiteral("Films.Id in (") + roles + QLatin1Char(')');

@@ -61,6 +61,11 @@ using ColumnLookup = std::function<QStringList(const QString& sql, int limit)>;
 // A ColumnLookup on a catalogue connection.
 ColumnLookup databaseLookup(Database& db);
 
+// The movie identities of the roles whose actor's name is LIKE quotedPattern (a quoted SQL text), one
+// per role: what "SELECT IDFilms FROM Roles WHERE NameAct LIKE pattern" selects, read through the index
+// of the actors' names instead of every role.
+QString MatchingRolesStatement(const QString& quotedPattern);
+
 // How many movie identities of matching roles the "Actors" search writes into the condition; beyond
 // that it names the roles by a sub-select, which selects the same movies.
 constexpr int kActorsListBound = 1000;

@@ -33,6 +33,7 @@ QString upgradeScript(int toVersion)
 {
     switch (toVersion) {
     case 1: return readResource(QStringLiteral("001-initial.sql"));
+    case 2: return readResource(QStringLiteral("002-actor-names.sql"));
     default: return {};
     }
 }

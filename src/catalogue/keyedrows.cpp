@@ -8,7 +8,11 @@
 #include <QRegularExpression>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
+#include <numeric>
 #include <optional>
+#include <vector>
 
 namespace reelnook {
 
@@ -146,7 +150,8 @@ LeftJoin splitLeftJoin(const QString& sql)
 // that walks B in its stored order and looks each A row up by its identity: CROSS JOIN keeps that order
 // of the walk) and then the A rows without one. Walking A and looking up its B rows would visit B in the order of A, which for
 // movies and their disks means a lookup in the middle of the movies for every movie. The sort columns
-// are selected too, as a compound statement is ordered by its own columns.
+// are selected after the identities, unsorted: the rows are put in order by sortRows, which folds each
+// text once where SQLite's sorter would fold both texts at every comparison.
 QString splitKeyStatement(const LeftJoin& j, const QStringList& keyColumns)
 {
     QString columns = keyColumns.join(QStringLiteral(", "));
@@ -161,12 +166,161 @@ QString splitKeyStatement(const LeftJoin& j, const QStringList& keyColumns)
            QStringLiteral(".rowid IS NULL");
     if (!j.where.isEmpty())
         sql += QStringLiteral(" AND (") + j.where + QLatin1Char(')');
-    QStringList order;
-    for (int i = 0; i < j.orderTerms.size(); ++i)
-        order << QStringLiteral("rn_order_%1").arg(i) + j.orderDirections[i];
-    if (!order.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     return sql;
+}
+
+// The values of one sort column, one per row, in the order SQLite sorts values: null, then numbers,
+// then texts (by the column's collation), then blobs. A text is held as its key under the collation, in
+// one buffer for the column, with its first eight bytes as a number that settles most comparisons.
+class SortColumn
+{
+public:
+    explicit SortColumn(bool nocase) : m_nocase(nocase) {}
+
+    void add(sqlite3_stmt* h, int column)
+    {
+        Value v;
+        switch (sqlite3_column_type(h, column)) {
+        case SQLITE_INTEGER:
+            v.kind = Number;
+            v.i = sqlite3_column_int64(h, column);
+            v.d = double(v.i);
+            break;
+        case SQLITE_FLOAT:
+            v.kind = Number;
+            v.integer = false;
+            v.d = sqlite3_column_double(h, column);
+            break;
+        case SQLITE_TEXT: {
+            v.kind = Text;
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(h, column));
+            const int n = sqlite3_column_bytes(h, column);
+            addBytes(v, m_nocase ? nocaseSortKey(text, n) : QByteArray::fromRawData(text, n));
+            break;
+        }
+        case SQLITE_BLOB:
+            v.kind = Blob;
+            addBytes(v, QByteArray::fromRawData(static_cast<const char*>(sqlite3_column_blob(h, column)),
+                                                sqlite3_column_bytes(h, column)));
+            break;
+        default: break;
+        }
+        m_values.push_back(v);
+    }
+
+    // The rank of each row's value among the column's distinct values: rows compare as their ranks do.
+    QVector<int> ranks() const
+    {
+        const int n = int(m_values.size());
+        QVector<int> order(n);
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [this](int a, int b) { return compare(a, b) < 0; });
+        QVector<int> rank(n);
+        int current = 0;
+        for (int i = 0; i < n; ++i) {
+            if (i > 0 && compare(order[i - 1], order[i]) != 0)
+                ++current;
+            rank[order[i]] = current;
+        }
+        return rank;
+    }
+
+private:
+    enum Kind : quint8 { Null, Number, Text, Blob };
+    struct Value
+    {
+        Kind kind = Null;
+        bool integer = true;
+        qint64 i = 0;
+        double d = 0;
+        quint64 head = 0; // the first eight bytes of a text's key or a blob, most significant first
+        qsizetype offset = 0, size = 0;
+    };
+
+    void addBytes(Value& v, const QByteArray& bytes)
+    {
+        for (int b = 0; b < 8; ++b)
+            v.head = (v.head << 8) | (b < bytes.size() ? quint8(bytes[b]) : 0);
+        v.offset = m_bytes.size();
+        v.size = bytes.size();
+        m_bytes += bytes;
+    }
+
+    int compare(int row1, int row2) const
+    {
+        const Value& a = m_values[row1];
+        const Value& b = m_values[row2];
+        if (a.kind != b.kind)
+            return a.kind < b.kind ? -1 : 1;
+        switch (a.kind) {
+        case Null: return 0;
+        case Number:
+            if (a.integer && b.integer)
+                return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
+            return a.d < b.d ? -1 : a.d > b.d ? 1 : 0;
+        default:
+            if (a.head != b.head)
+                return a.head < b.head ? -1 : 1;
+            const int c = std::memcmp(m_bytes.constData() + a.offset, m_bytes.constData() + b.offset,
+                                      size_t(qMin(a.size, b.size)));
+            return c != 0 ? c : a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
+        }
+    }
+
+    bool m_nocase;
+    QVector<Value> m_values;
+    QByteArray m_bytes;
+};
+
+// Puts the rows' identities (tables per row) in the order of the sort columns, keeping the order of the
+// walk among rows that compare equal.
+void sortRows(QVector<qint64>& keys, int tables, const std::vector<SortColumn>& columns,
+              const QVector<bool>& descending)
+{
+    const int count = tables > 0 ? int(keys.size() / tables) : 0;
+    QVector<QVector<int>> ranks;
+    for (const SortColumn& c : columns)
+        ranks << c.ranks();
+    QVector<int> order(count);
+    if (ranks.size() == 1) {
+        // One column: the rows go to the places of their ranks, counted (a stable sort in one pass).
+        const QVector<int>& rank = ranks.first();
+        const int distinct = count > 0 ? *std::max_element(rank.cbegin(), rank.cend()) + 1 : 0;
+        QVector<int> start(distinct + 1, 0);
+        for (int r : rank)
+            ++start[(descending.first() ? distinct - 1 - r : r) + 1];
+        for (int i = 0; i < distinct; ++i)
+            start[i + 1] += start[i];
+        for (int row = 0; row < count; ++row)
+            order[start[descending.first() ? distinct - 1 - rank[row] : rank[row]]++] = row;
+    } else {
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            for (int t = 0; t < ranks.size(); ++t) {
+                const int ra = ranks[t][a], rb = ranks[t][b];
+                if (ra != rb)
+                    return descending[t] ? ra > rb : ra < rb;
+            }
+            return false;
+        });
+    }
+    QVector<qint64> sorted;
+    sorted.reserve(keys.size());
+    for (int r : std::as_const(order))
+        for (int t = 0; t < tables; ++t)
+            sorted.push_back(keys[qsizetype(r) * tables + t]);
+    keys = std::move(sorted);
+}
+
+// Whether a column of a table compares its texts by the NOCASE collation.
+bool isNocaseColumn(sqlite3* db, const QString& table, const QString& column)
+{
+    const char* collation = nullptr;
+    if (table.isEmpty() || column.isEmpty() ||
+        sqlite3_table_column_metadata(db, nullptr, table.toUtf8().constData(), column.toUtf8().constData(), nullptr,
+                                      &collation, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    return collation && qstricmp(collation, "NOCASE") == 0;
 }
 
 } // namespace
@@ -220,15 +374,18 @@ std::unique_ptr<KeyedRows> KeyedRows::read(Database* db, const QString& sql, con
     QString plainSql = sql;
     plainSql.replace(m.capturedStart(1), 1, keyColumns.join(QStringLiteral(", ")));
     QStringList keySqls;
-    if (const LeftJoin j = splitLeftJoin(sql); j.ok && rows->m_tables.size() == 2)
+    const LeftJoin j = splitLeftJoin(sql);
+    if (j.ok && rows->m_tables.size() == 2)
         keySqls << splitKeyStatement(j, keyColumns);
     keySqls << plainSql;
     const int tables = int(rows->m_tables.size());
     try {
         std::optional<Statement> prepared;
+        bool split = false;
         for (const QString& keySql : std::as_const(keySqls)) {
             try {
                 prepared.emplace(db->prepare(keySql, false));
+                split = &keySql != &keySqls.last();
                 break;
             } catch (const Error&) {
                 if (&keySql == &keySqls.last())
@@ -238,6 +395,17 @@ std::unique_ptr<KeyedRows> KeyedRows::read(Database* db, const QString& sql, con
         Statement& st = *prepared;
         if (st.columnCount() < tables)
             return nullptr;
+        // The split statement leaves the order to the program: its sort columns follow the identities.
+        const int sortColumns = split ? int(j.orderTerms.size()) : 0;
+        if (st.columnCount() < tables + sortColumns)
+            return nullptr;
+        std::vector<SortColumn> sortValues;
+        QVector<bool> descending;
+        for (int c = 0; c < sortColumns; ++c) {
+            sortValues.emplace_back(
+                isNocaseColumn(db->handle(), st.columnTable(tables + c), st.columnOrigin(tables + c)));
+            descending << !j.orderDirections[c].isEmpty();
+        }
         bindParams(st, params);
         sqlite3_stmt* h = st.handle();
         QVector<qint64> keys;
@@ -245,7 +413,11 @@ std::unique_ptr<KeyedRows> KeyedRows::read(Database* db, const QString& sql, con
         while (st.step()) {
             for (int t = 0; t < tables; ++t)
                 keys.push_back(sqlite3_column_type(h, t) == SQLITE_NULL ? kNoRow : sqlite3_column_int64(h, t));
+            for (int c = 0; c < sortColumns; ++c)
+                sortValues[c].add(h, tables + c);
         }
+        if (sortColumns > 0)
+            sortRows(keys, tables, sortValues, descending);
         keys.squeeze();
         rows->m_keys = std::move(keys);
     } catch (const Error&) {

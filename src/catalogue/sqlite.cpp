@@ -99,7 +99,24 @@ void compileLike(LikePattern& lp)
     lp.prefixOnly = first + 1 == lp.points.size() && lp.points[first] == kAnyRun;
 }
 
-bool likeMatch(const std::u32string& pattern, const std::u32string& text)
+// A text of ASCII bytes seen as its folded code points, without converting it.
+struct AsciiFolded
+{
+    const unsigned char* bytes;
+    size_t n;
+    size_t size() const { return n; }
+    char32_t operator[](size_t i) const { return fold(bytes[i]); }
+};
+
+bool isAscii(const unsigned char* s, const unsigned char* end)
+{
+    unsigned char any = 0;
+    for (; s < end; ++s)
+        any |= *s;
+    return any < 0x80;
+}
+
+template <typename Text> bool likeMatch(const std::u32string& pattern, const Text& text)
 {
     const size_t m = pattern.size(), n = text.size();
     size_t i = 0, j = 0, star = std::u32string::npos, mark = 0;
@@ -167,6 +184,10 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         while (i < letters && s < se && fold(nextCodePoint(s, se)) == lp->points[i])
             ++i;
         sqlite3_result_int(ctx, i == letters ? 1 : 0);
+        return;
+    }
+    if (isAscii(s, se)) {
+        sqlite3_result_int(ctx, likeMatch(lp->points, AsciiFolded{s, size_t(se - s)}) ? 1 : 0);
         return;
     }
     thread_local std::u32string folded;
@@ -249,6 +270,34 @@ QString quotedIdentifier(const QString& name)
 QString foldCase(const QString& text)
 {
     return text.toCaseFolded();
+}
+
+QByteArray nocaseSortKey(const char* utf8, int bytes)
+{
+    QByteArray key;
+    key.reserve(bytes);
+    auto p = reinterpret_cast<const unsigned char*>(utf8);
+    const unsigned char* end = p + bytes;
+    while (p < end) {
+        // UTF-8 keeps the order of the code points it encodes.
+        const char32_t cp = fold(nextCodePoint(p, end));
+        if (cp < 0x80) {
+            key += char(cp);
+        } else if (cp < 0x800) {
+            key += char(0xC0 | (cp >> 6));
+            key += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            key += char(0xE0 | (cp >> 12));
+            key += char(0x80 | ((cp >> 6) & 0x3F));
+            key += char(0x80 | (cp & 0x3F));
+        } else {
+            key += char(0xF0 | ((cp >> 18) & 0x07));
+            key += char(0x80 | ((cp >> 12) & 0x3F));
+            key += char(0x80 | ((cp >> 6) & 0x3F));
+            key += char(0x80 | (cp & 0x3F));
+        }
+    }
+    return key;
 }
 
 Database::~Database()

@@ -155,6 +155,9 @@ QString quotedIdentifier(const QString& name);
 
 // Folds a text for comparison without regard to case (every letter, Cyrillic included).
 QString foldCase(const QString& text);
+// The folded UTF-8 of a UTF-8 text: two texts' keys compared byte by byte are in the order of the NOCASE
+// collation, so a sort can fold each text once instead of at every comparison.
+QByteArray nocaseSortKey(const char* utf8, int bytes);
 
 namespace testing {
 // Makes one registration of the text comparison on every new connection answer the SQLite result code
