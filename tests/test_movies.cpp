@@ -406,7 +406,7 @@ void TestMovies::actorsList_data()
         << QStringLiteral("(Films.Id in (-1,") + atBound.join(QLatin1Char(',')) + QStringLiteral("))");
     QTest::addRow("beyond the bound: the roles' statement")
         << find(QStringLiteral("rock"), SearchField::Actors) << beyond << rock
-        << QStringLiteral("(Films.Id in (") + rock + QStringLiteral("))");
+        << QStringLiteral("(Films.Id IS NOT NULL AND Films.Id in (") + rock + QStringLiteral("))");
 
     TMoviesFilterState withMark = find(QStringLiteral("rock"), SearchField::Actors);
     withMark.markOn = true;
@@ -653,8 +653,8 @@ void TestMovies::actorsBeyondTheBound()
     });
     const TMoviesFilterState extras = find(QStringLiteral("extra"), SearchField::Actors);
     const QString condition = BuildMoviesFilter(extras, c.db);
-    QCOMPARE(condition, QStringLiteral("(Films.Id in (") + MatchingRolesStatement(QStringLiteral("'%extra%'")) +
-                            QStringLiteral("))"));
+    QCOMPARE(condition, QStringLiteral("(Films.Id IS NOT NULL AND Films.Id in (") +
+                            MatchingRolesStatement(QStringLiteral("'%extra%'")) + QStringLiteral("))"));
     const QString sql = MoviesStatement(QString(), condition, QStringLiteral("NameMain"), true);
     QCOMPARE(c.movies(sql, true), (Ids{12, 16}));
 

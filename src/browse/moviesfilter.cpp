@@ -81,11 +81,12 @@ QString alphabeticalCondition(const TMoviesFilterState& s, const ColumnLookup& a
         return QLatin1Char('(') + SearchFieldName(s.searchField) + QStringLiteral(" LIKE ") + pattern +
                QLatin1Char(')');
     // The movies of the matching roles, one entry per role; a long list is named by the roles'
-    // statement itself, which selects the same movies.
+    // statement itself, which selects the same movies. A disk without movies has no Films.Id and is not
+    // one of them: said first, it spares that row the roles' statement.
     const QString roles = MatchingRolesStatement(pattern);
     const QStringList ids = actorsLookup ? actorsLookup(roles, kActorsListBound + 1) : QStringList();
     if (ids.size() > kActorsListBound)
-        return QStringLiteral("Films.Id in (") + roles + QLatin1Char(')');
+        return QStringLiteral("Films.Id IS NOT NULL AND Films.Id in (") + roles + QLatin1Char(')');
     QString list = QStringLiteral("Films.Id in (-1");
     for (const QString& id : ids)
         list += QLatin1Char(',') + id;
