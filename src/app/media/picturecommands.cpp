@@ -1,0 +1,118 @@
+#include "app/media/picturecommands.h"
+
+#include "app/messages.h"
+#include "catalogue/datamodule.h"
+#include "common/errors.h"
+#include "common/i18n.h"
+#include "media/pictures.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace reelnook {
+
+TPictureCommands::TPictureCommands(TdmSource& dm, QWidget* window) : TCommandHandler(window), m_dm(dm)
+{
+    setObjectName(QStringLiteral("PictureCommands"));
+    auto makeButton = [this, window](const char* name, const char* hint, const char* icon) {
+        auto* b = new QPushButton(window);
+        b->setObjectName(QLatin1String(name));
+        b->setIcon(QIcon::fromTheme(QLatin1String(icon)));
+        m_captions.add(hint, [b](const QString& t) { b->setToolTip(t); });
+        return b;
+    };
+    m_btAddPicture = makeButton("btAddPicture", TRN("Add picture"), "insert-image");
+    m_btDelPicture = makeButton("btDelPicture", TRN("Delete picture"), "edit-delete");
+    // Without a theme icon the buttons show a sign.
+    if (m_btAddPicture->icon().isNull())
+        m_btAddPicture->setText(QStringLiteral("+"));
+    if (m_btDelPicture->icon().isNull())
+        m_btDelPicture->setText(QStringLiteral("\u2212"));
+    connect(m_btAddPicture, &QPushButton::clicked, this, &TPictureCommands::btAddPictureClick);
+    connect(m_btDelPicture, &QPushButton::clicked, this, &TPictureCommands::btDelPictureClick);
+
+    m_acPlayMovie = makeAction("acPlayMovie", TRN("Play Movie"));
+    m_acPlayMovie->setIcon(QIcon::fromTheme(QStringLiteral("media-playback-start")));
+    connect(m_acPlayMovie, &QAction::triggered, this, &TPictureCommands::acPlayMovieExecute);
+
+    chooseFile = [this](QWidget* parent) {
+        const QString start = m_lastFolder.isEmpty()
+                                  ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)
+                                  : m_lastFolder;
+        return QFileDialog::getOpenFileName(parent, TR("Add picture"), start, fileFilter());
+    };
+    openFile = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+
+    TDataSet* movies = dm.tbMovies;
+    connect(movies, &TDataSet::reset, this, &TPictureCommands::updateActions);
+    connect(movies, &TDataSet::currentChanged, this, &TPictureCommands::updateActions);
+    connect(movies, &TDataSet::stateChanged, this, &TPictureCommands::updateActions);
+    connect(&dm, &TdmSource::readOnlyChanged, this, &TPictureCommands::updateActions);
+    retranslate();
+    updateActions();
+}
+
+QString TPictureCommands::fileFilter()
+{
+    return TR("Pictures") +
+           QStringLiteral(" (*.jpg *.jpeg *.bmp *.ico *.png *.gif *.webp *.wmf *.emf "
+                          "*.JPG *.JPEG *.BMP *.ICO *.PNG *.GIF *.WEBP *.WMF *.EMF);;") +
+           TR("Any files") + QStringLiteral(" (*)");
+}
+
+void TPictureCommands::updateActions()
+{
+    TDataSet* movies = m_dm.tbMovies;
+    const bool movie = movies->isActive() && movies->recNo() >= 0 && !m_dm.isReadOnly();
+    m_btAddPicture->setEnabled(movie);
+    m_btDelPicture->setEnabled(movie);
+}
+
+bool TPictureCommands::run(const std::function<void()>& command)
+{
+    return runCommand(command, [this](const QString& message) { emit errorOccurred(message); });
+}
+
+void TPictureCommands::btAddPictureClick()
+{
+    run([this] {
+        const QString path = chooseFile(window());
+        if (path.isEmpty())
+            return;
+        m_lastFolder = QFileInfo(path).absolutePath();
+        pictures::AttachPicture(m_dm, path, m_dm.ImagesFolder());
+        emit pictureChanged();
+    });
+}
+
+void TPictureCommands::btDelPictureClick()
+{
+    run([this] {
+        pictures::RemovePicture(m_dm, m_dm.ImagesFolder());
+        emit pictureChanged();
+    });
+}
+
+void TPictureCommands::acPlayMovieExecute()
+{
+    const bool disks = !disksPageShown || disksPageShown();
+    TDataSet* ds = disks ? m_dm.tbMovies : m_dm.qwMovies;
+    QString path;
+    if (ds->isActive() && ds->recNo() >= 0)
+        path = pictures::ExistingMovieFile(ds->fieldText(QStringLiteral("PathFile")),
+                                           ds->fieldText(QStringLiteral("FileName")));
+    if (path.isEmpty()) {
+        Messages::warning(window(), TR("File not found"));
+        return;
+    }
+    if (!openFile(path))
+        emit errorOccurred(TR("No application opens \"%1\".").arg(QDir::toNativeSeparators(path)));
+}
+
+} // namespace reelnook
