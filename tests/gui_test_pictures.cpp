@@ -18,7 +18,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTest>
 

@@ -1,6 +1,7 @@
 #include "app/media/picturecommands.h"
 
 #include "app/messages.h"
+#include "app/uihelpers.h"
 #include "catalogue/datamodule.h"
 #include "common/errors.h"
 #include "common/i18n.h"
@@ -11,7 +12,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPushButton>
+#include <QToolButton>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -20,22 +21,20 @@ namespace reelnook {
 TPictureCommands::TPictureCommands(TdmSource& dm, QWidget* window) : TCommandHandler(window), m_dm(dm)
 {
     setObjectName(QStringLiteral("PictureCommands"));
-    auto makeButton = [this, window](const char* name, const char* hint, const char* icon) {
-        auto* b = new QPushButton(window);
+    auto makeButton = [this, window](const char* name, const char* hint, Glyph glyph) {
+        auto* b = new QToolButton(window);
         b->setObjectName(QLatin1String(name));
-        b->setIcon(QIcon::fromTheme(QLatin1String(icon)));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        // A click takes the focus into the editor, so the record commands act on the movie.
+        b->setFocusPolicy(Qt::StrongFocus);
+        b->setIcon(appIcon(glyph));
         m_captions.add(hint, [b](const QString& t) { b->setToolTip(t); });
         return b;
     };
-    m_btAddPicture = makeButton("btAddPicture", TRN("Add picture"), "insert-image");
-    m_btDelPicture = makeButton("btDelPicture", TRN("Delete picture"), "edit-delete");
-    // Without a theme icon the buttons show a sign.
-    if (m_btAddPicture->icon().isNull())
-        m_btAddPicture->setText(QStringLiteral("+"));
-    if (m_btDelPicture->icon().isNull())
-        m_btDelPicture->setText(QStringLiteral("\u2212"));
-    connect(m_btAddPicture, &QPushButton::clicked, this, &TPictureCommands::btAddPictureClick);
-    connect(m_btDelPicture, &QPushButton::clicked, this, &TPictureCommands::btDelPictureClick);
+    m_btAddPicture = makeButton("btAddPicture", TRN("Add picture"), Glyph::Add);
+    m_btDelPicture = makeButton("btDelPicture", TRN("Delete picture"), Glyph::Delete);
+    connect(m_btAddPicture, &QToolButton::clicked, this, &TPictureCommands::btAddPictureClick);
+    connect(m_btDelPicture, &QToolButton::clicked, this, &TPictureCommands::btDelPictureClick);
 
     m_acPlayMovie = makeAction("acPlayMovie", TRN("Play Movie"));
     m_acPlayMovie->setIcon(QIcon::fromTheme(QStringLiteral("media-playback-start")));

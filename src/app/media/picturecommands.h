@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class QPushButton;
+class QToolButton;
 
 namespace reelnook {
 
@@ -21,8 +21,8 @@ class TPictureCommands : public TCommandHandler
 public:
     TPictureCommands(TdmSource& dm, QWidget* window);
 
-    QPushButton* btAddPicture() const { return m_btAddPicture; }
-    QPushButton* btDelPicture() const { return m_btDelPicture; }
+    QToolButton* btAddPicture() const { return m_btAddPicture; }
+    QToolButton* btDelPicture() const { return m_btDelPicture; }
     QAction* acPlayMovie() const { return m_acPlayMovie; }
 
     // Whether the Disks page shows: acPlayMovie plays the current movie of the disk then, else the current
@@ -49,8 +49,8 @@ private:
     bool run(const std::function<void()>& command);
 
     TdmSource& m_dm;
-    QPushButton* m_btAddPicture;
-    QPushButton* m_btDelPicture;
+    QToolButton* m_btAddPicture;
+    QToolButton* m_btDelPicture;
     QAction* m_acPlayMovie;
     QString m_lastFolder;
 };
