@@ -79,7 +79,10 @@ TfmColumn::TfmColumn(DBGrid* grid, QWidget* parent) : QDialog(parent), m_grid(gr
     layout->addWidget(bottom);
 
     m_captions.apply();
-    setFixedSize(designedPx(this, 220), designedPx(this, 289));
+    // The designed size, wider where the header's text in the interface language needs it.
+    const int margins = headerLayout->contentsMargins().left() + headerLayout->contentsMargins().right();
+    const int textWidth = qMax(line1->sizeHint().width(), line2->sizeHint().width()) + margins;
+    setFixedSize(qMax(designedPx(this, 220), textWidth), designedPx(this, 289));
 }
 
 void TfmColumn::apply()
