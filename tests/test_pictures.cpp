@@ -66,15 +66,20 @@ struct Fixture
     void locate(int movie) { QVERIFY(LocateMovie(dm, movie)); }
 };
 
-QByteArray pngBytes()
+QByteArray pictureBytes(const char* format)
 {
     QImage image(4, 3, QImage::Format_RGB32);
     image.fill(Qt::red);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
+}
+
+QByteArray pngBytes()
+{
+    return pictureBytes("PNG");
 }
 
 } // namespace
@@ -277,13 +282,26 @@ void TestPictures::loadPicture_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("error"); // a part of the message, or empty when it reads
+    QTest::addColumn<QSize>("size");
 
-    QTest::newRow("PNG") << QStringLiteral("a.png") << pngBytes() << QString();
-    QTest::newRow("PNG bytes under a capital extension") << QStringLiteral("a.PNG") << pngBytes() << QString();
-    QTest::newRow("damaged JPEG") << QStringLiteral("b.jpg") << QByteArray("not a picture") << QStringLiteral("cannot be read");
+    // Qt writes no GIF: a red dot of one pixel, written out.
+    const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                         ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                         35);
+    const QSize small(4, 3);
+    QTest::newRow("PNG") << QStringLiteral("a.png") << pngBytes() << QString() << small;
+    QTest::newRow("PNG bytes under a capital extension") << QStringLiteral("a.PNG") << pngBytes() << QString() << small;
+    QTest::newRow("JPEG") << QStringLiteral("a.jpeg") << pictureBytes("JPEG") << QString() << small;
+    QTest::newRow("bitmap") << QStringLiteral("a.bmp") << pictureBytes("BMP") << QString() << small;
+    QTest::newRow("icon") << QStringLiteral("a.ico") << pictureBytes("ICO") << QString() << small;
+    QTest::newRow("GIF") << QStringLiteral("a.gif") << gif << QString() << QSize(1, 1);
+    QTest::newRow("WebP") << QStringLiteral("a.webp") << pictureBytes("WEBP") << QString() << small;
+    QTest::newRow("damaged JPEG") << QStringLiteral("b.jpg") << QByteArray("not a picture")
+                                  << QStringLiteral("cannot be read") << QSize();
     QTest::newRow("metafile") << QStringLiteral("c.wmf") << QByteArray("\xd7\xcd\xc6\x9a", 4)
-                              << QStringLiteral("unsupported picture format");
-    QTest::newRow("unknown extension") << QStringLiteral("d.xyz") << pngBytes() << QStringLiteral("unsupported picture format");
+                              << QStringLiteral("unsupported picture format") << QSize();
+    QTest::newRow("unknown extension") << QStringLiteral("d.xyz") << pngBytes()
+                                       << QStringLiteral("unsupported picture format") << QSize();
 }
 
 void TestPictures::loadPicture()
@@ -291,12 +309,13 @@ void TestPictures::loadPicture()
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, error);
+    QFETCH(QSize, size);
     Fixture f;
     const QString file = f.scan(name, bytes);
     try {
         const QImage image = LoadPicture(file);
         QVERIFY2(error.isEmpty(), "the picture was read");
-        QCOMPARE(image.size(), QSize(4, 3));
+        QCOMPARE(image.size(), size);
     } catch (const Error& e) {
         QVERIFY2(!error.isEmpty(), qPrintable(e.message()));
         QVERIFY2(e.message().contains(error), qPrintable(e.message()));
