@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QImageReader>
+#include <QLabel>
 #include <QToolButton>
 #include <QStandardPaths>
 #include <QUrl>
@@ -40,12 +43,7 @@ TPictureCommands::TPictureCommands(TdmSource& dm, QWidget* window) : TCommandHan
     m_acPlayMovie->setIcon(QIcon::fromTheme(QStringLiteral("media-playback-start")));
     connect(m_acPlayMovie, &QAction::triggered, this, &TPictureCommands::acPlayMovieExecute);
 
-    chooseFile = [this](QWidget* parent) {
-        const QString start = m_lastFolder.isEmpty()
-                                  ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)
-                                  : m_lastFolder;
-        return QFileDialog::getOpenFileName(parent, TR("Add picture"), start, fileFilter());
-    };
+    chooseFile = [this](QWidget* parent) { return choosePicture(parent); };
     openFile = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 
     TDataSet* movies = dm.tbMovies;
@@ -55,6 +53,42 @@ TPictureCommands::TPictureCommands(TdmSource& dm, QWidget* window) : TCommandHan
     connect(&dm, &TdmSource::readOnlyChanged, this, &TPictureCommands::updateActions);
     retranslate();
     updateActions();
+}
+
+QString TPictureCommands::choosePicture(QWidget* parent)
+{
+    // The folder of the last picture, else the user's pictures folder when there is one, else home.
+    QString start = m_lastFolder;
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!QFileInfo(start).isDir())
+        start = QDir::homePath();
+    QFileDialog dialog(parent, TR("Add picture"), start, fileFilter());
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Qt's own dialog, which has room for a preview of the picture under the cursor.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* preview = new QLabel(&dialog);
+    preview->setObjectName(QStringLiteral("lbPreview"));
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setFixedSize(160, 160);
+    preview->setFrameShape(QFrame::StyledPanel);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+    connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QSize size = reader.size();
+        // A small copy is read where the format can; a picture that cannot be read shows nothing.
+        if (size.isValid())
+            reader.setScaledSize(size.scaled(preview->size(), Qt::KeepAspectRatio));
+        const QImage image = QFileInfo(path).isFile() ? reader.read() : QImage();
+        preview->setPixmap(image.isNull() ? QPixmap()
+                                          : QPixmap::fromImage(image.scaled(preview->size(), Qt::KeepAspectRatio,
+                                                                            Qt::SmoothTransformation)));
+    });
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 QString TPictureCommands::fileFilter()

@@ -47,6 +47,8 @@ signals:
 
 private:
     bool run(const std::function<void()>& command);
+    // odPicture: the open-file dialog for pictures, with a preview of the picture under the cursor.
+    QString choosePicture(QWidget* parent);
 
     TdmSource& m_dm;
     QToolButton* m_btAddPicture;
