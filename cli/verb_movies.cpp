@@ -5,6 +5,9 @@
 #include "catalogue/datamodule.h"
 #include "catalogue/movieops.h"
 #include "common/errors.h"
+#include "media/pictures.h"
+
+#include <QDir>
 
 #include <QTime>
 
@@ -72,6 +75,50 @@ Register addActor({QStringLiteral("add-actor"), QStringLiteral("CATALOGUE MOVIE-
                        io.out << "role\t" << (r.roleAdded ? "added" : "exists") << '\n';
                        return 0;
                    }});
+
+const QString kAttachUsage = QStringLiteral("attach-picture CATALOGUE MOVIE-ID FILE");
+const QString kRemovePictureUsage = QStringLiteral("remove-picture CATALOGUE MOVIE-ID");
+const QString kMoveUsage = QStringLiteral("move-movie CATALOGUE MOVIE-ID DISK-ID");
+
+Register attachPicture({QStringLiteral("attach-picture"), QStringLiteral("CATALOGUE MOVIE-ID FILE"),
+                        QStringLiteral("copy a picture into the pictures folder under the movie's picture name and "
+                                       "save it as the movie's picture; prints the file name"),
+                        [](const QStringList& a, Io& io) {
+                            expectArgs(a, 3, 3, kAttachUsage);
+                            TdmSource dm;
+                            openMovie(dm, a[0], a[1]);
+                            const QString name = pictures::AttachPicture(dm, a[2], dm.ImagesFolder());
+                            dm.tbMovies->post();
+                            io.out << terminalSafe(name, Shown::Cell) << '\n';
+                            return 0;
+                        }});
+
+Register removePicture({QStringLiteral("remove-picture"), QStringLiteral("CATALOGUE MOVIE-ID"),
+                        QStringLiteral("delete the movie's picture file (one already gone is no fault) and save the "
+                                       "movie without a picture"),
+                        [](const QStringList& a, Io& io) {
+                            expectArgs(a, 2, 2, kRemovePictureUsage);
+                            TdmSource dm;
+                            openMovie(dm, a[0], a[1]);
+                            const bool deleted = pictures::RemovePicture(dm, dm.ImagesFolder());
+                            dm.tbMovies->post();
+                            io.out << "file\t" << (deleted ? "deleted" : "none") << '\n';
+                            return 0;
+                        }});
+
+Register moveMovie({QStringLiteral("move-movie"), QStringLiteral("CATALOGUE MOVIE-ID DISK-ID"),
+                    QStringLiteral("move a movie to another disk (saved through the record rules); prints the movie"),
+                    [](const QStringList& a, Io& io) {
+                        expectArgs(a, 3, 3, kMoveUsage);
+                        TdmSource dm;
+                        openMovie(dm, a[0], a[1]);
+                        const int movie = toInt(a[1], QStringLiteral("the movie Id"));
+                        MoveMovieToDisk(dm, toInt(a[2], QStringLiteral("the disk Id")));
+                        if (!LocateMovie(dm, movie))
+                            throw Error(QStringLiteral("the movie with Id %1 is gone").arg(movie));
+                        printMovie(dm, io);
+                        return 0;
+                    }});
 
 } // namespace
 } // namespace reelnook::cli

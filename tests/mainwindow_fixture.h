@@ -20,11 +20,12 @@
 
 namespace reelnook::test {
 
-// Errors and questions the window would have shown; questions are answered with answer.
+// Errors, warnings and questions the window would have shown; questions are answered with answer.
 struct MessageLog
 {
     QStringList errors;
     QStringList questions;
+    QStringList warnings;
     bool answer = true;
 
     MessageLog()
@@ -33,7 +34,8 @@ struct MessageLog
                               [this](QWidget*, const QString& text) {
                                   questions << text;
                                   return answer;
-                              }});
+                              },
+                              [this](QWidget*, const QString& text) { warnings << text; }});
     }
     ~MessageLog() { Messages::setHandler({}); }
 };

@@ -1,6 +1,7 @@
 #include "app/diskcommands.h"
 
 #include "app/dbgrid.h"
+#include "app/lists/fmlistdisk.h"
 #include "app/messages.h"
 #include "app/uihelpers.h"
 #include "catalogue/datamodule.h"
@@ -38,6 +39,18 @@ TDiskCommands::TDiskCommands(TdmSource& dm, QWidget* window, QWidget* moviesList
         updateActions();
     });
 
+    m_removeDisk = makeAction("acRemoveDisk", TRN("Move to disk..."));
+    m_removeDisk->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    m_removeDisk->setShortcutContext(Qt::WindowShortcut);
+    connect(m_removeDisk, &QAction::triggered, this, &TDiskCommands::acRemoveDiskExecute);
+    chooseDisk = [](TfmListDisks& list) { return list.exec() == QDialog::Accepted; };
+    // "Move to disk..." follows the movies of the current disk.
+    TDataSet* movies = dm.tbMovies;
+    connect(movies, &TDataSet::reset, this, &TDiskCommands::updateActions);
+    connect(movies, &TDataSet::rowInserted, this, &TDiskCommands::updateActions);
+    connect(movies, &TDataSet::rowRemoved, this, &TDiskCommands::updateActions);
+    connect(movies, &TDataSet::stateChanged, this, &TDiskCommands::updateActions);
+
     // "Disk is back" follows the current disk whichever list the record commands are bound to.
     TDataSet* disks = dm.tbDisks;
     connect(disks, &TDataSet::currentChanged, this, &TDiskCommands::updateActions);
@@ -53,6 +66,8 @@ void TDiskCommands::updateActions()
 {
     m_diskReturn->setEnabled(canReturnDisk());
     m_sendName->setEnabled(!m_dm.isReadOnly());
+    TDataSet* movies = m_dm.tbMovies;
+    m_removeDisk->setEnabled(movies->isActive() && movies->recordCount() > 0 && !m_dm.isReadOnly());
 }
 
 bool TDiskCommands::canReturnDisk() const
@@ -64,6 +79,26 @@ bool TDiskCommands::canReturnDisk() const
 void TDiskCommands::diskReturn()
 {
     ReturnDisk(m_dm);
+}
+
+void TDiskCommands::acRemoveDiskExecute()
+{
+    // Ctrl+M reaches the command also while it is disabled; it then does nothing.
+    updateActions();
+    if (!m_removeDisk->isEnabled())
+        return;
+    runCommand(window(), [this] {
+        if (!commitGridEditors(window()))
+            return;
+        TfmListDisks list(m_dm, window());
+        if (!chooseDisk(list))
+            return;
+        MoveMovieToDisk(m_dm, list.DiskId());
+        // The all-movies list, when it shows, names the movie's new disk.
+        if (m_dm.qwMovies->isActive())
+            m_dm.qwMovies->refresh();
+    });
+    updateActions();
 }
 
 void TDiskCommands::sendName()

@@ -10,9 +10,11 @@
 #include "app/dbgrid.h"
 #include "app/diskcommands.h"
 #include "app/diskspage.h"
+#include "app/lists/columncommands.h"
 #include "app/lists/listcommands.h"
 #include "app/messages.h"
 #include "app/moviepanel.h"
+#include "app/media/picturecommands.h"
 #include "app/media/scancommands.h"
 #include "app/print/printcommands.h"
 #include "app/recordcommands.h"
@@ -75,6 +77,8 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
     connect(m_scanCommands, &TScanCommands::scanned, this, &TfmDisks::UpdateCounts);
     m_listCommands = new TListCommands(dm, this);
     connect(m_listCommands, &TListCommands::listsClosed, this, &TfmDisks::ReferenceListsClosed);
+    m_columnCommands = new TColumnCommands(this, m_disksPage->grDisks(), m_moviesPage->grAllMovie());
+    m_columnCommands->moviesPageShown = [this] { return isMoviesPageShown(); };
     createMenus();
     auto* printCommands = new TPrintCommands(dm, this, m_pageControl, m_disksPage);
     m_miPrint->addActions(printCommands->menuActions());
@@ -209,6 +213,7 @@ void TfmDisks::createMenus()
     m_pmDisks->addSeparator();
     m_pmDisks->addActions(m_diskCommands->menuActions());
     m_pmDisks->addActions(m_scanCommands->menuActions());
+    m_pmDisks->addAction(m_columnCommands->acSelColumnDisks());
     DBGrid* grDisks = m_disksPage->grDisks();
     grDisks->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grDisks, &QWidget::customContextMenuRequested, this,
@@ -217,11 +222,16 @@ void TfmDisks::createMenus()
     m_pmMovies = new QMenu(this);
     m_pmMovies->setObjectName(QStringLiteral("pmMovies"));
     m_pmMovies->addActions(m_records->editingActions());
+    m_pmMovies->addSeparator();
+    m_pmMovies->addAction(m_diskCommands->acRemoveDisk());
     m_disksPage->moviePanel()->setMoviesMenu(m_pmMovies);
 
     m_pmQwMovies = new QMenu(this);
     m_pmQwMovies->setObjectName(QStringLiteral("pmQwMovies"));
     m_pmQwMovies->addActions(m_records->browsingActions());
+    m_pmQwMovies->addSeparator();
+    m_pmQwMovies->addAction(m_disksPage->moviePanel()->pictures()->acPlayMovie());
+    m_pmQwMovies->addAction(m_columnCommands->acSelColumnFilms());
     DBGrid* grAllMovie = m_moviesPage->grAllMovie();
     grAllMovie->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grAllMovie, &QWidget::customContextMenuRequested, this,
@@ -245,6 +255,7 @@ void TfmDisks::createMenus()
     m_miGuides->setObjectName(QStringLiteral("miGuides"));
     m_captions.title(m_miGuides, TRN("Guides"));
     m_miGuides->addActions(m_listCommands->menuActions());
+    m_miSettings->addMenu(m_columnCommands->miColumns());
     m_miSettings->addAction(acShowRefer);
     m_miLanguage = m_miSettings->addMenu(QString());
     m_miLanguage->setObjectName(QStringLiteral("miLanguage"));
@@ -617,6 +628,7 @@ void TfmDisks::updateActions()
     m_records->updateActions();
     m_diskCommands->updateActions();
     m_scanCommands->updateActions();
+    m_columnCommands->updateActions();
 }
 
 TDataSource* TfmDisks::sourceOfFocus(QWidget* w) const

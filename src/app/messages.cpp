@@ -55,6 +55,19 @@ bool confirm(QWidget* parent, const QString& question)
            QMessageBox::Yes;
 }
 
+void warning(QWidget* parent, const QString& text)
+{
+    if (handler().warning) {
+        handler().warning(parent, text);
+        return;
+    }
+    if (handler().error) {
+        handler().error(parent, text);
+        return;
+    }
+    QMessageBox::warning(parent, TR("Warning"), text, QMessageBox::Ok);
+}
+
 void setHandler(Handler h)
 {
     handler() = std::move(h);

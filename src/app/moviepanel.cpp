@@ -4,11 +4,14 @@
 #include "app/dbgrid.h"
 #include "app/lists/fmgenre.h"
 #include "app/media/getinfoavi.h"
+#include "app/media/picturebox.h"
+#include "app/media/picturecommands.h"
 #include "app/messages.h"
 #include "catalogue/datamodule.h"
 #include "catalogue/movieops.h"
 #include "common/errors.h"
 #include "common/i18n.h"
+#include "media/pictures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,6 +31,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace reelnook {
@@ -96,6 +100,15 @@ TMoviePanel::TMoviePanel(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm
     m_captions.add(TRN("Description"), [this](const QString& t) { m_pcFilms->setTabText(m_pcFilms->indexOf(m_tsDescription), t); });
     connect(m_pcFilms, &QTabWidget::currentChanged, this, &TMoviePanel::updateDescription);
 
+    m_tsPicture = createPictureTab();
+    m_pcFilms->addTab(m_tsPicture, QString());
+    m_captions.add(TRN("Picture"), [this](const QString& t) { m_pcFilms->setTabText(m_pcFilms->indexOf(m_tsPicture), t); });
+    connect(m_pcFilms, &QTabWidget::currentChanged, this, &TMoviePanel::updatePicture);
+    connect(dm.tbMovies, &TDataSet::currentChanged, this, &TMoviePanel::updatePicture);
+    connect(dm.tbMovies, &TDataSet::rowChanged, this, &TMoviePanel::updatePicture);
+    connect(dm.tbMovies, &TDataSet::reset, this, &TMoviePanel::updatePicture);
+    connect(dm.tbMovies, &TDataSet::stateChanged, this, &TMoviePanel::updatePicture);
+
     split->addWidget(m_grMovies);
     split->addWidget(m_pcFilms);
     split->setStretchFactor(0, 1);
@@ -111,6 +124,7 @@ TMoviePanel::TMoviePanel(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm
     resetSort();
     updateEnabled();
     updateDescription();
+    updatePicture();
 }
 
 // --- building ---------------------------------------------------------------------------------------
@@ -554,6 +568,7 @@ void TMoviePanel::setMoviesMenu(QMenu* menu)
 {
     menu->addSeparator();
     m_getInfo->addTo(menu);
+    menu->addAction(m_pictures->acPlayMovie());
     m_grMovies->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grMovies, &QWidget::customContextMenuRequested, menu,
             [this, menu](const QPoint& p) { menu->popup(m_grMovies->viewport()->mapToGlobal(p)); });
@@ -597,11 +612,50 @@ void TMoviePanel::setDisksPageShown(bool shown)
 {
     m_disksPageShown = shown;
     updateDescription();
+    updatePicture();
 }
 
 void TMoviePanel::updateDescription()
 {
     m_dmInfo->setLoaded(m_disksPageShown && m_pcFilms->currentWidget() == m_tsDescription);
+}
+
+QWidget* TMoviePanel::createPictureTab()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tsPicture"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* top = new QHBoxLayout;
+    m_deImage = new QLineEdit(page);
+    m_deImage->setObjectName(QStringLiteral("deImage"));
+    m_deImage->setReadOnly(true);
+    m_pictures = new TPictureCommands(m_dm, this);
+    m_pictures->disksPageShown = [this] { return m_disksPageShown; };
+    connect(m_pictures, &TPictureCommands::errorOccurred, this, &TMoviePanel::errorOccurred);
+    connect(m_pictures, &TPictureCommands::pictureChanged, this, [this] {
+        m_deImage->setFocus(Qt::OtherFocusReason);
+        updatePicture();
+    });
+    top->addWidget(m_deImage, 1);
+    top->addWidget(m_pictures->btAddPicture());
+    top->addWidget(m_pictures->btDelPicture());
+    layout->addLayout(top);
+    m_imMovie = new TPictureBox(QStringLiteral("imMovie"), page);
+    layout->addWidget(m_imMovie, 1);
+    return page;
+}
+
+void TMoviePanel::updatePicture()
+{
+    TDataSet* movies = m_dm.tbMovies;
+    const QString image = movies->isActive() && movies->recNo() >= 0 ? movies->fieldText(QStringLiteral("Image")) : QString();
+    if (m_deImage->text() != image)
+        m_deImage->setText(image);
+    if (!m_disksPageShown || m_pcFilms->currentWidget() != m_tsPicture)
+        return;
+    const QString path = pictures::PicturePath(m_dm.ImagesFolder(), image);
+    run([this, &path] { m_imMovie->showPicture(path); });
 }
 
 void TMoviePanel::setReadOnly(bool readOnly)
@@ -615,6 +669,7 @@ void TMoviePanel::updateEnabled()
     const bool open = m_dm.tbMovies->isActive();
     m_tsInformation->setEnabled(open);
     m_tsDescription->setEnabled(open);
+    m_tsPicture->setEnabled(open);
     // Values stay readable (and can be copied); the boxes take no typing.
     for (QLineEdit* box : m_tsInformation->findChildren<QLineEdit*>())
         box->setReadOnly(m_readOnly);

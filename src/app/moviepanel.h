@@ -11,6 +11,7 @@ class QGridLayout;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QScrollArea;
@@ -25,6 +26,8 @@ class TDBComboBox;
 class TDBFieldLink;
 class TDBMemo;
 class TGetInfoAvi;
+class TPictureBox;
+class TPictureCommands;
 
 // The right half of the Disks page: the movies of the current disk (grMovies) and the movie editor
 // (pcFilms) with its general and technical data, actors and roles, and description.
@@ -45,7 +48,7 @@ public:
     void RefillProducerList();
     // Sort state back to its start: "Title" highlighted, the next click sorts ascending.
     void resetSort();
-    // The description is loaded only while its tab is shown on the Disks page.
+    // The description and the picture are loaded only while their tab is shown on the Disks page.
     void setDisksPageShown(bool shown);
     void setMoviesMenu(QMenu* menu);
     // A catalogue that can only be read: the editor shows the movie but takes no changes.
@@ -63,6 +66,11 @@ public:
     // "Get information" (acGetInfoAVI, btGetInfoAvi, ppGetInfo).
     TGetInfoAvi* getInfo() const { return m_getInfo; }
     bool disksPageShown() const { return m_disksPageShown; }
+    // The "Picture" tab: btAddPicture, btDelPicture and acPlayMovie, the picture's name and the picture.
+    TPictureCommands* pictures() const { return m_pictures; }
+    QWidget* tsPicture() const { return m_tsPicture; }
+    QLineEdit* deImage() const { return m_deImage; }
+    TPictureBox* imMovie() const { return m_imMovie; }
 
 signals:
     // The movies grid or an editor control took the focus (dsMovies), or the roles grid did (dsRoles).
@@ -92,6 +100,9 @@ private:
     void grRolesExit();
     void appFocusChanged(QWidget* old, QWidget* now);
     void updateDescription();
+    QWidget* createPictureTab();
+    // deImage follows the movie's Image; the picture is loaded while its tab shows on the Disks page.
+    void updatePicture();
     void updateEnabled();
     QVariant movieBackground(int row, int column) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -117,6 +128,10 @@ private:
     DBGrid* m_grRoles = nullptr;
     TDBMemo* m_dmInfo = nullptr;
     TGetInfoAvi* m_getInfo = nullptr;
+    TPictureCommands* m_pictures = nullptr;
+    QWidget* m_tsPicture = nullptr;
+    QLineEdit* m_deImage = nullptr;
+    TPictureBox* m_imMovie = nullptr;
     TCaptions m_captions;
 
     int m_sortColumn = 0;

@@ -85,6 +85,22 @@ bool LocateMovie(TdmSource& dm, int movieId)
     return dm.tbMovies->locate(QStringLiteral("Id"), movieId);
 }
 
+void MoveMovieToDisk(TdmSource& dm, qint64 diskId)
+{
+    TDataSet* movies = dm.tbMovies;
+    if (!movies->isActive() || movies->recNo() < 0)
+        throw Error(TR("The disk has no movie to move."));
+    if (dm.queryColumn(QStringLiteral("SELECT Id FROM Disks WHERE Id = %1").arg(diskId)).isEmpty())
+        throw Error(TR("There is no disk with the Id %1.").arg(diskId));
+    if (!movies->isEditing())
+        movies->edit();
+    movies->setFieldValue(QStringLiteral("IdDisk"), diskId);
+    movies->post();
+    // The movies show those of the current disk only: one moved elsewhere leaves them.
+    if (dm.tbDisks->recNo() >= 0 && dm.tbDisks->fieldValue(QStringLiteral("Id")).toLongLong() != diskId)
+        movies->refresh();
+}
+
 void ReturnDisk(TdmSource& dm)
 {
     TDataSet* disks = dm.tbDisks;

@@ -28,6 +28,11 @@ void SaveMovie(TdmSource& dm);
 // (or its disk is not shown).
 bool LocateMovie(TdmSource& dm, int movieId);
 
+// "Move to disk...": the current movie of the disk (a new one stays new) takes the disk diskId and is
+// saved through the record rules; it then leaves the movies of the current disk unless that is diskId.
+// Throws Error when there is no current movie or no disk with that Id.
+void MoveMovieToDisk(TdmSource& dm, qint64 diskId);
+
 // "Disk is back": clears the current disk's borrower and loan date and saves it.
 void ReturnDisk(TdmSource& dm);
 

@@ -1,12 +1,14 @@
 #include "app/browse/moviedetails.h"
 
 #include "app/dbgrid.h"
+#include "app/media/picturebox.h"
 #include "app/messages.h"
 #include "app/rolloutpanel.h"
 #include "app/uihelpers.h"
 #include "catalogue/datamodule.h"
 #include "catalogue/settings.h"
 #include "common/i18n.h"
+#include "media/pictures.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -96,10 +98,7 @@ TMovieDetails::TMovieDetails(TdmSource& dm, QWidget* parent) : QTabWidget(parent
     m_tsMovImage->setObjectName(QStringLiteral("tsMovImage"));
     auto* imageLayout = new QVBoxLayout(m_tsMovImage);
     imageLayout->setContentsMargins(2, 2, 2, 2);
-    m_imTwoMovie = new QLabel(m_tsMovImage);
-    m_imTwoMovie->setObjectName(QStringLiteral("imTwoMovie"));
-    m_imTwoMovie->setAlignment(Qt::AlignCenter);
-    m_imTwoMovie->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_imTwoMovie = new TPictureBox(QStringLiteral("imTwoMovie"), m_tsMovImage);
     m_dtPicture = new QLineEdit(m_tsMovImage);
     m_dtPicture->setObjectName(QStringLiteral("dtPicture"));
     m_dtPicture->setReadOnly(true);
@@ -110,6 +109,7 @@ TMovieDetails::TMovieDetails(TdmSource& dm, QWidget* parent) : QTabWidget(parent
 
     m_captions.apply();
     connect(this, &QTabWidget::currentChanged, this, &TMovieDetails::showDescription);
+    connect(this, &QTabWidget::currentChanged, this, &TMovieDetails::showPicture);
     TDataSet* q = dm.qwMovies;
     connect(q, &TDataSet::currentChanged, this, &TMovieDetails::refresh);
     connect(q, &TDataSet::reset, this, &TMovieDetails::refresh);
@@ -190,6 +190,7 @@ void TMovieDetails::setPageActive(bool active)
 {
     m_pageActive = active;
     showDescription();
+    showPicture();
 }
 
 void TMovieDetails::refresh()
@@ -214,8 +215,19 @@ void TMovieDetails::refresh()
         }
         v.label->setText(text);
     }
-    m_dtPicture->setText(row ? q->fieldText(QStringLiteral("Image")) : QString());
+    const QString image = row ? q->fieldText(QStringLiteral("Image")) : QString();
+    if (m_dtPicture->text() != image)
+        m_dtPicture->setText(image);
     showDescription();
+    showPicture();
+}
+
+void TMovieDetails::showPicture()
+{
+    if (!m_pageActive || currentWidget() != m_tsMovImage)
+        return;
+    const QString path = pictures::PicturePath(m_dm.ImagesFolder(), m_dtPicture->text());
+    runCommand(this, [this, &path] { m_imTwoMovie->showPicture(path); });
 }
 
 void TMovieDetails::showDescription()

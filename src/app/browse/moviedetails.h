@@ -14,6 +14,7 @@ namespace reelnook {
 class DBGrid;
 class TdmSource;
 class TRollOutPanel;
+class TPictureBox;
 class TSettings;
 
 // The details of the current all-movies row under the Movies page's filters (pcAllMovies): the disk,
@@ -35,6 +36,9 @@ public:
     QString valueText(const QString& field) const;
     DBGrid* dgMovRoles() const { return m_dgMovRoles; }
     QPlainTextEdit* dmMovInfo() const { return m_dmMovInfo; }
+    TPictureBox* imTwoMovie() const { return m_imTwoMovie; }
+    QLineEdit* dtPicture() const { return m_dtPicture; }
+    QWidget* tsMovImage() const { return m_tsMovImage; }
 
     void saveState(TSettings& settings, const QString& section) const;
     void restoreState(const TSettings& settings, const QString& section);
@@ -50,6 +54,8 @@ private:
     };
     QWidget* createInformationTab();
     void showDescription();
+    // The picture of the current row, loaded while its tab shows on the Movies page.
+    void showPicture();
 
     TdmSource& m_dm;
     QList<TRollOutPanel*> m_sections;
@@ -58,7 +64,7 @@ private:
     QWidget* m_tsMovInfo = nullptr;
     QPlainTextEdit* m_dmMovInfo = nullptr;
     QWidget* m_tsMovImage = nullptr;
-    QLabel* m_imTwoMovie = nullptr;
+    TPictureBox* m_imTwoMovie = nullptr;
     QLineEdit* m_dtPicture = nullptr;
     bool m_pageActive = false;
     qint64 m_shownInfoOf = -1;

@@ -1,0 +1,128 @@
+#include "media/pictures.h"
+
+#include "catalogue/datamodule.h"
+#include "common/errors.h"
+#include "common/i18n.h"
+#include "webinfo/funcstr.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+
+namespace reelnook::pictures {
+
+namespace {
+
+const QString kImage = QStringLiteral("Image");
+
+QString folderPath(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// The movie is put into editing unless it is being entered.
+void startEditing(TDataSet* movies)
+{
+    if (!movies->isActive() || movies->recNo() < 0)
+        throw Error(TR("There is no movie to change."));
+    if (!movies->isEditing())
+        movies->edit();
+}
+
+} // namespace
+
+QString PictureFileName(const QString& title, const QVariant& id, const QString& sourceFile)
+{
+    const QString name = QFileInfo(sourceFile).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot >= 0 ? name.mid(dot) : QString();
+    const QString number = id.isNull() ? QString() : QString::number(id.toLongLong());
+    return funcStr::Transliterate(title) + QLatin1Char('_') + number + extension;
+}
+
+QString PicturePath(const QString& folder, const QString& image)
+{
+    if (image.isEmpty() || image == QLatin1String(".") || image == QLatin1String("..") ||
+        image.contains(QLatin1Char('/')) || image.contains(QChar(0)))
+        return {};
+    return folderPath(folder) + image;
+}
+
+void CopyPicture(const QString& sourceFile, const QString& folder, const QString& fileName)
+{
+    const QString target = PicturePath(folder, fileName);
+    if (target.isEmpty())
+        throw Error(TR("\"%1\" is not a file name.").arg(fileName));
+    if (!QDir().mkpath(folder))
+        throw Error(TR("The folder \"%1\" cannot be made.").arg(QDir::toNativeSeparators(folder)));
+    QFile source(sourceFile);
+    if (!QFileInfo(sourceFile).isFile() || !source.open(QIODevice::ReadOnly))
+        throw Error(TR("The file \"%1\" cannot be read.").arg(QDir::toNativeSeparators(sourceFile)));
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        throw Error(TR("The file \"%1\" cannot be written: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
+    QByteArray chunk;
+    while (!(chunk = source.read(1 << 20)).isEmpty())
+        if (out.write(chunk) != chunk.size())
+            break;
+    if (source.error() != QFileDevice::NoError) {
+        out.cancelWriting();
+        throw Error(TR("The file \"%1\" cannot be read.").arg(QDir::toNativeSeparators(sourceFile)));
+    }
+    if (!out.commit())
+        throw Error(TR("The file \"%1\" cannot be written: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
+}
+
+QString AttachPicture(TdmSource& dm, const QString& sourceFile, const QString& folder)
+{
+    TDataSet* movies = dm.tbMovies;
+    if (!movies->isActive() || movies->recNo() < 0)
+        throw Error(TR("There is no movie to change."));
+    if (!movies->canModify())
+        startEditing(movies); // says why the catalogue takes no change
+    const QString name = PictureFileName(movies->fieldText(QStringLiteral("NameMain")),
+                                         movies->fieldValue(QStringLiteral("Id")), sourceFile);
+    // A name the column cannot hold is refused before the file is copied.
+    TDataSet::normalize(movies->field(kImage), name);
+    CopyPicture(sourceFile, folder, name);
+    startEditing(movies);
+    movies->setFieldValue(kImage, name);
+    return name;
+}
+
+bool RemovePicture(TdmSource& dm, const QString& folder)
+{
+    TDataSet* movies = dm.tbMovies;
+    startEditing(movies);
+    const QString path = PicturePath(folder, movies->fieldText(kImage));
+    const bool removed = !path.isEmpty() && QFile::remove(path);
+    movies->clearField(kImage);
+    return removed;
+}
+
+QImage LoadPicture(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (!QImageReader::supportedImageFormats().contains(format))
+        throw Error(TR("The picture \"%1\" is in an unsupported picture format.").arg(shown));
+    QImageReader reader(path, format);
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        throw Error(TR("The picture \"%1\" cannot be read: %2").arg(shown, reader.errorString()));
+    return image;
+}
+
+QString ExistingMovieFile(const QString& pathFile, const QString& fileName)
+{
+    const QString path = pathFile + fileName;
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return {};
+    return path;
+}
+
+} // namespace reelnook::pictures

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QVariant>
+
+namespace reelnook {
+
+class TdmSource;
+
+// Movie pictures: image files in the pictures folder, named after their movie; a movie keeps only the
+// file name (Films.Image). Also where a movie's own video file is.
+namespace pictures {
+
+// The file name of a movie's picture: the transliterated title, "_", the movie's Id (nothing for a movie
+// not saved yet, whose Id is null) and the extension with its dot as sourceFile has it (".JPG" stays).
+QString PictureFileName(const QString& title, const QVariant& id, const QString& sourceFile);
+
+// The full path of a picture in folder, or empty when the movie has none. A stored name that is not a
+// plain file name ("../x", "a/b") names no picture: what a catalogue holds never reaches a file outside
+// the pictures folder.
+QString PicturePath(const QString& folder, const QString& image);
+
+// Copies sourceFile byte for byte into folder under fileName, replacing a file of that name (the old one
+// stays whole until the new one is complete). A missing folder is made. Throws Error when the file cannot
+// be read or written.
+void CopyPicture(const QString& sourceFile, const QString& folder, const QString& fileName);
+
+// Gives the current movie of dm.tbMovies the picture sourceFile: copied into folder under its picture
+// name, and Image set to that name, the movie in editing (a new movie stays new) and not saved. Returns
+// the name. A name too long for Image is refused before anything is copied.
+QString AttachPicture(TdmSource& dm, const QString& sourceFile, const QString& folder);
+
+// Takes the picture from the current movie: its file is deleted from folder (a file already gone is no
+// fault) and Image emptied, the movie in editing and not saved. Returns whether a file was deleted.
+bool RemovePicture(TdmSource& dm, const QString& folder);
+
+// Reads a picture file; the file's extension decides how. Throws Error with a clear text for a format
+// the program cannot read and for a file that cannot be read as a picture.
+QImage LoadPicture(const QString& path);
+
+// The movie's video file, PathFile followed by FileName, when such a file exists; empty otherwise.
+QString ExistingMovieFile(const QString& pathFile, const QString& fileName);
+
+} // namespace pictures
+
+} // namespace reelnook

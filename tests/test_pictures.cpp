@@ -1,0 +1,422 @@
+#include "catalogue/catalogues.h"
+#include "catalogue/datamodule.h"
+#include "catalogue/movieops.h"
+#include "catalogue/paths.h"
+#include "catalogue/sqlite.h"
+#include "common/errors.h"
+#include "helpers/testenv.h"
+#include "media/pictures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+using namespace reelnook;
+using namespace reelnook::pictures;
+using reelnook::test::TestEnv;
+
+namespace {
+
+// A catalogue with two disks: disk 1 holds "Ёжик в тумане" (12) and "Beta" (13, whose picture
+// "beta_13.jpg" is named but not in the folder), disk 2 holds "Gamma" (14).
+struct Fixture
+{
+    TestEnv env;
+    QString path;
+    QString images;
+    QString scans;
+    TdmSource dm;
+
+    Fixture()
+    {
+        path = env.newCatalogue();
+        {
+            Database db;
+            db.open(path);
+            Catalogues::prepareConnection(db);
+            db.exec(QStringLiteral("INSERT INTO Disks (Id, Number, Name) VALUES (1, 1, 'First'), (2, 2, 'Second')"));
+            db.exec(QStringLiteral("INSERT INTO Films (Id, IdDisk, NameMain, Image) VALUES "
+                                   "(12, 1, 'Ёжик в тумане', NULL), (13, 1, 'Beta', 'beta_13.jpg'), "
+                                   "(14, 2, 'Gamma', NULL)"));
+        }
+        dm.openCatalogue(path);
+        images = env.root() + QStringLiteral("/pictures/");
+        scans = env.root() + QStringLiteral("/scans/");
+        QDir().mkpath(scans);
+    }
+
+    QString scan(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(scans + name);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(f.fileName()));
+        return f.fileName();
+    }
+    QString stored(int movie, const QString& field)
+    {
+        return dm.queryColumn(QStringLiteral("SELECT %1 FROM Films WHERE Id = %2").arg(field).arg(movie)).value(0);
+    }
+    QByteArray bytesOf(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void locate(int movie) { QVERIFY(LocateMovie(dm, movie)); }
+};
+
+QByteArray pictureBytes(const char* format)
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray pngBytes()
+{
+    return pictureBytes("PNG");
+}
+
+} // namespace
+
+// Picture names, copying and removing pictures, reading them, finding a movie's file, and moving a
+// movie to another disk.
+class TestPictures : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pictureFileName_data();
+    void pictureFileName();
+    void picturePath_data();
+    void picturePath();
+    void attachCopiesAndNamesPicture();
+    void secondPictureLeavesFirstFile();
+    void attachToNewMovieHasNoNumber();
+    void attachReplacesFileOfSameName();
+    void attachFailureChangesNothing();
+    void removePicture_data();
+    void removePicture();
+    void loadPicture_data();
+    void loadPicture();
+    void existingMovieFile_data();
+    void existingMovieFile();
+    void moveToSameDiskPostsRow();
+    void moveToOtherDisk();
+    void moveToUnknownDisk();
+    void cliVerbs();
+};
+
+void TestPictures::pictureFileName_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QVariant>("id");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("Cyrillic title, extension as the file has it")
+        << QStringLiteral("Ёжик в тумане") << QVariant(12) << QStringLiteral("/media/scans/Cover.JPG")
+        << QStringLiteral("ejik_v_tumane_12.JPG");
+    QTest::newRow("Latin title") << QStringLiteral("The Matrix") << QVariant(7) << QStringLiteral("still.bmp")
+                                 << QStringLiteral("the_matrix_7.bmp");
+    QTest::newRow("empty transliteration") << QStringLiteral("?!") << QVariant(3) << QStringLiteral("a.png")
+                                           << QStringLiteral("_3.png");
+    QTest::newRow("new movie without Id") << QStringLiteral("Ёжик в тумане") << QVariant()
+                                          << QStringLiteral("cover.jpg") << QStringLiteral("ejik_v_tumane_.jpg");
+    QTest::newRow("last extension only") << QStringLiteral("X") << QVariant(5) << QStringLiteral("x.tar.gif")
+                                         << QStringLiteral("x_5.gif");
+    QTest::newRow("file without extension in a dotted folder")
+        << QStringLiteral("X") << QVariant(5) << QStringLiteral("/a.b/cover") << QStringLiteral("x_5");
+}
+
+void TestPictures::pictureFileName()
+{
+    QFETCH(QString, title);
+    QFETCH(QVariant, id);
+    QFETCH(QString, source);
+    QFETCH(QString, expected);
+    QCOMPARE(PictureFileName(title, id, source), expected);
+}
+
+void TestPictures::picturePath_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain name") << QStringLiteral("a_1.jpg") << QStringLiteral("/p/a_1.jpg");
+    QTest::newRow("no picture") << QString() << QString();
+    QTest::newRow("parent folder") << QStringLiteral("../secret.txt") << QString();
+    QTest::newRow("sub folder") << QStringLiteral("x/a.jpg") << QString();
+    QTest::newRow("absolute") << QStringLiteral("/etc/passwd") << QString();
+    QTest::newRow("dot dot") << QStringLiteral("..") << QString();
+}
+
+void TestPictures::picturePath()
+{
+    QFETCH(QString, image);
+    QFETCH(QString, expected);
+    QCOMPARE(PicturePath(QStringLiteral("/p/"), image), expected);
+    QCOMPARE(PicturePath(QStringLiteral("/p"), image), expected);
+}
+
+void TestPictures::attachCopiesAndNamesPicture()
+{
+    Fixture f;
+    f.locate(12);
+    const QByteArray bytes = pngBytes();
+    // The pictures folder does not exist yet: it is made.
+    QVERIFY(!QFileInfo::exists(f.images));
+    QCOMPARE(AttachPicture(f.dm, f.scan(QStringLiteral("Cover.JPG"), bytes), f.images),
+             QStringLiteral("ejik_v_tumane_12.JPG"));
+    QCOMPARE(f.bytesOf(f.images + QStringLiteral("ejik_v_tumane_12.JPG")), bytes);
+    QCOMPARE(f.dm.tbMovies->fieldText(QStringLiteral("Image")), QStringLiteral("ejik_v_tumane_12.JPG"));
+    // Not saved: the user applies or cancels it.
+    QCOMPARE(f.dm.tbMovies->state(), DataSetState::Edit);
+    QCOMPARE(f.stored(12, QStringLiteral("Image")), QString());
+    f.dm.tbMovies->post();
+    QCOMPARE(f.stored(12, QStringLiteral("Image")), QStringLiteral("ejik_v_tumane_12.JPG"));
+}
+
+void TestPictures::secondPictureLeavesFirstFile()
+{
+    Fixture f;
+    f.locate(12);
+    AttachPicture(f.dm, f.scan(QStringLiteral("one.jpg"), "first"), f.images);
+    f.dm.tbMovies->post();
+    QCOMPARE(AttachPicture(f.dm, f.scan(QStringLiteral("two.bmp"), "second"), f.images),
+             QStringLiteral("ejik_v_tumane_12.bmp"));
+    QCOMPARE(f.bytesOf(f.images + QStringLiteral("ejik_v_tumane_12.jpg")), QByteArray("first"));
+    QCOMPARE(f.bytesOf(f.images + QStringLiteral("ejik_v_tumane_12.bmp")), QByteArray("second"));
+    QCOMPARE(f.dm.tbMovies->fieldText(QStringLiteral("Image")), QStringLiteral("ejik_v_tumane_12.bmp"));
+}
+
+void TestPictures::attachToNewMovieHasNoNumber()
+{
+    Fixture f;
+    f.locate(12);
+    f.dm.tbMovies->insert();
+    f.dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QStringLiteral("New one"));
+    QCOMPARE(AttachPicture(f.dm, f.scan(QStringLiteral("c.gif"), "gif"), f.images), QStringLiteral("new_one_.gif"));
+    QCOMPARE(f.dm.tbMovies->state(), DataSetState::Insert);
+    QVERIFY(QFileInfo::exists(f.images + QStringLiteral("new_one_.gif")));
+}
+
+void TestPictures::attachReplacesFileOfSameName()
+{
+    Fixture f;
+    f.locate(14);
+    QDir().mkpath(f.images);
+    QFile old(f.images + QStringLiteral("gamma_14.png"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older and longer picture");
+    old.close();
+    AttachPicture(f.dm, f.scan(QStringLiteral("new.png"), "new"), f.images);
+    QCOMPARE(f.bytesOf(f.images + QStringLiteral("gamma_14.png")), QByteArray("new"));
+    // The same file chosen again from the pictures folder stays whole.
+    AttachPicture(f.dm, f.images + QStringLiteral("gamma_14.png"), f.images);
+    QCOMPARE(f.bytesOf(f.images + QStringLiteral("gamma_14.png")), QByteArray("new"));
+}
+
+void TestPictures::attachFailureChangesNothing()
+{
+    Fixture f;
+    f.locate(13);
+    // A file that is not there.
+    QVERIFY_THROWS_EXCEPTION(Error, AttachPicture(f.dm, f.scans + QStringLiteral("gone.jpg"), f.images));
+    QCOMPARE(f.dm.tbMovies->fieldText(QStringLiteral("Image")), QStringLiteral("beta_13.jpg"));
+    QCOMPARE(f.dm.tbMovies->state(), DataSetState::Browse);
+    // A name longer than the column holds is refused before anything is copied.
+    f.dm.tbMovies->edit();
+    f.dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QString(90, QLatin1Char('a')));
+    QVERIFY_THROWS_EXCEPTION(Error, AttachPicture(f.dm, f.scan(QStringLiteral("c.jpg"), "c"), f.images));
+    QVERIFY(QDir(f.images).entryList(QDir::Files).isEmpty());
+    QCOMPARE(f.dm.tbMovies->fieldText(QStringLiteral("Image")), QStringLiteral("beta_13.jpg"));
+}
+
+void TestPictures::removePicture_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("file there") << QStringLiteral("beta_13.jpg") << true << true;
+    QTest::newRow("file already gone") << QStringLiteral("beta_13.jpg") << false << false;
+    QTest::newRow("no picture") << QString() << false << false;
+    QTest::newRow("name outside the folder") << QStringLiteral("../outside.jpg") << false << false;
+}
+
+void TestPictures::removePicture()
+{
+    QFETCH(QString, image);
+    QFETCH(bool, fileThere);
+    QFETCH(bool, deleted);
+    Fixture f;
+    QDir().mkpath(f.images);
+    // A file beside the pictures folder that a stored name points at.
+    QFile outside(f.env.root() + QStringLiteral("/outside.jpg"));
+    QVERIFY(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    if (fileThere) {
+        QFile file(f.images + image);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    f.locate(13);
+    f.dm.tbMovies->edit();
+    f.dm.tbMovies->setFieldValue(QStringLiteral("Image"), image);
+    f.dm.tbMovies->post();
+
+    QCOMPARE(RemovePicture(f.dm, f.images), deleted);
+    QCOMPARE(f.dm.tbMovies->fieldText(QStringLiteral("Image")), QString());
+    QCOMPARE(f.dm.tbMovies->state(), DataSetState::Edit);
+    QVERIFY(!QFileInfo::exists(f.images + QStringLiteral("beta_13.jpg")));
+    QVERIFY(outside.exists());
+    f.dm.tbMovies->post();
+    QCOMPARE(f.stored(13, QStringLiteral("Image")), QString());
+}
+
+void TestPictures::loadPicture_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error"); // a part of the message, or empty when it reads
+    QTest::addColumn<QSize>("size");
+
+    // Qt writes no GIF: a red dot of one pixel, written out.
+    const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                         ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                         35);
+    const QSize small(4, 3);
+    QTest::newRow("PNG") << QStringLiteral("a.png") << pngBytes() << QString() << small;
+    QTest::newRow("PNG bytes under a capital extension") << QStringLiteral("a.PNG") << pngBytes() << QString() << small;
+    QTest::newRow("JPEG") << QStringLiteral("a.jpeg") << pictureBytes("JPEG") << QString() << small;
+    QTest::newRow("bitmap") << QStringLiteral("a.bmp") << pictureBytes("BMP") << QString() << small;
+    QTest::newRow("icon") << QStringLiteral("a.ico") << pictureBytes("ICO") << QString() << small;
+    QTest::newRow("GIF") << QStringLiteral("a.gif") << gif << QString() << QSize(1, 1);
+    QTest::newRow("WebP") << QStringLiteral("a.webp") << pictureBytes("WEBP") << QString() << small;
+    QTest::newRow("damaged JPEG") << QStringLiteral("b.jpg") << QByteArray("not a picture")
+                                  << QStringLiteral("cannot be read") << QSize();
+    QTest::newRow("metafile") << QStringLiteral("c.wmf") << QByteArray("\xd7\xcd\xc6\x9a", 4)
+                              << QStringLiteral("unsupported picture format") << QSize();
+    QTest::newRow("unknown extension") << QStringLiteral("d.xyz") << pngBytes()
+                                       << QStringLiteral("unsupported picture format") << QSize();
+}
+
+void TestPictures::loadPicture()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    QFETCH(QSize, size);
+    Fixture f;
+    const QString file = f.scan(name, bytes);
+    try {
+        const QImage image = LoadPicture(file);
+        QVERIFY2(error.isEmpty(), "the picture was read");
+        QCOMPARE(image.size(), size);
+    } catch (const Error& e) {
+        QVERIFY2(!error.isEmpty(), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(error), qPrintable(e.message()));
+    }
+}
+
+void TestPictures::existingMovieFile_data()
+{
+    QTest::addColumn<QString>("pathFile");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("both empty") << QString() << QString() << false;
+    QTest::newRow("the file") << QStringLiteral("<scans>") << QStringLiteral("film.avi") << true;
+    QTest::newRow("a file not there") << QStringLiteral("<scans>") << QStringLiteral("other.avi") << false;
+    QTest::newRow("the folder alone") << QStringLiteral("<scans>") << QString() << false;
+}
+
+void TestPictures::existingMovieFile()
+{
+    QFETCH(QString, pathFile);
+    QFETCH(QString, fileName);
+    QFETCH(bool, found);
+    Fixture f;
+    f.scan(QStringLiteral("film.avi"), "video");
+    pathFile.replace(QStringLiteral("<scans>"), f.scans);
+    const QString path = ExistingMovieFile(pathFile, fileName);
+    QCOMPARE(path, found ? f.scans + fileName : QString());
+}
+
+void TestPictures::moveToSameDiskPostsRow()
+{
+    Fixture f;
+    f.locate(13);
+    // A title typed and not yet saved is saved with the move.
+    f.dm.tbMovies->edit();
+    f.dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QStringLiteral("Beta, renamed"));
+    MoveMovieToDisk(f.dm, 1);
+    QCOMPARE(f.dm.tbMovies->state(), DataSetState::Browse);
+    QCOMPARE(f.stored(13, QStringLiteral("IdDisk")), QStringLiteral("1"));
+    QCOMPARE(f.stored(13, QStringLiteral("NameMain")), QStringLiteral("Beta, renamed"));
+    QCOMPARE(f.dm.tbMovies->recordCount(), 2);
+    QCOMPARE(f.dm.tbMovies->fieldValue(QStringLiteral("Id")).toInt(), 13);
+}
+
+void TestPictures::moveToOtherDisk()
+{
+    Fixture f;
+    f.locate(12);
+    MoveMovieToDisk(f.dm, 2);
+    QCOMPARE(f.stored(12, QStringLiteral("IdDisk")), QStringLiteral("2"));
+    // The movie left the movies of the current disk.
+    QCOMPARE(f.dm.tbDisks->fieldValue(QStringLiteral("Id")).toInt(), 1);
+    QCOMPARE(f.dm.tbMovies->columnValues(QStringLiteral("NameMain")), QStringList{QStringLiteral("Beta")});
+    // A new movie goes to the chosen disk when it is saved.
+    f.dm.tbMovies->insert();
+    f.dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QStringLiteral("Fresh"));
+    MoveMovieToDisk(f.dm, 2);
+    QCOMPARE(f.dm.queryColumn(QStringLiteral("SELECT IdDisk FROM Films WHERE NameMain = 'Fresh'")),
+             QStringList{QStringLiteral("2")});
+}
+
+void TestPictures::moveToUnknownDisk()
+{
+    Fixture f;
+    f.locate(12);
+    QVERIFY_THROWS_EXCEPTION(Error, MoveMovieToDisk(f.dm, 99));
+    QCOMPARE(f.stored(12, QStringLiteral("IdDisk")), QStringLiteral("1"));
+    QCOMPARE(f.dm.tbMovies->state(), DataSetState::Browse);
+}
+
+void TestPictures::cliVerbs()
+{
+    Fixture f;
+    const QString file = f.scan(QStringLiteral("Cover.JPG"), "jpeg bytes");
+    const QString images = AppPaths::imagesFolder();
+
+    auto run = test::runCli(f.env, {QStringLiteral("attach-picture"), f.path, QStringLiteral("12"), file});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out.trimmed(), QStringLiteral("ejik_v_tumane_12.JPG"));
+    QCOMPARE(f.bytesOf(images + QStringLiteral("ejik_v_tumane_12.JPG")), QByteArray("jpeg bytes"));
+    QCOMPARE(f.stored(12, QStringLiteral("Image")), QStringLiteral("ejik_v_tumane_12.JPG"));
+
+    run = test::runCli(f.env, {QStringLiteral("remove-picture"), f.path, QStringLiteral("12")});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out.trimmed(), QStringLiteral("file\tdeleted"));
+    QVERIFY(!QFileInfo::exists(images + QStringLiteral("ejik_v_tumane_12.JPG")));
+    QCOMPARE(f.stored(12, QStringLiteral("Image")), QString());
+    // Beta's file was never there.
+    run = test::runCli(f.env, {QStringLiteral("remove-picture"), f.path, QStringLiteral("13")});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out.trimmed(), QStringLiteral("file\tnone"));
+
+    run = test::runCli(f.env, {QStringLiteral("move-movie"), f.path, QStringLiteral("13"), QStringLiteral("2")});
+    QCOMPARE(run.code, 0);
+    QVERIFY(run.out.contains(QStringLiteral("IdDisk\t2")));
+    QCOMPARE(f.stored(13, QStringLiteral("IdDisk")), QStringLiteral("2"));
+    run = test::runCli(f.env, {QStringLiteral("move-movie"), f.path, QStringLiteral("13"), QStringLiteral("77")});
+    QVERIFY(run.code != 0);
+    QVERIFY(!run.err.isEmpty());
+    QCOMPARE(f.stored(13, QStringLiteral("IdDisk")), QStringLiteral("2"));
+}
+
+QTEST_GUILESS_MAIN(TestPictures)
+#include "test_pictures.moc"
