@@ -1,12 +1,16 @@
-// bench_moviespage CATALOGUE [--whole]
+// bench_moviespage CATALOGUE [--whole] [--no-scroll]
 //
 // The program itself on CATALOGUE (make a large one with gen_catalogue), on the offscreen platform with
 // settings and data folders of its own: the main window opens the catalogue, then the Movies page is
 // shown, its grid scrolled to the end a screen at a time and back to the top, and the query run again
-// ordered by title, as a click on that column's title does. Prints the time of each step and the process's resident memory after it. --whole reads
-// the all-movies query at once, as the table object did before it read rows on demand.
+// ordered by title, as a click on that column's title does, then the filter panels are used as a user
+// uses them (letters, a text, the actors, the year, a genre, the mark). Prints the time of each step and the process's resident memory after it. --whole reads
+// the all-movies query at once, as the table object did before it read rows on demand; --no-scroll leaves
+// out the scrolling.
 #include "benchutil.h"
+#include "app/browse/moviesfilters.h"
 #include "app/browse/moviespage.h"
+#include "app/rolloutpanel.h"
 #include "app/dbgrid.h"
 #include "app/fmmain.h"
 #include "browse/moviesstatement.h"
@@ -18,12 +22,21 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <sys/resource.h>
+
+#include <functional>
 
 using namespace reelnook;
 using namespace reelnook::bench;
@@ -40,7 +53,7 @@ void settle()
 
 void report(const char* step, const QElapsedTimer& t)
 {
-    out << QString::fromLatin1(step).leftJustified(44) << QString::number(double(t.nsecsElapsed()) / 1e6, 'f', 1)
+    out << QString::fromUtf8(step).leftJustified(44) << QString::number(double(t.nsecsElapsed()) / 1e6, 'f', 1)
         << " ms, resident memory " << QString::number(rssMb(), 'f', 1) << " MB\n";
     out.flush();
 }
@@ -56,8 +69,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool whole = args.removeAll(QStringLiteral("--whole")) > 0;
+    const bool noScroll = args.removeAll(QStringLiteral("--no-scroll")) > 0;
     if (args.size() != 1) {
-        QTextStream(stderr) << "usage: bench_moviespage CATALOGUE [--whole]\n";
+        QTextStream(stderr) << "usage: bench_moviespage CATALOGUE [--whole] [--no-scroll]\n";
         return 2;
     }
     QDir().mkpath(AppPaths::baseFolder());
@@ -91,7 +105,7 @@ int main(int argc, char** argv)
         t.restart();
         QScrollBar* bar = grid->verticalScrollBar();
         double slowest = 0;
-        for (int v = bar->minimum(); v <= bar->maximum(); v += qMax(1, bar->pageStep())) {
+        for (int v = bar->minimum(); !noScroll && v <= bar->maximum(); v += qMax(1, bar->pageStep())) {
             QElapsedTimer s;
             s.start();
             bar->setValue(v);
@@ -114,6 +128,67 @@ int main(int argc, char** argv)
         settle();
         grid->viewport()->repaint();
         report("sorted by title:", t);
+
+        // The filters as a user sets them, each from the click (or the end of typing) to the first screen
+        // of rows painted.
+        TMoviesFilters* filters = window.moviesPage()->filters();
+        auto filtered = [&](const char* step, const std::function<void()>& change) {
+            QElapsedTimer f;
+            f.start();
+            change();
+            const double query = double(f.nsecsElapsed()) / 1e6;
+            settle();
+            grid->viewport()->repaint();
+            report(step, f);
+            out << "  of which the query and the window's handling of it: " << QString::number(query, 'f', 1) << " ms\n";
+            out << "  rows: " << dm.qwMovies->recordCount() << '\n';
+        };
+        auto rollOut = [&](TMoviesFilters::Panel p, bool out) {
+            filters->panel(p)->setRolledOut(out);
+            emit filters->panel(p)->toggled(out);
+        };
+        auto letter = [&](const QString& caption) {
+            for (QToolButton* b : filters->letterButtons())
+                if (b->text() == caption)
+                    b->click();
+        };
+        auto typed = [&](const QString& text) {
+            filters->edFind()->setText(text);
+            filters->timer()->start(0); // the end of the second after the last key
+        };
+        filtered("letter S on title:", [&] {
+            rollOut(TMoviesFilters::Alpha, true);
+            letter(QStringLiteral("S"));
+        });
+        filtered("letter \u0422 on title:", [&] { letter(QStringLiteral("\u0422")); });
+        filtered("substring mode, nothing typed yet:", [&] { filters->btFilterSubString()->click(); });
+        filtered("substring \"ight\" on title:", [&] { typed(QStringLiteral("ight")); });
+        filtered("actors \"Ivanova\":", [&] {
+            filters->fieldChoice(4)->setChecked(true);
+            typed(QStringLiteral("Ivanova"));
+        });
+        filtered("alphabetical filter off:", [&] { rollOut(TMoviesFilters::Alpha, false); });
+        // The controls of a panel set while it is rolled in, then the panel rolled out.
+        auto quietly = [](QObject* control, const std::function<void()>& set) {
+            const bool was = control->blockSignals(true);
+            set();
+            control->blockSignals(was);
+        };
+        filtered("year >= 1992:", [&] {
+            quietly(filters->comparisonButton(QStringLiteral(">=")), [&] {
+                filters->comparisonButton(QStringLiteral(">="))->setChecked(true);
+            });
+            quietly(filters->edNumber(), [&] { filters->edNumber()->setValue(1992); });
+            rollOut(TMoviesFilters::Number, true);
+        });
+        filtered("year >= 1992 and genre Comedy:", [&] {
+            quietly(filters->cbJanre(), [&] { filters->cbJanre()->setCurrentText(QStringLiteral("Comedy")); });
+            rollOut(TMoviesFilters::Genres, true);
+        });
+        filtered("and marked:", [&] {
+            quietly(filters->chMarked(), [&] { filters->chMarked()->setChecked(true); });
+            rollOut(TMoviesFilters::Mark, true);
+        });
 
         out << "peak resident memory: " << QString::number(peakRssMb(), 'f', 1) << " MB\n";
         window.close();
