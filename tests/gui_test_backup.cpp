@@ -38,6 +38,21 @@ void addLargeDisk(const QString& path)
     });
 }
 
+// Overwrites all of the Disks table's page but its header: the catalogue cannot even be opened.
+bool damageDisksPage(const QString& path)
+{
+    qint64 pageSize = 0, root = 0;
+    {
+        Database db;
+        db.open(path, Database::OpenMode::ReadOnly);
+        pageSize = scalar(db, QStringLiteral("PRAGMA page_size"));
+        root = scalar(db, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'Disks'"));
+    }
+    QFile f(path);
+    return root > 0 && f.open(QIODevice::ReadWrite) && f.seek((root - 1) * pageSize + 8) &&
+           f.write(QByteArray(int(pageSize - 8), char(0xA5))) == pageSize - 8;
+}
+
 qint64 diskCount(const QString& path)
 {
     Database db;
@@ -68,13 +83,16 @@ private slots:
 
 void TestBackupWindow::damagedCatalogueOnStart_data()
 {
+    QTest::addColumn<bool>("opens");
     QTest::addColumn<bool>("restore");
-    QTest::newRow("restore the newest good backup") << true;
-    QTest::newRow("keep it for reading only") << false;
+    QTest::newRow("restore the newest good backup") << true << true;
+    QTest::newRow("keep it for reading only") << true << false;
+    QTest::newRow("cannot be opened, restored") << false << true;
 }
 
 void TestBackupWindow::damagedCatalogueOnStart()
 {
+    QFETCH(bool, opens);
     QFETCH(bool, restore);
     TestEnv env;
     MessageLog log;
@@ -85,15 +103,17 @@ void TestBackupWindow::damagedCatalogueOnStart()
     const QString good = Backups::take(path, 10);
     const qint64 goodDisks = diskCount(path);
     addLargeDisk(path); // lost with the damage
-    QVERIFY(damageMoviesPage(path));
+    QVERIFY(opens ? damageMoviesPage(path) : damageDisksPage(path));
 
     ProgramRun run;
     QVERIFY(run.start());
-    QVERIFY(run.dm->isConnected());
+    QCOMPARE(run.dm->isConnected(), opens);
     QVERIFY(waitForCheck(run.w()));
     QTRY_COMPARE(log.questions.size(), 1);
     QVERIFY2(log.questions.first().contains(QStringLiteral("damaged")), qPrintable(log.questions.first()));
-    QCOMPARE(log.errors, QStringList());
+    // What the window read of the damaged pages was reported as it was read.
+    for (const QString& e : std::as_const(log.errors))
+        QVERIFY2(e.contains(QStringLiteral("malformed")), qPrintable(e));
     // No second daily backup of a damaged file.
     QCOMPARE(Backups::list(path).size(), restore ? 2 : 1);
 

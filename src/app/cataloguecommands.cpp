@@ -49,6 +49,13 @@ TCatalogueCommands::TCatalogueCommands(TdmSource& dm, QWidget* window, std::func
     // The check starts once the opening is over and the window has drawn itself.
     connect(&dm, &TdmSource::catalogueOpened, this,
             [this](const QString& path) { QTimer::singleShot(0, this, [this, path] { startCheck(path); }); });
+    // A catalogue that cannot be opened may be damaged: the check tells, and offers its newest good backup.
+    connect(&dm, &TdmSource::openFailed, this, [this](const QString& path) {
+        QTimer::singleShot(0, this, [this, path] {
+            if (!m_dm.isConnected() && QFileInfo(path).isFile())
+                m_check->start(path, 0, m_dm.backupFolder(path));
+        });
+    });
     connect(&dm, &TdmSource::backupFailed, this,
             [this](const QString& message) { Messages::error(this->window(), message); });
     retranslate();
@@ -72,13 +79,32 @@ void TCatalogueCommands::startCheck(const QString& path)
 void TCatalogueCommands::checkFinished(const QString& path, const QString& problems, const QString& newestGood,
                                        const QString& backupError)
 {
+    const bool isOpen = m_dm.isConnected() && m_dm.cataloguePath() == path;
     // Another catalogue may have been opened meanwhile.
-    if (!m_dm.isConnected() || m_dm.cataloguePath() != path)
+    if (!isOpen && m_dm.isConnected())
         return;
     if (!backupError.isEmpty())
         m_dm.reportBackupFailure(backupError);
     if (problems.isEmpty())
         return;
+    if (!isOpen) {
+        // The catalogue could not be opened at all.
+        const QString damaged = TR("The catalogue \"%1\" is damaged:\n%2").arg(QDir::toNativeSeparators(path), problems);
+        if (newestGood.isEmpty()) {
+            Messages::error(window(), damaged + QStringLiteral("\n\n") + TR("No backup of it passes the check."));
+            return;
+        }
+        const QString taken = QLocale().toString(QFileInfo(newestGood).lastModified(), QLocale::ShortFormat);
+        if (!Messages::confirm(window(), damaged + QStringLiteral("\n\n") +
+                                             TR("Restore its newest backup that passes the check (taken %1)? The "
+                                                "damaged catalogue is kept as a backup.")
+                                                 .arg(taken)))
+            return;
+        const QString folder = m_dm.backupFolder(path);
+        if (runCommand(window(), [&] { Backups::restore(path, newestGood, Backups::keepCount(m_dm.settings()), folder); }))
+            m_open(path);
+        return;
+    }
     m_dm.switchToReadOnly(TR("The catalogue is damaged: %1").arg(problems));
     const QString damaged = TR("The catalogue \"%1\" is damaged:\n%2").arg(QDir::toNativeSeparators(path), problems);
     if (newestGood.isEmpty()) {

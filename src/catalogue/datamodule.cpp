@@ -206,6 +206,7 @@ void TdmSource::openCatalogue(const QString& path)
             (*it)->close();
         m_db.close();
         announceReadOnly();
+        emit openFailed(path);
         throw;
     }
     announceReadOnly();
@@ -220,9 +221,9 @@ void TdmSource::switchToReadOnly(const QString& reason)
     announceReadOnly();
 }
 
-QString TdmSource::backupFolder() const
+QString TdmSource::backupFolder(const QString& path) const
 {
-    return m_backupFolder.isEmpty() ? Backups::folderFor(m_db.path()) : m_backupFolder;
+    return m_backupFolder.isEmpty() ? Backups::folderFor(path) : m_backupFolder;
 }
 
 QString TdmSource::backupBeforeChange()

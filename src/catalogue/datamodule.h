@@ -50,8 +50,10 @@ public:
     // Tells of a backup that could not be made through backupFailed(), the first time only while the
     // catalogue is open.
     void reportBackupFailure(const QString& message);
-    // The Backups folder of the open catalogue (Backups::folderFor() unless set; tests set it).
-    QString backupFolder() const;
+    // The Backups folder of the open catalogue, or of the one at path (Backups::folderFor() unless set;
+    // tests set it).
+    QString backupFolder() const { return backupFolder(m_db.path()); }
+    QString backupFolder(const QString& path) const;
     void setBackupFolder(const QString& folder) { m_backupFolder = folder; }
 
     // Saves what is pending (a role, then a movie; a disk being edited is saved, a new disk being
@@ -101,6 +103,8 @@ signals:
     void readOnlyChanged(bool readOnly, const QString& reason);
     // A catalogue was opened (path is its file).
     void catalogueOpened(const QString& path);
+    // The catalogue at path could not be opened (the error was thrown to the caller).
+    void openFailed(const QString& path);
     // An automatic backup could not be made (once for each opened catalogue); message says why.
     void backupFailed(const QString& message);
 
