@@ -2,7 +2,7 @@
 //
 //   kill_scan [FILES] [RUNS] [FIXTURE_FOLDER]
 //
-// Hard-links the video fixtures into a tree of FILES files (default 400), times one whole
+// Hard-links the video fixtures into a tree of FILES files (default 2000), times one whole
 // "reelnook-cli scan --new-disk" of it, then RUNS times (default 20) starts the same scan into a fresh
 // catalogue and kills it with SIGKILL after a random time within that span. After each kill the
 // catalogue must pass PRAGMA integrity_check, every movie the scan reported as stored ("stored: PATH")
@@ -131,7 +131,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int files = args.size() > 1 ? args[1].toInt() : 400;
+    const int files = args.size() > 1 ? args[1].toInt() : 2000;
     const int runs = args.size() > 2 ? args[2].toInt() : 20;
     const QString fixtures = args.size() > 3 ? args[3] : defaultFixtures();
     const QString bin = QCoreApplication::applicationDirPath();
