@@ -78,7 +78,9 @@ void TfmRestoreBackup::fill()
     const QLocale locale;
     for (const Backups::Entry& e : std::as_const(m_backups)) {
         auto* item = new QTreeWidgetItem(m_list);
-        item->setText(0, locale.toString(e.taken, QLocale::ShortFormat));
+        // Seconds too: two backups may be taken within a minute (before a scan, then a delete).
+        item->setText(0, locale.toString(e.taken.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                             e.taken.time().toString(QStringLiteral("HH:mm:ss")));
         item->setText(1, locale.formattedDataSize(e.size));
         // A backup that cannot be read shows no counts.
         item->setText(2, e.disks < 0 ? TR("unreadable") : QString::number(e.disks));
