@@ -90,10 +90,9 @@ void TCatalogueCommands::checkFinished(const QString& path, const QString& probl
     if (!isOpen) {
         // The catalogue could not be opened at all.
         const QString damaged = TR("The catalogue \"%1\" is damaged:\n%2").arg(QDir::toNativeSeparators(path), problems);
-        if (newestGood.isEmpty()) {
-            Messages::error(window(), damaged + QStringLiteral("\n\n") + TR("No backup of it passes the check."));
+        // Without a good backup there is nothing to offer: the error of the opening said what is wrong.
+        if (newestGood.isEmpty())
             return;
-        }
         const QString taken = QLocale().toString(QFileInfo(newestGood).lastModified(), QLocale::ShortFormat);
         if (!Messages::confirm(window(), damaged + QStringLiteral("\n\n") +
                                              TR("Restore its newest backup that passes the check (taken %1)? The "
