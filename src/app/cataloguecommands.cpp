@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QFileInfo>
 #include <QDir>
 #include <QLocale>
@@ -87,13 +88,34 @@ void TCatalogueCommands::checkFinished(const QString& path, const QString& probl
         m_dm.reportBackupFailure(backupError);
     if (problems.isEmpty())
         return;
+    if (isOpen)
+        m_dm.switchToReadOnly(TR("The catalogue is damaged: %1").arg(problems));
+    else if (newestGood.isEmpty())
+        return; // nothing to offer: the error of the opening said what is wrong
+    askAboutDamage(path, problems, newestGood, isOpen);
+}
+
+void TCatalogueCommands::askAboutDamage(const QString& path, const QString& problems, const QString& newestGood,
+                                        bool wasOpen)
+{
+    // A message of the opening (a page that could not be read) is answered first.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(200, this, [=, this] { askAboutDamage(path, problems, newestGood, wasOpen); });
+        return;
+    }
+    const bool isOpen = m_dm.isConnected() && m_dm.cataloguePath() == path;
+    if (isOpen != wasOpen || (!isOpen && m_dm.isConnected()))
+        return;
+    const QString damaged = TR("The catalogue \"%1\" is damaged:\n%2").arg(QDir::toNativeSeparators(path), problems);
+    if (newestGood.isEmpty()) {
+        Messages::error(window(), damaged + QStringLiteral("\n\n") +
+                                      TR("No backup of it passes the check. It stays open for reading only, so "
+                                         "that what can be read may be copied."));
+        return;
+    }
+    const QString taken = QLocale().toString(QFileInfo(newestGood).lastModified(), QLocale::ShortFormat);
     if (!isOpen) {
         // The catalogue could not be opened at all.
-        const QString damaged = TR("The catalogue \"%1\" is damaged:\n%2").arg(QDir::toNativeSeparators(path), problems);
-        // Without a good backup there is nothing to offer: the error of the opening said what is wrong.
-        if (newestGood.isEmpty())
-            return;
-        const QString taken = QLocale().toString(QFileInfo(newestGood).lastModified(), QLocale::ShortFormat);
         if (!Messages::confirm(window(), damaged + QStringLiteral("\n\n") +
                                              TR("Restore its newest backup that passes the check (taken %1)? The "
                                                 "damaged catalogue is kept as a backup.")
@@ -104,15 +126,6 @@ void TCatalogueCommands::checkFinished(const QString& path, const QString& probl
             m_open(path);
         return;
     }
-    m_dm.switchToReadOnly(TR("The catalogue is damaged: %1").arg(problems));
-    const QString damaged = TR("The catalogue \"%1\" is damaged:\n%2").arg(QDir::toNativeSeparators(path), problems);
-    if (newestGood.isEmpty()) {
-        Messages::error(window(), damaged + QStringLiteral("\n\n") +
-                                      TR("No backup of it passes the check. It stays open for reading only, so "
-                                         "that what can be read may be copied."));
-        return;
-    }
-    const QString taken = QLocale().toString(QFileInfo(newestGood).lastModified(), QLocale::ShortFormat);
     const QString question =
         damaged + QStringLiteral("\n\n") +
         TR("Restore its newest backup that passes the check (taken %1)? The damaged catalogue is kept as a "

@@ -50,6 +50,9 @@ private:
     void startCheck(const QString& path);
     void checkFinished(const QString& path, const QString& problems, const QString& newestGood,
                        const QString& backupError);
+    // Tells the user of a damaged catalogue, offering its newest good backup, once no other message
+    // is waiting for an answer.
+    void askAboutDamage(const QString& path, const QString& problems, const QString& newestGood, bool wasOpen);
 
     TdmSource& m_dm;
     std::function<QString()> m_baseFolder;
