@@ -19,7 +19,7 @@ namespace {
 
 const QString kUsage =
     QStringLiteral("scan CATALOGUE FOLDER (--disk ID | --new-disk) [--avi] [--mpg] [--mpeg] [--mp4] [--dat] [--vob] "
-                   "[--types avi,mpg,...] [--subdirs] [--workers N] [--json]");
+                   "[--types avi,mpg,...] [--subdirs] [--workers N] [--json] [--print-stored]");
 
 QJsonArray jsonFiles(const QList<TScanSummary::File>& files, bool withReason)
 {
@@ -100,14 +100,17 @@ TScanOptions takeTypes(QStringList& args)
 
 Register scan({QStringLiteral("scan"),
                QStringLiteral("CATALOGUE FOLDER (--disk ID | --new-disk) [--avi] [--mpg] [--mpeg] [--mp4] [--dat] "
-                              "[--vob] [--types avi,mpg,...] [--subdirs] [--workers N] [--json]"),
+                              "[--vob] [--types avi,mpg,...] [--subdirs] [--workers N] [--json] [--print-stored]"),
                QStringLiteral("add a movie for every video file under FOLDER: to a disk whose movies do not have "
                               "the file's name yet (--disk), or to a new disk named after the volume and numbered "
-                              "as the add-disk wizard does (--new-disk); without types, avi, mpg and dat"),
+                              "as the add-disk wizard does (--new-disk); without types, avi, mpg and dat; --print-stored prints "
+                              "\"stored: PATH\" as soon as each movie is committed; the catalogue is backed up "
+                              "first"),
                [](const QStringList& a, Io& io) {
                    QStringList args = a;
                    const bool json = takeFlag(args, QStringLiteral("--json"));
                    const bool newDisk = takeFlag(args, QStringLiteral("--new-disk"));
+                   const bool printStored = takeFlag(args, QStringLiteral("--print-stored"));
                    bool byDisk = false, byWorkers = false;
                    const QString disk = takeOption(args, QStringLiteral("--disk"), &byDisk);
                    const QString workers = takeOption(args, QStringLiteral("--workers"), &byWorkers);
@@ -125,7 +128,16 @@ Register scan({QStringLiteral("scan"),
                            throw Error(QStringLiteral("--workers needs 0 (one per core) or more"));
                        settings.reader = defaultReader(n);
                    }
+                   if (printStored)
+                       settings.stored = [&io](const QString& path) {
+                           io.out << "stored: " << terminalSafe(path, Shown::Cell) << '\n';
+                           io.out.flush();
+                       };
                    TdmSource dm;
+                   QObject::connect(&dm, &TdmSource::backupFailed, [&io](const QString& message) {
+                       io.err << "warning: " << terminalSafe(message, Shown::Message) << '\n';
+                       io.err.flush();
+                   });
                    dm.openCatalogue(cataloguePath(args[0]));
                    if (byDisk)
                        requireDisk(dm, disk);

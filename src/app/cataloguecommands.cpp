@@ -1,17 +1,24 @@
 #include "app/cataloguecommands.h"
 
+#include "app/backup/fmrestorebackup.h"
 #include "app/fmnewbase.h"
 #include "app/messages.h"
 #include "app/uihelpers.h"
+#include "catalogue/backups.h"
 #include "catalogue/catalogues.h"
 #include "catalogue/datamodule.h"
 #include "catalogue/paths.h"
+#include "common/errors.h"
 #include "common/i18n.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QFileInfo>
+#include <QDir>
+#include <QLocale>
 #include <QMenu>
+#include <QTimer>
 
 namespace reelnook {
 
@@ -31,7 +38,137 @@ TCatalogueCommands::TCatalogueCommands(TdmSource& dm, QWidget* window, std::func
     // No entry is checked while no catalogue is open.
     m_openGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     connect(m_openGroup, &QActionGroup::triggered, this, &TCatalogueCommands::openEntryClicked);
+
+    m_restore = makeAction("acRestoreBackup", TRN("Restore from backup..."),
+                           TRN("Put a backup of the catalogue in its place"));
+    connect(m_restore, &QAction::triggered, this, [this] { runCommand(this->window(), [this] { RestoreFromBackup(); }); });
+
+    m_check = new TCatalogueCheck(this);
+    connect(m_check, &TCatalogueCheck::finished, this, [this](const TCatalogueCheck::Result& r) {
+        checkFinished(r.path, r.problems, r.newestGood, r.backupError);
+    });
+    // The check starts once the opening is over and the window has drawn itself.
+    connect(&dm, &TdmSource::catalogueOpened, this,
+            [this](const QString& path) { QTimer::singleShot(0, this, [this, path] { startCheck(path); }); });
+    // A catalogue that cannot be opened may be damaged: the check tells, and offers its newest good backup.
+    connect(&dm, &TdmSource::openFailed, this, [this](const QString& path) {
+        QTimer::singleShot(0, this, [this, path] {
+            if (!m_dm.isConnected() && QFileInfo(path).isFile())
+                m_check->start(path, 0, m_dm.backupFolder(path));
+        });
+    });
+    connect(&dm, &TdmSource::backupFailed, this,
+            [this](const QString& message) { Messages::error(this->window(), message); });
     retranslate();
+    updateActions();
+}
+
+void TCatalogueCommands::updateActions()
+{
+    m_restore->setEnabled(m_dm.isConnected());
+}
+
+void TCatalogueCommands::startCheck(const QString& path)
+{
+    if (!m_dm.isConnected() || m_dm.cataloguePath() != path)
+        return;
+    // A catalogue that can only be read changes not, and its folder may take no backup.
+    const int keep = m_dm.automaticBackups() && !m_dm.isReadOnly() ? Backups::keepCount(m_dm.settings()) : 0;
+    m_check->start(path, keep, m_dm.backupFolder());
+}
+
+void TCatalogueCommands::checkFinished(const QString& path, const QString& problems, const QString& newestGood,
+                                       const QString& backupError)
+{
+    const bool isOpen = m_dm.isConnected() && m_dm.cataloguePath() == path;
+    // Another catalogue may have been opened meanwhile.
+    if (!isOpen && m_dm.isConnected())
+        return;
+    if (!backupError.isEmpty())
+        m_dm.reportBackupFailure(backupError);
+    if (problems.isEmpty())
+        return;
+    if (isOpen)
+        m_dm.switchToReadOnly(TR("The catalogue is damaged: %1").arg(problems));
+    else if (newestGood.isEmpty())
+        return; // nothing to offer: the error of the opening said what is wrong
+    askAboutDamage(path, problems, newestGood, isOpen);
+}
+
+void TCatalogueCommands::askAboutDamage(const QString& path, const QString& problems, const QString& newestGood,
+                                        bool wasOpen)
+{
+    // A message of the opening (a page that could not be read) is answered first.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(200, this, [=, this] { askAboutDamage(path, problems, newestGood, wasOpen); });
+        return;
+    }
+    const bool isOpen = m_dm.isConnected() && m_dm.cataloguePath() == path;
+    if (isOpen != wasOpen || (!isOpen && m_dm.isConnected()))
+        return;
+    const QString damaged = TR("The catalogue \"%1\" is damaged:\n%2").arg(QDir::toNativeSeparators(path), problems);
+    if (newestGood.isEmpty()) {
+        Messages::error(window(), damaged + QStringLiteral("\n\n") +
+                                      TR("No backup of it passes the check. It stays open for reading only, so "
+                                         "that what can be read may be copied."));
+        return;
+    }
+    const QString taken = QLocale().toString(QFileInfo(newestGood).lastModified(), QLocale::ShortFormat);
+    if (!isOpen) {
+        // The catalogue could not be opened at all.
+        if (!Messages::confirm(window(), damaged + QStringLiteral("\n\n") +
+                                             TR("Restore its newest backup that passes the check (taken %1)? The "
+                                                "damaged catalogue is kept as a backup.")
+                                                 .arg(taken)))
+            return;
+        const QString folder = m_dm.backupFolder(path);
+        if (runCommand(window(), [&] { Backups::restore(path, newestGood, Backups::keepCount(m_dm.settings()), folder); }))
+            m_open(path);
+        return;
+    }
+    const QString question =
+        damaged + QStringLiteral("\n\n") +
+        TR("Restore its newest backup that passes the check (taken %1)? The damaged catalogue is kept as a "
+           "backup.\n\nNo keeps it open for reading only, so that what can be read may be copied.")
+            .arg(taken);
+    if (Messages::confirm(window(), question))
+        runCommand(window(), [&] { restoreFrom(newestGood); });
+}
+
+void TCatalogueCommands::RestoreFromBackup()
+{
+    if (!m_dm.isConnected())
+        throw Error(TR("No catalogue is open."));
+    const QString path = m_dm.cataloguePath();
+    TfmRestoreBackup dialog(Backups::list(path, m_dm.backupFolder()), window());
+    if (dialog.exec() != QDialog::Accepted || dialog.selected().path.isEmpty())
+        return;
+    const Backups::Entry chosen = dialog.selected();
+    if (!Messages::confirm(window(), TR("Restore the catalogue \"%1\" from the backup taken %2? The catalogue as it "
+                                        "is now is kept as a backup, so this can be undone.")
+                                         .arg(QFileInfo(path).completeBaseName(),
+                                              QLocale().toString(chosen.taken, QLocale::ShortFormat))))
+        return;
+    restoreFrom(chosen.path);
+}
+
+bool TCatalogueCommands::restoreFrom(const QString& backupPath)
+{
+    if (!m_dm.isConnected())
+        throw Error(TR("No catalogue is open."));
+    const QString path = m_dm.cataloguePath();
+    const QString folder = m_dm.backupFolder();
+    m_check->wait();
+    // What is pending is saved first, unless the catalogue can only be read (a damaged one).
+    m_dm.closeCatalogue(!m_dm.isReadOnly());
+    bool restored = false;
+    runCommand(window(), [&] {
+        Backups::restore(path, backupPath, Backups::keepCount(m_dm.settings()), folder);
+        restored = true;
+    });
+    // Restored or not, the catalogue is opened again.
+    m_open(path);
+    return restored;
 }
 
 void TCatalogueCommands::FillOpenMenu()
@@ -64,6 +201,7 @@ void TCatalogueCommands::syncOpenMenu()
     for (QAction* a : m_openGroup->actions())
         a->setChecked(m_dm.isConnected() ? a->data().toString() == open : false);
     m_miOpen->menuAction()->setEnabled(!m_openGroup->actions().isEmpty());
+    updateActions();
 }
 
 void TCatalogueCommands::openEntryClicked(QAction* entry)

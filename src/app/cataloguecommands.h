@@ -10,9 +10,13 @@ class QMenu;
 namespace reelnook {
 
 class TdmSource;
+class TCatalogueCheck;
 
-// The catalogue commands of the Database menu: acNewBase "New" and the "Open" menu, one checked entry
-// a catalogue of the Base folder. Opening a catalogue is the window's (open is called with its path).
+// The catalogue commands of the Database menu: acNewBase "New", the "Open" menu (one checked entry a
+// catalogue of the Base folder) and acRestoreBackup "Restore from backup...". Opening a catalogue is
+// the window's (open is called with its path). Each catalogue opened is checked once the window is
+// free, on a thread of its own, and backed up once a day: a catalogue found damaged can then only be
+// read, and the user is offered its newest good backup.
 class TCatalogueCommands : public TCommandHandler
 {
     Q_OBJECT
@@ -22,6 +26,10 @@ public:
 
     QAction* acNewBase() const { return m_new; }
     QMenu* openMenu() const { return m_miOpen; }
+    QAction* acRestoreBackup() const { return m_restore; }
+    // The check of the open catalogue (tests wait for it).
+    TCatalogueCheck* catalogueCheck() const { return m_check; }
+    void updateActions() override;
 
     // Lists the catalogues of the Base folder under "Open" again, the open one checked.
     void FillOpenMenu();
@@ -30,15 +38,28 @@ public:
     // "New": asks for a name, makes the catalogue from the template, lists it under "Open" and opens
     // it. A refused name changes nothing; false when nothing was opened.
     bool NewCatalogue();
+    // "Restore from backup...": lists the backups of the open catalogue and restores the chosen one.
+    void RestoreFromBackup();
+    // Puts the backup into the open catalogue (kept as a backup first) and opens it again; false when
+    // nothing was restored.
+    bool restoreFrom(const QString& backupPath);
 
 private:
     QAction* addOpenEntry(const QString& fileName);
     void openEntryClicked(QAction* entry);
+    void startCheck(const QString& path);
+    void checkFinished(const QString& path, const QString& problems, const QString& newestGood,
+                       const QString& backupError);
+    // Tells the user of a damaged catalogue, offering its newest good backup, once no other message
+    // is waiting for an answer.
+    void askAboutDamage(const QString& path, const QString& problems, const QString& newestGood, bool wasOpen);
 
     TdmSource& m_dm;
     std::function<QString()> m_baseFolder;
     std::function<bool(const QString&)> m_open;
     QAction* m_new;
+    QAction* m_restore;
+    TCatalogueCheck* m_check;
     QMenu* m_miOpen;
     QActionGroup* m_openGroup;
 };

@@ -243,6 +243,7 @@ void TfmDisks::createMenus()
     m_captions.title(m_miDatabase, TRN("Database"));
     m_miDatabase->addAction(m_catalogues->acNewBase());
     m_miDatabase->addMenu(m_catalogues->openMenu());
+    m_miDatabase->addAction(m_catalogues->acRestoreBackup());
     m_miDatabase->addSeparator();
     m_miDatabase->addAction(acExit);
     // Catalogues made meanwhile (by the command-line tool or another window) are offered too.

@@ -70,6 +70,7 @@ public:
     QString imagesFolder() const;
 
     TRecordCommands* recordCommands() const { return m_records; }
+    TCatalogueCommands* catalogueCommands() const { return m_catalogues; }
     TDiskCommands* diskCommands() const { return m_diskCommands; }
     TScanCommands* scanCommands() const { return m_scanCommands; }
     TListCommands* listCommands() const { return m_listCommands; }

@@ -100,7 +100,7 @@ void buildTemplate(const QString& path)
     db.exec(QStringLiteral("VACUUM"));
 }
 
-void prepareConnection(Database& db)
+void prepareConnection(Database& db, const std::function<void()>& beforeUpgrade)
 {
     // Reading the header fails for a file that is not SQLite at all; the error says so and names it.
     const int version = pragmaInt(db, "user_version");
@@ -129,6 +129,8 @@ void prepareConnection(Database& db)
         if (db.isReadOnly())
             throw Error(
                 TR("The catalogue \"%1\" cannot be brought up to date: %2").arg(db.path(), db.readOnlyReason()));
+        if (beforeUpgrade)
+            beforeUpgrade();
         try {
             db.transaction([&] {
                 for (int v = version + 1; v <= SchemaVersion; ++v)

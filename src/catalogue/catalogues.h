@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace reelnook {
 
 class Database;
@@ -25,9 +27,9 @@ void buildTemplate(const QString& path);
 QString readOnlyReason(const QString& path);
 
 // Sets the connection up for the program (foreign keys), checks that the file is a catalogue and
-// brings an older schema up to date. Throws Error with a clear text otherwise. Reads only, unless the
-// schema needs bringing up to date.
-void prepareConnection(Database& db);
+// brings an older schema up to date, calling beforeUpgrade first (the automatic backup). Throws Error
+// with a clear text otherwise. Reads only, unless the schema needs bringing up to date.
+void prepareConnection(Database& db, const std::function<void()>& beforeUpgrade = {});
 // Switches the catalogue to the write-ahead log. Called once its tables have been read, so that a file
 // found damaged while opening is left exactly as it was. Does nothing on a connection for reading only,
 // and leaves the journal as it is for now while another program holds the catalogue locked: opening

@@ -1,5 +1,6 @@
 #include "catalogue/datamodule.h"
 
+#include "catalogue/backups.h"
 #include "catalogue/catalogues.h"
 #include "catalogue/paths.h"
 #include "common/errors.h"
@@ -183,7 +184,8 @@ void TdmSource::openCatalogue(const QString& path)
         m_db.open(path, readOnly.isEmpty() ? Database::OpenMode::ReadWrite : Database::OpenMode::ReadOnly);
         if (!readOnly.isEmpty())
             m_db.setReadOnlyReason(readOnly);
-        Catalogues::prepareConnection(m_db);
+        m_backupFailureTold = false;
+        Catalogues::prepareConnection(m_db, [this] { backupBeforeChange(); });
         tbDisks->setFilterText(QString());
         tbDisks->open();
         tbMovies->setFilterText(QString());
@@ -204,9 +206,42 @@ void TdmSource::openCatalogue(const QString& path)
             (*it)->close();
         m_db.close();
         announceReadOnly();
+        emit openFailed(path);
         throw;
     }
     announceReadOnly();
+    emit catalogueOpened(path);
+}
+
+void TdmSource::switchToReadOnly(const QString& reason)
+{
+    if (!m_db.isOpen())
+        return;
+    m_db.makeReadOnly(reason);
+    announceReadOnly();
+}
+
+QString TdmSource::backupFolder(const QString& path) const
+{
+    return m_backupFolder.isEmpty() ? Backups::folderFor(path) : m_backupFolder;
+}
+
+QString TdmSource::backupBeforeChange()
+{
+    if (!m_automaticBackups || !m_db.isOpen())
+        return {};
+    try {
+        return Backups::take(m_db.path(), Backups::keepCount(m_settings), backupFolder());
+    } catch (const Error& e) {
+        reportBackupFailure(e.message());
+    }
+    return {};
+}
+
+void TdmSource::reportBackupFailure(const QString& message)
+{
+    if (!std::exchange(m_backupFailureTold, true))
+        emit backupFailed(message);
 }
 
 void TdmSource::reopenRecordTables()
@@ -340,6 +375,18 @@ void TdmSource::installRules()
             throw Abort();
     };
     tbType->beforeDelete = keepLast;
+
+    // Deleting a disk deletes its movies and their roles: a backup is taken first.
+    tbDisks->beforeDelete = [this](TDataSet& ds) {
+        bool hasMovies = false;
+        {
+            Statement st = m_db.prepare(QStringLiteral("SELECT 1 FROM Films WHERE IdDisk = ? LIMIT 1"), false);
+            st.bind(1, ds.fieldValue(QStringLiteral("Id")));
+            hasMovies = st.step();
+        }
+        if (hasMovies)
+            backupBeforeChange();
+    };
     tbCategory->beforeDelete = keepLast;
 
     // Production and director lists follow the movies.

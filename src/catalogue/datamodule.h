@@ -34,6 +34,28 @@ public:
     bool isReadOnly() const { return m_db.isReadOnly(); }
     QString readOnlyReason() const { return m_db.isReadOnly() ? m_db.readOnlyReason() : QString(); }
 
+    // The catalogue was found damaged after it was opened: from now on it can only be read, for the
+    // reason given (readOnlyChanged follows).
+    void switchToReadOnly(const QString& reason);
+
+    // Automatic backups (on by default): before a schema upgrade, before a disk with movies is deleted
+    // and before a scan, the open catalogue is copied into its Backups folder, the newest
+    // Backups::keepCount(settings()) kept. A backup that cannot be made stops nothing: the first failure
+    // while a catalogue is open is announced by backupFailed(), later ones are not.
+    void setAutomaticBackups(bool on) { m_automaticBackups = on; }
+    bool automaticBackups() const { return m_automaticBackups; }
+    // Takes the automatic backup now (nothing when they are off or no catalogue is open); the path of
+    // the backup, or empty.
+    QString backupBeforeChange();
+    // Tells of a backup that could not be made through backupFailed(), the first time only while the
+    // catalogue is open.
+    void reportBackupFailure(const QString& message);
+    // The Backups folder of the open catalogue, or of the one at path (Backups::folderFor() unless set;
+    // tests set it).
+    QString backupFolder() const { return backupFolder(m_db.path()); }
+    QString backupFolder(const QString& path) const;
+    void setBackupFolder(const QString& folder) { m_backupFolder = folder; }
+
     // Saves what is pending (a role, then a movie; a disk being edited is saved, a new disk being
     // inserted is dropped), closes every table and query, and disconnects. With savePending false the
     // pending changes are dropped instead (a command that failed half-way).
@@ -79,6 +101,12 @@ signals:
     void OnProducerChanged();
     // After a catalogue was opened or closed, when isReadOnly() differs from before.
     void readOnlyChanged(bool readOnly, const QString& reason);
+    // A catalogue was opened (path is its file).
+    void catalogueOpened(const QString& path);
+    // The catalogue at path could not be opened (the error was thrown to the caller).
+    void openFailed(const QString& path);
+    // An automatic backup could not be made (once for each opened catalogue); message says why.
+    void backupFailed(const QString& message);
 
 private:
     void installRules();
@@ -91,6 +119,9 @@ private:
     void announceReadOnly();
 
     bool m_announcedReadOnly = false;
+    bool m_automaticBackups = true;
+    bool m_backupFailureTold = false;
+    QString m_backupFolder;
     // rule state
     bool m_familyWritten = false;
     bool m_companyChanged = false;

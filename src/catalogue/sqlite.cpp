@@ -367,6 +367,12 @@ void Database::close()
     m_readOnlyReason.clear();
 }
 
+void Database::makeReadOnly(const QString& reason)
+{
+    m_readOnly = true;
+    m_readOnlyReason = reason;
+}
+
 void Database::requireWritable() const
 {
     if (m_readOnly)

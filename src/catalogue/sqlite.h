@@ -37,6 +37,9 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     QString readOnlyReason() const { return m_readOnlyReason; }
     void setReadOnlyReason(const QString& reason) { m_readOnlyReason = reason; }
+    // From now on the connection refuses every change, as one opened for reading only, for the reason
+    // given (a catalogue found damaged after it was opened). A transaction open now may still commit.
+    void makeReadOnly(const QString& reason);
     // Throws the Error that refuses a change of a catalogue opened for reading only.
     void requireWritable() const;
 

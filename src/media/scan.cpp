@@ -196,7 +196,14 @@ private:
     struct Pending
     {
         TInfoAvi info;
+        QString path;
     };
+
+    void reportStored(const Pending& p)
+    {
+        if (m_settings.stored)
+            m_settings.stored(p.path);
+    }
 
     // The paths the reader opens. A name that is not valid text in the file system's encoding cannot be
     // opened by its text; it is read through a link of a plain name to its real bytes.
@@ -286,7 +293,7 @@ private:
             m_open = true;
             m_batchTime.start();
         }
-        m_batch << Pending{info};
+        m_batch << Pending{info, file.path};
         try {
             insertMovie(info);
         } catch (...) {
@@ -322,6 +329,8 @@ private:
             return;
         }
         m_summary.added += int(m_batch.size());
+        for (const Pending& p : std::as_const(m_batch))
+            reportStored(p);
         m_batch.clear();
     }
 
@@ -340,6 +349,7 @@ private:
         for (const Pending& p : batch) {
             insertMovie(p.info);
             ++m_summary.added;
+            reportStored(p);
         }
     }
 
@@ -374,6 +384,7 @@ void savePending(TdmSource& dm)
         dm.tbMovies->checkBrowseMode();
     if (dm.tbDisks->isEditing())
         dm.tbDisks->post();
+    dm.backupBeforeChange();
 }
 
 void fillDisk(TdmSource& dm, TScanSummary& summary)

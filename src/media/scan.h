@@ -91,6 +91,8 @@ struct TScanSettings
     int batchSize = 200;
     // A transaction still open once the next file's data is waited for is committed after this long.
     int batchMilliseconds = 300;
+    // Called with a file's path once its movie is committed to the catalogue.
+    std::function<void(const QString& path)> stored;
 };
 
 // The walk: appends to found the full path of every file of folder whose extension (from its last dot,

@@ -4,6 +4,8 @@
 #include "catalogue/paths.h"
 #include "catalogue/sqlite.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace reelnook::test {
@@ -33,6 +35,30 @@ QString TestEnv::newCatalogue(const QString& name) const
 QString testDataPath(const QString& name)
 {
     return QStringLiteral(RN_TEST_DATA "/") + name;
+}
+
+bool damageMoviesPage(const QString& path)
+{
+    qint64 pageSize = 0;
+    {
+        Database db;
+        db.open(path, Database::OpenMode::ReadOnly);
+        pageSize = scalar(db, QStringLiteral("PRAGMA page_size"));
+    }
+    if (pageSize <= 0 || QFileInfo::exists(path + QStringLiteral("-wal")))
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray bytes = f.readAll();
+    qint64 page = -1;
+    for (qint64 p = 1; p * pageSize < bytes.size(); ++p) {
+        const QByteArray content = bytes.mid(p * pageSize, pageSize);
+        if (content.at(0) == 0x0D && content.contains(QByteArray(100, 'x')))
+            page = p;
+    }
+    return page > 0 && f.seek(page * pageSize + pageSize / 4) &&
+           f.write(QByteArray(int(pageSize / 2), char(0xA5))) == pageSize / 2;
 }
 
 qint64 scalar(Database& db, const QString& sql, const QVariantList& params)

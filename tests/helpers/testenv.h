@@ -40,6 +40,12 @@ struct CliRun
 // Runs reelnook-cli with the test's own data and settings folders.
 CliRun runCli(const TestEnv& env, const QStringList& args);
 
+// Damages a catalogue as a bad disk or a bad copy would: overwrites the middle half of the last leaf page
+// of the Films table that holds a movie with an Info of at least 100 "x" (the newest such movies; opening
+// the catalogue does not read them) with bytes no page holds. The file must not be open. False when no
+// such page was found or it could not be written.
+bool damageMoviesPage(const QString& path);
+
 // The first column of the first row of a statement: a number (-1 without a row) or a text.
 qint64 scalar(Database& db, const QString& sql, const QVariantList& params = {});
 QString firstText(Database& db, const QString& sql);
