@@ -78,7 +78,8 @@ struct Fixture
                               [this](QWidget* parent, const QString& text) {
                                   questions.append({parent, text});
                                   return answers.isEmpty() ? false : answers.takeFirst();
-                              }});
+                              },
+                              {}});
     }
     ~Fixture() { Messages::setHandler({}); }
 };

@@ -25,6 +25,7 @@ struct MessageLog
 {
     QStringList errors;
     QStringList questions;
+    QStringList informations;
     bool answer = true;
 
     MessageLog()
@@ -33,7 +34,8 @@ struct MessageLog
                               [this](QWidget*, const QString& text) {
                                   questions << text;
                                   return answer;
-                              }});
+                              },
+                              [this](QWidget*, const QString& text) { informations << text; }});
     }
     ~MessageLog() { Messages::setHandler({}); }
 };

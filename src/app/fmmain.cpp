@@ -14,6 +14,7 @@
 #include "app/messages.h"
 #include "app/moviepanel.h"
 #include "app/media/scancommands.h"
+#include "app/export/exportcommands.h"
 #include "app/print/printcommands.h"
 #include "app/recordcommands.h"
 #include "app/uihelpers.h"
@@ -75,6 +76,7 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
     connect(m_scanCommands, &TScanCommands::scanned, this, &TfmDisks::UpdateCounts);
     m_listCommands = new TListCommands(dm, this);
     connect(m_listCommands, &TListCommands::listsClosed, this, &TfmDisks::ReferenceListsClosed);
+    m_exportCommands = new TExportCommands(dm, this);
     createMenus();
     auto* printCommands = new TPrintCommands(dm, this, m_pageControl, m_disksPage);
     m_miPrint->addActions(printCommands->menuActions());
@@ -233,6 +235,10 @@ void TfmDisks::createMenus()
     m_captions.title(m_miDatabase, TRN("Database"));
     m_miDatabase->addAction(m_catalogues->acNewBase());
     m_miDatabase->addMenu(m_catalogues->openMenu());
+    QMenu* miExport = m_miDatabase->addMenu(QString());
+    miExport->setObjectName(QStringLiteral("miExport"));
+    m_captions.title(miExport, TRN("Export..."));
+    miExport->addActions(m_exportCommands->menuActions());
     m_miDatabase->addSeparator();
     m_miDatabase->addAction(acExit);
     // Catalogues made meanwhile (by the command-line tool or another window) are offered too.

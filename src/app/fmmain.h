@@ -24,6 +24,7 @@ class TDiskFilterBar;
 class TDiskCommands;
 class TEnterMovesOn;
 class TCatalogueCommands;
+class TExportCommands;
 class TListCommands;
 class TRecordCommands;
 class TScanCommands;
@@ -72,6 +73,7 @@ public:
     TDiskCommands* diskCommands() const { return m_diskCommands; }
     TScanCommands* scanCommands() const { return m_scanCommands; }
     TListCommands* listCommands() const { return m_listCommands; }
+    TExportCommands* exportCommands() const { return m_exportCommands; }
     // Opens "List values" on the tab of the list with this index; once it closes, the lists are shown
     // again everywhere (ReferenceListsClosed).
     void ShowReferenceLists(int index);
@@ -179,6 +181,7 @@ private:
     TDiskCommands* m_diskCommands = nullptr;
     TScanCommands* m_scanCommands = nullptr;
     TListCommands* m_listCommands = nullptr;
+    TExportCommands* m_exportCommands = nullptr;
     QMenu* m_miGuides = nullptr;
     TEnterMovesOn* m_enterMovesOn = nullptr;
     TCaptions m_captions;

@@ -55,6 +55,15 @@ bool confirm(QWidget* parent, const QString& question)
            QMessageBox::Yes;
 }
 
+void information(QWidget* parent, const QString& text)
+{
+    if (handler().information) {
+        handler().information(parent, text);
+        return;
+    }
+    QMessageBox::information(parent, programName(), text);
+}
+
 void setHandler(Handler h)
 {
     handler() = std::move(h);

@@ -27,6 +27,8 @@ struct Handler
     std::function<void(QWidget* parent, const QString& text)> error;
     // A Yes/No question; true for Yes.
     std::function<bool(QWidget* parent, const QString& text)> confirm;
+    // A message that reports an outcome ("Export successful").
+    std::function<void(QWidget* parent, const QString& text)> information;
 };
 
 void error(QWidget* parent, const QString& text);
@@ -34,6 +36,7 @@ void error(QWidget* parent, const QString& text);
 // where a modal box at once would take the focus from the editor that is being closed.
 void errorLater(QWidget* parent, const QString& text);
 bool confirm(QWidget* parent, const QString& question);
+void information(QWidget* parent, const QString& text);
 // Replaces the message boxes; an empty handler brings them back.
 void setHandler(Handler handler);
 

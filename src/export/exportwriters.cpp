@@ -1,0 +1,271 @@
+#include "export/exportwriters.h"
+
+#include "catalogue/sqlite.h"
+#include "common/errors.h"
+#include "common/i18n.h"
+#include "common/progress.h"
+#include "export/exportfields.h"
+#include "export/exporttable.h"
+#include "webinfo/funcstr.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QTime>
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace reelnook {
+
+namespace {
+
+constexpr int kProgressEvery = 256;
+
+// A text file that replaces its target only when committed.
+class TextOut
+{
+public:
+    explicit TextOut(const QString& path) : m_file(path)
+    {
+        if (!m_file.open(QIODevice::WriteOnly))
+            throw Error(TR("Cannot write the file %1: %2").arg(QDir::toNativeSeparators(path), m_file.errorString()));
+        m_buffer.reserve(kFlushAt + 4096);
+    }
+    void line(const QString& text)
+    {
+        m_buffer += text.toUtf8();
+        m_buffer += "\r\n";
+        if (m_buffer.size() >= kFlushAt)
+            flush();
+    }
+    void commit()
+    {
+        flush();
+        if (!m_file.commit())
+            fail();
+    }
+
+private:
+    static constexpr qsizetype kFlushAt = 1 << 20;
+    void flush()
+    {
+        if (m_file.write(m_buffer) != m_buffer.size())
+            fail();
+        m_buffer.clear();
+    }
+    [[noreturn]] void fail()
+    {
+        const QString message =
+            TR("Cannot write the file %1: %2").arg(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString());
+        m_file.cancelWriting();
+        throw Error(message);
+    }
+
+    QSaveFile m_file;
+    QByteArray m_buffer;
+};
+
+void stepped(TProgress& progress, qint64 done)
+{
+    if (done % kProgressEvery == 0) {
+        progress.checkCancelled();
+        progress.step(done);
+    }
+}
+
+} // namespace
+
+void WriteExportText(const TExportTable& table, const QString& path, TProgress& progress)
+{
+    progress.begin(TR("Export"), table.ExportRows);
+    TextOut out(path);
+    static const QString separator = QStringLiteral(" | ");
+    for (int r = 0; r < table.ExportRows; ++r) {
+        QString line;
+        for (const QString& cell : table.ExportData[r])
+            line += cell + separator;
+        out.line(line);
+        stepped(progress, r + 1);
+    }
+    progress.checkCancelled();
+    out.commit();
+    progress.end();
+}
+
+bool IsNumericExportField(QChar code)
+{
+    // Disk number, year, file size, bit rates, audio tracks and rating.
+    return QStringLiteral("an3vxyz").contains(code);
+}
+
+void WriteExportXlsx(const TExportTable& table, const QList<bool>& numericColumns, const QString& path,
+                     TProgress& progress)
+{
+    progress.begin(TR("Export"), table.ExportRows);
+    const QFileInfo target(path);
+    // A name of our own beside the target, for the library to write to.
+    QTemporaryFile reserved(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                            QStringLiteral(".XXXXXX"));
+    if (!reserved.open())
+        throw Error(TR("Cannot write the file %1: %2").arg(QDir::toNativeSeparators(path), reserved.errorString()));
+    const QByteArray temporary = QFile::encodeName(reserved.fileName());
+    reserved.close();
+
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(temporary.constData(), &options);
+    if (!workbook)
+        throw Error(TR("Cannot write the file %1").arg(QDir::toNativeSeparators(path)));
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    lxw_format* marked = workbook_add_format(workbook);
+    format_set_pattern(marked, LXW_PATTERN_SOLID);
+    format_set_bg_color(marked, LXW_COLOR_YELLOW);
+
+    lxw_error error = LXW_NO_ERROR;
+    try {
+        for (int r = 1; r <= table.ExportRows && error == LXW_NO_ERROR; ++r) {
+            lxw_format* format = table.isMarked(r) ? marked : nullptr;
+            for (int c = 1; c <= table.ExportCols && error == LXW_NO_ERROR; ++c) {
+                const QString& text = table.cell(r, c);
+                bool number = false;
+                qint64 value = 0;
+                if (r > 1 && numericColumns.value(c - 1) && !text.isEmpty())
+                    value = text.toLongLong(&number);
+                if (number)
+                    error = worksheet_write_number(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), double(value), format);
+                else
+                    error = worksheet_write_string(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), text.toUtf8().constData(),
+                                                   format);
+            }
+            stepped(progress, r);
+        }
+        progress.checkCancelled();
+    } catch (...) {
+        workbook_close(workbook);
+        QFile::remove(reserved.fileName());
+        throw;
+    }
+    const lxw_error closed = workbook_close(workbook);
+    if (error == LXW_NO_ERROR)
+        error = closed;
+    if (error != LXW_NO_ERROR) {
+        QFile::remove(reserved.fileName());
+        throw Error(TR("Cannot write the file %1: %2")
+                        .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(error))));
+    }
+    // The workbook gets the permissions of any new file of the user, not those of a temporary one.
+    const mode_t mask = umask(0);
+    umask(mask);
+    chmod(temporary.constData(), 0666 & ~mask);
+    if (std::rename(temporary.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(strerror(errno));
+        QFile::remove(reserved.fileName());
+        throw Error(TR("Cannot write the file %1: %2").arg(QDir::toNativeSeparators(path), reason));
+    }
+    progress.end();
+}
+
+QString ScriptQuoted(const QVariant& value)
+{
+    QString text = value.isNull() ? QString() : value.toString();
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+QString ScriptLengthText(const QVariant& stored)
+{
+    if (stored.isNull())
+        return {};
+    const QTime time = QTime::fromString(stored.toString(), QStringLiteral("HH:mm:ss"));
+    if (!time.isValid() || time.msecsSinceStartOfDay() == 0)
+        return {};
+    return (QString::number(time.hour()) + QLatin1Char(':') +
+            QStringLiteral("%1").arg(time.minute(), 2, 10, QLatin1Char('0')))
+        .left(4);
+}
+
+void WriteSqlScript(Database& db, const QString& path, TProgress& progress)
+{
+    qint64 total = 0;
+    {
+        Statement count =
+            db.prepare(QStringLiteral("SELECT (SELECT count(*) FROM Films) * 2 + (SELECT count(*) FROM Roles) + "
+                                      "(SELECT count(*) FROM Genres)"),
+                       false);
+        if (count.step())
+            total = count.int64(0);
+    }
+    progress.begin(TR("Export"), total);
+    TextOut out(path);
+    qint64 done = 0;
+    const QString comma = QStringLiteral(",");
+
+    out.line(QStringLiteral("DELETE FROM /*PREFIX*/KLT_Movies;"));
+    {
+        Statement q = db.prepare(QStringLiteral("SELECT id,namealt,namemain,producer,filename,image,lengthfilm,"
+                                                "yearcreate,formatfilm FROM Films;"),
+                                 false);
+        while (q.step()) {
+            QString line = QStringLiteral("INSERT INTO /*PREFIX*/KLT_Movies (movie,namealt,namemain,producer,"
+                                          "filename,image,lengthfilm,yearcreate,formatfilm ) VALUES (") +
+                           QString::number(q.int64(0));
+            for (int c = 1; c <= 8; ++c)
+                line += comma + ScriptQuoted(c == 6 ? QVariant(ScriptLengthText(q.value(c))) : q.value(c));
+            out.line(line + QStringLiteral(");"));
+            stepped(progress, ++done);
+        }
+    }
+
+    out.line(QStringLiteral("DELETE FROM /*PREFIX*/KLT_Starring;"));
+    {
+        Statement q = db.prepare(QStringLiteral("SELECT idFilms,nameAct FROM Roles;"), false);
+        while (q.step()) {
+            out.line(QStringLiteral("INSERT INTO /*PREFIX*/KLT_Starring (movie,actor) VALUES (") +
+                     QString::number(q.int64(0)) + comma + ScriptQuoted(q.value(1)) + QStringLiteral(");"));
+            stepped(progress, ++done);
+        }
+    }
+
+    out.line(QStringLiteral("DELETE FROM /*PREFIX*/KLT_Genres;"));
+    {
+        QStringList genres;
+        Statement names = db.prepare(QStringLiteral("SELECT Name FROM Genres;"), false);
+        while (names.step())
+            genres << names.text(0);
+        for (const QString& genre : genres) {
+            // The movie's whole genre text is the pattern: a movie of this one genre matches.
+            Statement q = db.prepare(QStringLiteral("SELECT Id FROM Films WHERE") + quotedStr(genre) +
+                                         QStringLiteral("  LIKE  Genres;"),
+                                     false);
+            while (q.step())
+                out.line(QStringLiteral("INSERT INTO /*PREFIX*/KLT_Genres (movie,genre) VALUES (") +
+                         QString::number(q.int64(0)) + comma + ScriptQuoted(genre) + QStringLiteral(");"));
+            stepped(progress, ++done);
+        }
+    }
+
+    out.line(QStringLiteral("DELETE FROM /*PREFIX*/PN_TextContents WHERE pnt_sect=52;"));
+    {
+        Statement q = db.prepare(QStringLiteral("SELECT Id,Info,NameMain FROM Films;"), false);
+        while (q.step()) {
+            out.line(QStringLiteral("INSERT INTO /*PREFIX*/PN_TextContents ( pnt_page,pnt_sect,pnt_contents,"
+                                    "pnt_time,pnt_title ) VALUES (") +
+                     QString::number(q.int64(0)) + comma + QStringLiteral("52,") +
+                     ScriptQuoted(funcStr::EscapeText(q.text(1))) + comma + QStringLiteral("Now(),") +
+                     ScriptQuoted(q.value(2)) + QStringLiteral(");"));
+            stepped(progress, ++done);
+        }
+    }
+    progress.checkCancelled();
+    out.commit();
+    progress.end();
+}
+
+} // namespace reelnook
