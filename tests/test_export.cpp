@@ -298,6 +298,7 @@ private slots:
     void workbook();
     void scriptLines();
     void scriptRunsInMariaDb();
+    void cliVerb();
 };
 
 void TestExport::exportLists_data()
@@ -665,6 +666,52 @@ void TestExport::scriptRunsInMariaDb()
     auto [again, againOut] = server.client({QStringLiteral("site")}, readAll(path));
     QVERIFY2(again == 0, againOut.constData());
     QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM KLT_Movies")), QStringList{QStringLiteral("7")});
+}
+
+void TestExport::cliVerb()
+{
+    Catalogue cat;
+    QTemporaryDir dir;
+    const QString path = cat.db.path();
+    const QString text = dir.filePath(QStringLiteral("movies.txt"));
+    // The Movies page's genre filter, the fields by their codes, sorted by disk number, headings off.
+    auto run = test::runCli(cat.env, {QStringLiteral("export"), QStringLiteral("text"), path, text,
+                                      QStringLiteral("--fields"), QStringLiteral("a0m"), QStringLiteral("--genre"),
+                                      QStringLiteral("Comedy"), QStringLiteral("--sort-key"), QStringLiteral("0"),
+                                      QStringLiteral("--no-headings")});
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+    QCOMPARE(readAll(text), QByteArray(" |  |  | \r\n10 | Zorro | Bob, Alice | \r\n10 | O'Hara |  | \r\n"));
+    // --no-filter exports every disk whatever the filter options say.
+    run = test::runCli(cat.env, {QStringLiteral("export"), QStringLiteral("text"), path, text,
+                                 QStringLiteral("--genre"), QStringLiteral("Comedy"), QStringLiteral("--no-filter")});
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+    QCOMPARE(readAll(text).count("\r\n"), 6);
+
+    const QString book = dir.filePath(QStringLiteral("movies.xlsx"));
+    run = test::runCli(cat.env, {QStringLiteral("export"), QStringLiteral("xlsx"), path, book, QStringLiteral("--fields"),
+                                 QStringLiteral("n")});
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+    // The year is a number in the workbook.
+    QCOMPARE(readSheet(book).cells.value(QStringLiteral("B3")), QStringLiteral("1999"));
+
+    const QString script = dir.filePath(QStringLiteral("site.sql"));
+    run = test::runCli(cat.env, {QStringLiteral("export"), QStringLiteral("sql"), path, script});
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+    QVERIFY(readAll(script).startsWith("DELETE FROM /*PREFIX*/KLT_Movies;\r\n"));
+
+    // Refused: an unknown field code, a sort key out of range, an unknown kind; nothing is written.
+    const QString none = dir.filePath(QStringLiteral("none.txt"));
+    const QList<QStringList> refused{
+        {QStringLiteral("export"), QStringLiteral("text"), path, none, QStringLiteral("--fields"), QStringLiteral("a#")},
+        {QStringLiteral("export"), QStringLiteral("text"), path, none, QStringLiteral("--sort-key"), QStringLiteral("10")},
+        {QStringLiteral("export"), QStringLiteral("csv"), path, none},
+    };
+    for (const QStringList& args : refused) {
+        run = test::runCli(cat.env, args);
+        QVERIFY2(run.code == 1, qPrintable(args.join(u' ')));
+        QVERIFY(!run.err.isEmpty());
+    }
+    QVERIFY(!QFile::exists(none));
 }
 
 QTEST_GUILESS_MAIN(TestExport)
