@@ -37,7 +37,7 @@ public:
             throw Error(TR("Cannot write the file %1: %2").arg(QDir::toNativeSeparators(path), m_file.errorString()));
         m_buffer.reserve(kFlushAt + 4096);
     }
-    void line(const QString& text)
+    void line(QStringView text)
     {
         m_buffer += text.toUtf8();
         m_buffer += "\r\n";
@@ -171,12 +171,32 @@ void WriteExportXlsx(const TExportTable& table, const QList<bool>& numericColumn
     progress.end();
 }
 
+namespace {
+
+// Appends text to line as a quoted value of the script (see ScriptQuoted), in one pass.
+void appendQuoted(QString& line, QStringView text)
+{
+    line += QLatin1Char('\'');
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('\\')) {
+            line += text.mid(from, i + 1 - from);
+            line += c;
+            from = i + 1;
+        }
+    }
+    line += text.mid(from);
+    line += QLatin1Char('\'');
+}
+
+} // namespace
+
 QString ScriptQuoted(const QVariant& value)
 {
-    QString text = value.isNull() ? QString() : value.toString();
-    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    text.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
+    QString line;
+    appendQuoted(line, value.isNull() ? QString() : value.toString());
+    return line;
 }
 
 QString ScriptLengthText(const QVariant& stored)
@@ -205,7 +225,8 @@ void WriteSqlScript(Database& db, const QString& path, TProgress& progress)
     progress.begin(TR("Export"), total);
     TextOut out(path);
     qint64 done = 0;
-    const QString comma = QStringLiteral(",");
+    const QLatin1Char comma(',');
+    QString line;
 
     out.line(QStringLiteral("DELETE FROM /*PREFIX*/KLT_Movies;"));
     {
@@ -213,12 +234,15 @@ void WriteSqlScript(Database& db, const QString& path, TProgress& progress)
                                                 "yearcreate,formatfilm FROM Films;"),
                                  false);
         while (q.step()) {
-            QString line = QStringLiteral("INSERT INTO /*PREFIX*/KLT_Movies (movie,namealt,namemain,producer,"
-                                          "filename,image,lengthfilm,yearcreate,formatfilm ) VALUES (") +
-                           QString::number(q.int64(0));
-            for (int c = 1; c <= 8; ++c)
-                line += comma + ScriptQuoted(c == 6 ? QVariant(ScriptLengthText(q.value(c))) : q.value(c));
-            out.line(line + QStringLiteral(");"));
+            line = QStringLiteral("INSERT INTO /*PREFIX*/KLT_Movies (movie,namealt,namemain,producer,"
+                                  "filename,image,lengthfilm,yearcreate,formatfilm ) VALUES (");
+            line += QString::number(q.int64(0));
+            for (int c = 1; c <= 8; ++c) {
+                line += comma;
+                appendQuoted(line, c == 6 ? ScriptLengthText(q.value(c)) : q.text(c));
+            }
+            line += QStringLiteral(");");
+            out.line(line);
             stepped(progress, ++done);
         }
     }
@@ -227,8 +251,12 @@ void WriteSqlScript(Database& db, const QString& path, TProgress& progress)
     {
         Statement q = db.prepare(QStringLiteral("SELECT idFilms,nameAct FROM Roles;"), false);
         while (q.step()) {
-            out.line(QStringLiteral("INSERT INTO /*PREFIX*/KLT_Starring (movie,actor) VALUES (") +
-                     QString::number(q.int64(0)) + comma + ScriptQuoted(q.value(1)) + QStringLiteral(");"));
+            line = QStringLiteral("INSERT INTO /*PREFIX*/KLT_Starring (movie,actor) VALUES (");
+            line += QString::number(q.int64(0));
+            line += comma;
+            appendQuoted(line, q.text(1));
+            line += QStringLiteral(");");
+            out.line(line);
             stepped(progress, ++done);
         }
     }
@@ -255,11 +283,15 @@ void WriteSqlScript(Database& db, const QString& path, TProgress& progress)
     {
         Statement q = db.prepare(QStringLiteral("SELECT Id,Info,NameMain FROM Films;"), false);
         while (q.step()) {
-            out.line(QStringLiteral("INSERT INTO /*PREFIX*/PN_TextContents ( pnt_page,pnt_sect,pnt_contents,"
-                                    "pnt_time,pnt_title ) VALUES (") +
-                     QString::number(q.int64(0)) + comma + QStringLiteral("52,") +
-                     ScriptQuoted(funcStr::EscapeText(q.text(1))) + comma + QStringLiteral("Now(),") +
-                     ScriptQuoted(q.value(2)) + QStringLiteral(");"));
+            line = QStringLiteral("INSERT INTO /*PREFIX*/PN_TextContents ( pnt_page,pnt_sect,pnt_contents,"
+                                  "pnt_time,pnt_title ) VALUES (");
+            line += QString::number(q.int64(0));
+            line += QStringLiteral(",52,");
+            appendQuoted(line, funcStr::EscapeText(q.text(1)));
+            line += QStringLiteral(",Now(),");
+            appendQuoted(line, q.text(2));
+            line += QStringLiteral(");");
+            out.line(line);
             stepped(progress, ++done);
         }
     }
