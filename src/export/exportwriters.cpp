@@ -9,6 +9,7 @@
 #include "webinfo/funcstr.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
@@ -267,14 +268,36 @@ void WriteSqlScript(Database& db, const QString& path, TProgress& progress)
         Statement names = db.prepare(QStringLiteral("SELECT Name FROM Genres;"), false);
         while (names.step())
             genres << names.text(0);
-        for (const QString& genre : genres) {
-            // The movie's whole genre text is the pattern: a movie of this one genre matches.
-            Statement q = db.prepare(QStringLiteral("SELECT Id FROM Films WHERE") + quotedStr(genre) +
-                                         QStringLiteral("  LIKE  Genres;"),
-                                     false);
+        // A movie is paired with a genre when the genre's name, matched against the movie's whole genre
+        // text as a LIKE pattern of the database, matches: in practice a movie of that one genre. The
+        // movies are read once, in the order the catalogue returns them, and the database matches each
+        // distinct genre text once per name.
+        QList<std::pair<qint64, QString>> movies;
+        {
+            Statement q = db.prepare(QStringLiteral("SELECT Id, Genres FROM Films WHERE Genres IS NOT NULL;"), false);
             while (q.step())
-                out.line(QStringLiteral("INSERT INTO /*PREFIX*/KLT_Genres (movie,genre) VALUES (") +
-                         QString::number(q.int64(0)) + comma + ScriptQuoted(genre) + QStringLiteral(");"));
+                movies.append({q.int64(0), q.text(1)});
+        }
+        const QString like = QStringLiteral("SELECT :name LIKE :pattern");
+        for (const QString& genre : genres) {
+            QHash<QString, bool> matches;
+            for (const auto& [id, pattern] : movies) {
+                auto known = matches.constFind(pattern);
+                if (known == matches.constEnd()) {
+                    Statement m = db.prepare(like);
+                    m.bind(1, genre);
+                    m.bind(2, pattern);
+                    known = matches.insert(pattern, m.step() && m.int64(0) == 1);
+                }
+                if (!*known)
+                    continue;
+                line = QStringLiteral("INSERT INTO /*PREFIX*/KLT_Genres (movie,genre) VALUES (");
+                line += QString::number(id);
+                line += comma;
+                appendQuoted(line, genre);
+                line += QStringLiteral(");");
+                out.line(line);
+            }
             stepped(progress, ++done);
         }
     }
