@@ -1,5 +1,6 @@
 // Verbs of the Movies page: the all-movies statement for a given disk filter, movie filters and sort,
 // and the rows it selects.
+#include "browseoptions.h"
 #include "common.h"
 #include "verbs.h"
 
@@ -15,13 +16,17 @@
 
 namespace reelnook::cli {
 
+QString filterOptionsUsage()
+{
+    return QStringLiteral("[--category NAME] [--type NAME] [--given-out|--on-hand] [--letter L|--find TEXT] "
+                          "[--field title|original|production|director|actors|directory|filename] "
+                          "[--number N] [--number-field year|size|rating|video-bitrate|audio-bitrate|audio-tracks] "
+                          "[--compare <|>|=|<>|>=|<=] [--genre NAME [--exclusion]] [--mark yes|no]");
+}
+
 namespace {
 
-const QString kOptions = QStringLiteral(
-    "CATALOGUE [--category NAME] [--type NAME] [--given-out|--on-hand] [--letter L|--find TEXT] "
-    "[--field title|original|production|director|actors|directory|filename] "
-    "[--number N] [--number-field year|size|rating|video-bitrate|audio-bitrate|audio-tracks] "
-    "[--compare <|>|=|<>|>=|<=] [--genre NAME [--exclusion]] [--mark yes|no] [--sort FIELD] [--asc] [--json]");
+const QString kOptions = QStringLiteral("CATALOGUE ") + filterOptionsUsage() + QStringLiteral(" [--sort FIELD] [--asc] [--json]");
 
 // A choice among named values; throws Error naming the option and the choices.
 template <typename T>
@@ -36,24 +41,10 @@ T choose(const QString& option, const QString& value, const QList<QPair<QString,
     throw Error(QStringLiteral("%1 takes one of %2, not \"%3\"").arg(option, names.join(QStringLiteral(", ")), value));
 }
 
-// The filter settings, the sort and the output form given as options; the catalogue is what is left.
-struct BrowseOptions
-{
-    DiskFilterState disks;
-    TMoviesFilterState movies;
-    QString sort = QStringLiteral("Number");
-    bool ascending = false;
-    bool json = false;
-    QString catalogue;
-};
+} // namespace
 
-BrowseOptions takeBrowseOptions(const QStringList& a, const QString& verb)
+void takeFilterOptions(QStringList& args, FilterOptions& o)
 {
-    QStringList args = a;
-    BrowseOptions o;
-    const QString usage = verb + QLatin1Char(' ') + kOptions;
-    o.json = takeFlag(args, QStringLiteral("--json"));
-
     o.disks.category = takeOption(args, QStringLiteral("--category"), &o.disks.byCategory);
     o.disks.type = takeOption(args, QStringLiteral("--type"), &o.disks.byType);
     const bool out = takeFlag(args, QStringLiteral("--given-out"));
@@ -121,6 +112,26 @@ BrowseOptions takeBrowseOptions(const QStringList& a, const QString& verb)
         m.marked = choose<bool>(QStringLiteral("--mark"), markText,
                                 {{QStringLiteral("yes"), true}, {QStringLiteral("no"), false}});
     m.markOn = mark;
+}
+
+namespace {
+
+// The filter settings, the sort and the output form given as options; the catalogue is what is left.
+struct BrowseOptions : FilterOptions
+{
+    QString sort = QStringLiteral("Number");
+    bool ascending = false;
+    bool json = false;
+    QString catalogue;
+};
+
+BrowseOptions takeBrowseOptions(const QStringList& a, const QString& verb)
+{
+    QStringList args = a;
+    BrowseOptions o;
+    const QString usage = verb + QLatin1Char(' ') + kOptions;
+    o.json = takeFlag(args, QStringLiteral("--json"));
+    takeFilterOptions(args, o);
 
     bool sorted = false;
     const QString sort = takeOption(args, QStringLiteral("--sort"), &sorted);
@@ -143,6 +154,17 @@ QStringList statementLines(const BrowseOptions& o, TdmSource& dm)
     return MoviesStatementLines(BuildDiskFilter(o.disks, QStringLiteral("is")),
                                 BuildMoviesFilter(o.movies, dm.database()), o.sort, o.ascending);
 }
+
+} // namespace
+
+QString FilterOptions::conditionLine(TdmSource& dm) const
+{
+    return MoviesConditionLine(MoviesStatement(BuildDiskFilter(disks, QStringLiteral("is")),
+                                               BuildMoviesFilter(movies, dm.database()), QStringLiteral("Number"),
+                                               false));
+}
+
+namespace {
 
 Register statement({QStringLiteral("movies-statement"), kOptions,
                     QStringLiteral("print the all-movies statement of the Movies page for the given filters and sort "

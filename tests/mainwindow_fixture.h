@@ -26,6 +26,7 @@ struct MessageLog
     QStringList errors;
     QStringList questions;
     QStringList warnings;
+    QStringList informations;
     bool answer = true;
 
     MessageLog()
@@ -35,7 +36,8 @@ struct MessageLog
                                   questions << text;
                                   return answer;
                               },
-                              [this](QWidget*, const QString& text) { warnings << text; }});
+                              [this](QWidget*, const QString& text) { warnings << text; },
+                              [this](QWidget*, const QString& text) { informations << text; }});
     }
     ~MessageLog() { Messages::setHandler({}); }
 };

@@ -16,6 +16,7 @@
 #include "app/moviepanel.h"
 #include "app/media/picturecommands.h"
 #include "app/media/scancommands.h"
+#include "app/export/exportcommands.h"
 #include "app/print/printcommands.h"
 #include "app/recordcommands.h"
 #include "app/uihelpers.h"
@@ -79,6 +80,7 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
     connect(m_listCommands, &TListCommands::listsClosed, this, &TfmDisks::ReferenceListsClosed);
     m_columnCommands = new TColumnCommands(this, m_disksPage->grDisks(), m_moviesPage->grAllMovie());
     m_columnCommands->moviesPageShown = [this] { return isMoviesPageShown(); };
+    m_exportCommands = new TExportCommands(dm, this);
     createMenus();
     auto* printCommands = new TPrintCommands(dm, this, m_pageControl, m_disksPage);
     m_miPrint->addActions(printCommands->menuActions());
@@ -244,6 +246,10 @@ void TfmDisks::createMenus()
     m_miDatabase->addAction(m_catalogues->acNewBase());
     m_miDatabase->addMenu(m_catalogues->openMenu());
     m_miDatabase->addAction(m_catalogues->acRestoreBackup());
+    QMenu* miExport = m_miDatabase->addMenu(QString());
+    miExport->setObjectName(QStringLiteral("miExport"));
+    m_captions.title(miExport, TRN("Export..."));
+    miExport->addActions(m_exportCommands->menuActions());
     m_miDatabase->addSeparator();
     m_miDatabase->addAction(acExit);
     // Catalogues made meanwhile (by the command-line tool or another window) are offered too.

@@ -25,6 +25,7 @@ class TDiskCommands;
 class TEnterMovesOn;
 class TCatalogueCommands;
 class TColumnCommands;
+class TExportCommands;
 class TListCommands;
 class TRecordCommands;
 class TScanCommands;
@@ -75,6 +76,7 @@ public:
     TScanCommands* scanCommands() const { return m_scanCommands; }
     TListCommands* listCommands() const { return m_listCommands; }
     TColumnCommands* columnCommands() const { return m_columnCommands; }
+    TExportCommands* exportCommands() const { return m_exportCommands; }
     // Opens "List values" on the tab of the list with this index; once it closes, the lists are shown
     // again everywhere (ReferenceListsClosed).
     void ShowReferenceLists(int index);
@@ -183,6 +185,7 @@ private:
     TScanCommands* m_scanCommands = nullptr;
     TListCommands* m_listCommands = nullptr;
     TColumnCommands* m_columnCommands = nullptr;
+    TExportCommands* m_exportCommands = nullptr;
     QMenu* m_miGuides = nullptr;
     TEnterMovesOn* m_enterMovesOn = nullptr;
     TCaptions m_captions;

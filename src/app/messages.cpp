@@ -68,6 +68,15 @@ void warning(QWidget* parent, const QString& text)
     QMessageBox::warning(parent, TR("Warning"), text, QMessageBox::Ok);
 }
 
+void information(QWidget* parent, const QString& text)
+{
+    if (handler().information) {
+        handler().information(parent, text);
+        return;
+    }
+    QMessageBox::information(parent, programName(), text);
+}
+
 void setHandler(Handler h)
 {
     handler() = std::move(h);

@@ -29,6 +29,8 @@ struct Handler
     std::function<bool(QWidget* parent, const QString& text)> confirm;
     // A warning (caption "Warning"); without it, warnings go to error.
     std::function<void(QWidget* parent, const QString& text)> warning;
+    // A message that reports an outcome ("Export successful").
+    std::function<void(QWidget* parent, const QString& text)> information;
 };
 
 void error(QWidget* parent, const QString& text);
@@ -38,6 +40,7 @@ void errorLater(QWidget* parent, const QString& text);
 bool confirm(QWidget* parent, const QString& question);
 // A short warning in a box captioned "Warning" with an OK button.
 void warning(QWidget* parent, const QString& text);
+void information(QWidget* parent, const QString& text);
 // Replaces the message boxes; an empty handler brings them back.
 void setHandler(Handler handler);
 
