@@ -250,7 +250,9 @@ void WriteSqlScript(Database& db, const QString& path, TProgress& progress)
 
     out.line(QStringLiteral("DELETE FROM /*PREFIX*/KLT_Starring;"));
     {
-        Statement q = db.prepare(QStringLiteral("SELECT idFilms,nameAct FROM Roles;"), false);
+        // In the order the roles were stored: without the order, SQLite may read them through the index
+        // of the actors' names.
+        Statement q = db.prepare(QStringLiteral("SELECT idFilms,nameAct FROM Roles ORDER BY rowid;"), false);
         while (q.step()) {
             line = QStringLiteral("INSERT INTO /*PREFIX*/KLT_Starring (movie,actor) VALUES (");
             line += QString::number(q.int64(0));
