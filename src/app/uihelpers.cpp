@@ -1,7 +1,7 @@
 #include "app/uihelpers.h"
 
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <QPixmap>
 #include <QWidget>
 
@@ -65,14 +65,15 @@ const char* themeName(Glyph g)
     return "";
 }
 
+// A closed, filled outline through the corners in order.
+void polygon(QPainter& p, std::initializer_list<QPointF> corners)
+{
+    p.drawPolygon(QPolygonF(QList<QPointF>(corners)));
+}
+
 void triangle(QPainter& p, QPointF a, QPointF b, QPointF c)
 {
-    QPainterPath path;
-    path.moveTo(a);
-    path.lineTo(b);
-    path.lineTo(c);
-    path.closeSubpath();
-    p.drawPath(path);
+    polygon(p, {a, b, c});
 }
 
 // Draws a glyph on a 32 by 32 square.
@@ -108,11 +109,7 @@ void paint(QPainter& p, Glyph g)
         QPen pen(kAdd, 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        QPainterPath path;
-        path.moveTo(6, 17);
-        path.lineTo(13, 24);
-        path.lineTo(26, 8);
-        p.drawPath(path);
+        p.drawPolyline(QPolygonF({QPointF(6, 17), QPointF(13, 24), QPointF(26, 8)}));
         break;
     }
     case Glyph::Refresh: {
@@ -128,28 +125,13 @@ void paint(QPainter& p, Glyph g)
     case Glyph::Filter: {
         p.setPen(outline);
         p.setBrush(QColor(0xf0, 0xb4, 0x29));
-        QPainterPath path;
-        path.moveTo(4, 5);
-        path.lineTo(28, 5);
-        path.lineTo(19, 16);
-        path.lineTo(19, 27);
-        path.lineTo(13, 23);
-        path.lineTo(13, 16);
-        path.closeSubpath();
-        p.drawPath(path);
+        polygon(p, {{4, 5}, {28, 5}, {19, 16}, {19, 27}, {13, 23}, {13, 16}});
         break;
     }
     case Glyph::NewBase: {
         p.setPen(outline);
         p.setBrush(QColor(0xfa, 0xfa, 0xfa));
-        QPainterPath page;
-        page.moveTo(7, 3);
-        page.lineTo(19, 3);
-        page.lineTo(25, 9);
-        page.lineTo(25, 29);
-        page.lineTo(7, 29);
-        page.closeSubpath();
-        p.drawPath(page);
+        polygon(p, {{7, 3}, {19, 3}, {25, 9}, {25, 29}, {7, 29}});
         p.setPen(Qt::NoPen);
         p.setBrush(kAdd);
         p.drawRect(QRectF(19, 18, 4, 12));
@@ -212,14 +194,7 @@ void paint(QPainter& p, Glyph g)
     case Glyph::Edit: {
         p.setPen(outline);
         p.setBrush(QColor(0xf0, 0xb4, 0x29));
-        QPainterPath pencil;
-        pencil.moveTo(21, 5);
-        pencil.lineTo(27, 11);
-        pencil.lineTo(12, 26);
-        pencil.lineTo(5, 27);
-        pencil.lineTo(6, 20);
-        pencil.closeSubpath();
-        p.drawPath(pencil);
+        polygon(p, {{21, 5}, {27, 11}, {12, 26}, {5, 27}, {6, 20}});
         break;
     }
     case Glyph::Cancel:

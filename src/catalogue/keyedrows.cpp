@@ -59,7 +59,7 @@ struct LeftJoin
     bool ok = false;
     QString left, right, on, where;
     QStringList orderTerms; // "column" or "table.column"
-    QStringList orderDirections; // " DESC" or empty
+    QVector<bool> orderDescending;
 };
 
 bool isWordChar(QChar c)
@@ -137,9 +137,7 @@ LeftJoin splitLeftJoin(const QString& sql)
             if (!tm.hasMatch())
                 return j;
             j.orderTerms << tm.captured(1);
-            j.orderDirections << (tm.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0
-                                      ? QStringLiteral(" DESC")
-                                      : QString());
+            j.orderDescending << (tm.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0);
         }
     }
     j.ok = !j.on.isEmpty() && (where < 0 || !j.where.isEmpty());
@@ -400,12 +398,9 @@ std::unique_ptr<KeyedRows> KeyedRows::read(Database* db, const QString& sql, con
         if (st.columnCount() < tables + sortColumns)
             return nullptr;
         std::vector<SortColumn> sortValues;
-        QVector<bool> descending;
-        for (int c = 0; c < sortColumns; ++c) {
+        for (int c = 0; c < sortColumns; ++c)
             sortValues.emplace_back(
                 isNocaseColumn(db->handle(), st.columnTable(tables + c), st.columnOrigin(tables + c)));
-            descending << !j.orderDirections[c].isEmpty();
-        }
         bindParams(st, params);
         sqlite3_stmt* h = st.handle();
         QVector<qint64> keys;
@@ -417,7 +412,7 @@ std::unique_ptr<KeyedRows> KeyedRows::read(Database* db, const QString& sql, con
                 sortValues[c].add(h, tables + c);
         }
         if (sortColumns > 0)
-            sortRows(keys, tables, sortValues, descending);
+            sortRows(keys, tables, sortValues, j.orderDescending);
         keys.squeeze();
         rows->m_keys = std::move(keys);
     } catch (const Error&) {
