@@ -22,20 +22,22 @@ namespace {
 
 using Ids = QList<qint64>;
 
-// A lookup that answers the roles' statement with fixed movie identities and records what it was asked.
+// A lookup that answers the statement of the matching actors' names with fixed names and the roles'
+// statement with fixed movie identities, and records what it was asked.
 struct FakeRoles
 {
+    QStringList names{QStringLiteral("Rock Hudson")};
     QStringList ids;
-    QString askedSql;
-    int askedLimit = -1;
+    QStringList askedSqls;
+    QList<int> askedLimits;
     int calls = 0;
     ColumnLookup lookup()
     {
         return [this](const QString& sql, int limit) {
             ++calls;
-            askedSql = sql;
-            askedLimit = limit;
-            return ids.mid(0, limit);
+            askedSqls << sql;
+            askedLimits << limit;
+            return (sql.startsWith(QLatin1String("WITH RECURSIVE")) ? names : ids).mid(0, limit);
         };
     }
 };
@@ -375,26 +377,36 @@ void TestMovies::conditions()
 void TestMovies::actorsList_data()
 {
     QTest::addColumn<TMoviesFilterState>("state");
+    QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("found");
-    QTest::addColumn<QString>("rolesSql");
+    QTest::addColumn<QStringList>("asked");
     QTest::addColumn<QString>("condition");
 
-    const QString rock = MatchingRolesStatement(QStringLiteral("'%rock%'"));
+    const QStringList hudson{QStringLiteral("Rock Hudson")};
+    const QString rockNames = MatchingActorNamesStatement(QStringLiteral("'%rock%'"));
+    const QString hudsonRoles = RolesOfActorsStatement(hudson);
+    QCOMPARE(hudsonRoles, QStringLiteral("SELECT IDFilms FROM Roles WHERE NameAct COLLATE BINARY IN ('Rock Hudson')"));
     QTest::addRow("one entry per role, duplicates kept, in the order returned")
-        << find(QStringLiteral("rock"), SearchField::Actors) << QStringList{QStringLiteral("12"), QStringLiteral("12"),
-                                                                             QStringLiteral("57")}
-        << rock << QStringLiteral("(Films.Id in (-1,12,12,57))");
-    QTest::addRow("order as returned") << find(QStringLiteral("rock"), SearchField::Actors)
-                                       << QStringList{QStringLiteral("57"), QStringLiteral("3")} << rock
+        << find(QStringLiteral("rock"), SearchField::Actors) << hudson
+        << QStringList{QStringLiteral("12"), QStringLiteral("12"), QStringLiteral("57")}
+        << QStringList{rockNames, hudsonRoles} << QStringLiteral("(Films.Id in (-1,12,12,57))");
+    QTest::addRow("order as returned") << find(QStringLiteral("rock"), SearchField::Actors) << hudson
+                                       << QStringList{QStringLiteral("57"), QStringLiteral("3")}
+                                       << QStringList{rockNames, hudsonRoles}
                                        << QStringLiteral("(Films.Id in (-1,57,3))");
-    QTest::addRow("no matching role") << find(QStringLiteral("rock"), SearchField::Actors) << QStringList() << rock
-                                      << QStringLiteral("(Films.Id in (-1))");
-    QTest::addRow("letter") << letter(QStringLiteral("R"), SearchField::Actors) << QStringList{QStringLiteral("4")}
-                            << MatchingRolesStatement(QStringLiteral("'R%'"))
+    QTest::addRow("no matching name: no roles asked for")
+        << find(QStringLiteral("rock"), SearchField::Actors) << QStringList() << QStringList{QStringLiteral("1")}
+        << QStringList{rockNames} << QStringLiteral("(Films.Id in (-1))");
+    QTest::addRow("letter") << letter(QStringLiteral("R"), SearchField::Actors) << hudson
+                            << QStringList{QStringLiteral("4")}
+                            << QStringList{MatchingActorNamesStatement(QStringLiteral("'R%'")), hudsonRoles}
                             << QStringLiteral("(Films.Id in (-1,4))");
-    QTest::addRow("quote") << find(QStringLiteral("O'Neil"), SearchField::Actors) << QStringList{QStringLiteral("8")}
-                           << MatchingRolesStatement(QStringLiteral("'%O''Neil%'"))
-                           << QStringLiteral("(Films.Id in (-1,8))");
+    const QStringList oneil{QStringLiteral("Ann O'Neil"), QStringLiteral("O'Neil")};
+    QTest::addRow("quotes in the pattern and in the names")
+        << find(QStringLiteral("O'Neil"), SearchField::Actors) << oneil << QStringList{QStringLiteral("8")}
+        << QStringList{MatchingActorNamesStatement(QStringLiteral("'%O''Neil%'")),
+                       QStringLiteral("SELECT IDFilms FROM Roles WHERE NameAct COLLATE BINARY IN ('Ann O''Neil','O''Neil')")}
+        << QStringLiteral("(Films.Id in (-1,8))");
 
     QStringList atBound, beyond;
     for (int i = 1; i <= kActorsListBound; ++i)
@@ -402,30 +414,40 @@ void TestMovies::actorsList_data()
     beyond = atBound;
     beyond << QStringLiteral("1001");
     QTest::addRow("as many as the bound: listed")
-        << find(QStringLiteral("rock"), SearchField::Actors) << atBound << rock
+        << find(QStringLiteral("rock"), SearchField::Actors) << hudson << atBound << QStringList{rockNames, hudsonRoles}
         << QStringLiteral("(Films.Id in (-1,") + atBound.join(QLatin1Char(',')) + QStringLiteral("))");
     QTest::addRow("beyond the bound: the roles' statement")
-        << find(QStringLiteral("rock"), SearchField::Actors) << beyond << rock
-        << QStringLiteral("(Films.Id IS NOT NULL AND Films.Id in (") + rock + QStringLiteral("))");
+        << find(QStringLiteral("rock"), SearchField::Actors) << hudson << beyond << QStringList{rockNames, hudsonRoles}
+        << QStringLiteral("(Films.Id IS NOT NULL AND Films.Id in (") + hudsonRoles + QStringLiteral("))");
+    const QString rockRoles = MatchingRolesStatement(QStringLiteral("'%rock%'"));
+    QTest::addRow("names beyond the bound: the names compared by the roles' statement")
+        << find(QStringLiteral("rock"), SearchField::Actors) << beyond << beyond << QStringList{rockNames, rockRoles}
+        << QStringLiteral("(Films.Id IS NOT NULL AND Films.Id in (") + rockRoles + QStringLiteral("))");
+    QTest::addRow("a name with a zero: compared by the roles' statement")
+        << find(QStringLiteral("rock"), SearchField::Actors) << QStringList{QStringLiteral("Rock") + QChar(0)}
+        << QStringList{QStringLiteral("9")} << QStringList{rockNames, rockRoles} << QStringLiteral("(Films.Id in (-1,9))");
 
     TMoviesFilterState withMark = find(QStringLiteral("rock"), SearchField::Actors);
     withMark.markOn = true;
-    QTest::addRow("with another panel") << withMark << QStringList{QStringLiteral("5")} << rock
+    QTest::addRow("with another panel") << withMark << hudson << QStringList{QStringLiteral("5")}
+                                        << QStringList{rockNames, hudsonRoles}
                                         << QStringLiteral("(Films.Id in (-1,5)) AND (Mark = True)");
 }
 
 void TestMovies::actorsList()
 {
     QFETCH(TMoviesFilterState, state);
+    QFETCH(QStringList, names);
     QFETCH(QStringList, found);
-    QFETCH(QString, rolesSql);
+    QFETCH(QStringList, asked);
     QFETCH(QString, condition);
     FakeRoles roles;
+    roles.names = names;
     roles.ids = found;
     QCOMPARE(BuildMoviesFilter(state, roles.lookup()), condition);
-    QCOMPARE(roles.calls, 1);
-    QCOMPARE(roles.askedSql, rolesSql);
-    QCOMPARE(roles.askedLimit, kActorsListBound + 1); // enough to tell whether the bound is passed
+    QCOMPARE(roles.askedSqls, asked);
+    // Enough of each to tell whether the bound is passed.
+    QCOMPARE(roles.askedLimits, QList<int>(asked.size(), kActorsListBound + 1));
 }
 
 void TestMovies::statementLines_data()
@@ -690,6 +712,12 @@ void TestMovies::matchingRolesAsEveryRoleCompared()
         const QString quoted = quotedStr(p);
         const QStringList everyRole = ids(QStringLiteral("SELECT IDFilms FROM Roles WHERE NameAct LIKE ") + quoted);
         QCOMPARE(ids(MatchingRolesStatement(quoted)), everyRole);
+        // The names found first, then their roles: the same roles.
+        Statement names = c.db.prepare(MatchingActorNamesStatement(quoted), false);
+        QStringList found;
+        while (names.step())
+            found << names.text(0);
+        QCOMPARE(ids(RolesOfActorsStatement(found)), everyRole);
     }
     QCOMPARE(ids(MatchingRolesStatement(quotedStr(QStringLiteral("%rock%")))).size(), 5);
 }

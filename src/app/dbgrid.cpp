@@ -109,6 +109,10 @@ class DBGridIndicator : public QHeaderView
 public:
     explicit DBGridIndicator(DBGrid* grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid) {}
 
+    // The indicator has a fixed width and shows no texts: the view's own size hint would measure the
+    // titles of the first and last hundred rows again after every change of the rows.
+    QSize sizeHint() const override { return {minimumWidth(), defaultSectionSize()}; }
+
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
     {

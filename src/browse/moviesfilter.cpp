@@ -2,6 +2,8 @@
 
 #include "catalogue/sqlite.h"
 
+#include <algorithm>
+
 namespace reelnook {
 
 QString SearchFieldName(SearchField field)
@@ -55,17 +57,32 @@ ColumnLookup databaseLookup(Database& db)
     };
 }
 
-QString MatchingRolesStatement(const QString& quotedPattern)
+QString MatchingActorNamesStatement(const QString& quotedPattern)
 {
     // The distinct names are walked through the index of names one step to the next greater name, so
-    // the pattern is compared once per name instead of once per role, and the movies of the matching
-    // names are read from the same index.
-    return QStringLiteral("SELECT IDFilms FROM Roles WHERE NameAct COLLATE BINARY IN ("
-                          "WITH RECURSIVE names(name) AS (SELECT min(NameAct COLLATE BINARY) FROM Roles "
+    // the pattern is compared once per name instead of once per role.
+    return QStringLiteral("WITH RECURSIVE names(name) AS (SELECT min(NameAct COLLATE BINARY) FROM Roles "
                           "UNION ALL SELECT (SELECT min(NameAct COLLATE BINARY) FROM Roles "
                           "WHERE NameAct COLLATE BINARY > name) FROM names WHERE name IS NOT NULL) "
                           "SELECT name FROM names WHERE name LIKE ") +
-           quotedPattern + QLatin1Char(')');
+           quotedPattern;
+}
+
+QString MatchingRolesStatement(const QString& quotedPattern)
+{
+    // The movies of the matching names are read from the same index as the names.
+    return QStringLiteral("SELECT IDFilms FROM Roles WHERE NameAct COLLATE BINARY IN (") +
+           MatchingActorNamesStatement(quotedPattern) + QLatin1Char(')');
+}
+
+QString RolesOfActorsStatement(const QStringList& names)
+{
+    QStringList quoted;
+    quoted.reserve(names.size());
+    for (const QString& n : names)
+        quoted << quotedStr(n);
+    return QStringLiteral("SELECT IDFilms FROM Roles WHERE NameAct COLLATE BINARY IN (") +
+           quoted.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 namespace {
@@ -82,9 +99,19 @@ QString alphabeticalCondition(const TMoviesFilterState& s, const ColumnLookup& a
                QLatin1Char(')');
     // The movies of the matching roles, one entry per role; a long list is named by the roles'
     // statement itself, which selects the same movies. A disk without movies has no Films.Id and is not
-    // one of them: said first, it spares that row the roles' statement.
-    const QString roles = MatchingRolesStatement(pattern);
-    const QStringList ids = actorsLookup ? actorsLookup(roles, kActorsListBound + 1) : QStringList();
+    // one of them: said first, it spares that row the roles' statement. The matching names are found
+    // once, here: the roles' statement then names them instead of comparing every name again. A name
+    // that would not come back the same as a quoted text (a zero or a byte that is not UTF-8) leaves
+    // the comparison to the statement.
+    const QStringList names =
+        actorsLookup ? actorsLookup(MatchingActorNamesStatement(pattern), kActorsListBound + 1) : QStringList();
+    const bool exact = names.size() <= kActorsListBound &&
+                       std::none_of(names.cbegin(), names.cend(), [](const QString& n) {
+                           return n.contains(QChar(0)) || n.contains(QChar::ReplacementCharacter);
+                       });
+    const QString roles = exact ? RolesOfActorsStatement(names) : MatchingRolesStatement(pattern);
+    const QStringList ids =
+        names.isEmpty() || !actorsLookup ? QStringList() : actorsLookup(roles, kActorsListBound + 1);
     if (ids.size() > kActorsListBound)
         return QStringLiteral("Films.Id IS NOT NULL AND Films.Id in (") + roles + QLatin1Char(')');
     QString list = QStringLiteral("Films.Id in (-1");

@@ -65,9 +65,15 @@ ColumnLookup databaseLookup(Database& db);
 // per role: what "SELECT IDFilms FROM Roles WHERE NameAct LIKE pattern" selects, read through the index
 // of the actors' names instead of every role.
 QString MatchingRolesStatement(const QString& quotedPattern);
+// The distinct actors' names LIKE quotedPattern, each once, in byte order.
+QString MatchingActorNamesStatement(const QString& quotedPattern);
+// The movie identities of the roles of exactly these actors' names, one per role.
+QString RolesOfActorsStatement(const QStringList& names);
 
 // How many movie identities of matching roles the "Actors" search writes into the condition; beyond
-// that it names the roles by a sub-select, which selects the same movies.
+// that it names the roles by a sub-select, which selects the same movies. The matching names are
+// looked up first; up to this many of them, that sub-select names them, beyond it the sub-select
+// compares every name again.
 constexpr int kActorsListBound = 1000;
 
 // The condition of the four panels, joined with AND in the order alphabetical, genres, mark, numeric,

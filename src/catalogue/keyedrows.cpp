@@ -182,26 +182,28 @@ public:
         case SQLITE_INTEGER:
             v.kind = Number;
             v.i = sqlite3_column_int64(h, column);
-            v.d = double(v.i);
             break;
         case SQLITE_FLOAT:
             v.kind = Number;
             v.integer = false;
             v.d = sqlite3_column_double(h, column);
+            m_allIntegers = false;
             break;
         case SQLITE_TEXT: {
             v.kind = Text;
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(h, column));
             const int n = sqlite3_column_bytes(h, column);
             addBytes(v, m_nocase ? nocaseSortKey(text, n) : QByteArray::fromRawData(text, n));
+            m_allIntegers = false;
             break;
         }
         case SQLITE_BLOB:
             v.kind = Blob;
             addBytes(v, QByteArray::fromRawData(static_cast<const char*>(sqlite3_column_blob(h, column)),
                                                 sqlite3_column_bytes(h, column)));
+            m_allIntegers = false;
             break;
-        default: break;
+        default: m_allIntegers = false; break;
         }
         m_values.push_back(v);
     }
@@ -210,10 +212,25 @@ public:
     QVector<int> ranks() const
     {
         const int n = int(m_values.size());
+        QVector<int> rank(n);
+        if (m_allIntegers) {
+            // Whole numbers only (a disk number, a year): the values themselves are sorted, with no
+            // comparison through the rows.
+            std::vector<std::pair<qint64, int>> sorted{size_t(n)};
+            for (int i = 0; i < n; ++i)
+                sorted[size_t(i)] = {m_values[size_t(i)].i, i};
+            std::sort(sorted.begin(), sorted.end());
+            int current = 0;
+            for (int i = 0; i < n; ++i) {
+                if (i > 0 && sorted[size_t(i - 1)].first != sorted[size_t(i)].first)
+                    ++current;
+                rank[sorted[size_t(i)].second] = current;
+            }
+            return rank;
+        }
         QVector<int> order(n);
         std::iota(order.begin(), order.end(), 0);
         std::sort(order.begin(), order.end(), [this](int a, int b) { return compare(a, b) < 0; });
-        QVector<int> rank(n);
         int current = 0;
         for (int i = 0; i < n; ++i) {
             if (i > 0 && compare(order[i - 1], order[i]) != 0)
@@ -227,12 +244,15 @@ private:
     enum Kind : quint8 { Null, Number, Text, Blob };
     struct Value
     {
+        union {
+            qint64 i = 0; // a whole number
+            double d;     // any other number
+            quint64 head; // the first eight bytes of a text's key or a blob, most significant first
+        };
+        qint64 offset = 0; // of the key or blob in the column's buffer
+        qint32 size = 0;
         Kind kind = Null;
         bool integer = true;
-        qint64 i = 0;
-        double d = 0;
-        quint64 head = 0; // the first eight bytes of a text's key or a blob, most significant first
-        qsizetype offset = 0, size = 0;
     };
 
     void addBytes(Value& v, const QByteArray& bytes)
@@ -240,22 +260,24 @@ private:
         for (int b = 0; b < 8; ++b)
             v.head = (v.head << 8) | (b < bytes.size() ? quint8(bytes[b]) : 0);
         v.offset = m_bytes.size();
-        v.size = bytes.size();
+        v.size = qint32(bytes.size());
         m_bytes += bytes;
     }
 
     int compare(int row1, int row2) const
     {
-        const Value& a = m_values[row1];
-        const Value& b = m_values[row2];
+        const Value& a = m_values[size_t(row1)];
+        const Value& b = m_values[size_t(row2)];
         if (a.kind != b.kind)
             return a.kind < b.kind ? -1 : 1;
         switch (a.kind) {
         case Null: return 0;
-        case Number:
+        case Number: {
             if (a.integer && b.integer)
                 return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
-            return a.d < b.d ? -1 : a.d > b.d ? 1 : 0;
+            const double da = a.integer ? double(a.i) : a.d, db = b.integer ? double(b.i) : b.d;
+            return da < db ? -1 : da > db ? 1 : 0;
+        }
         default:
             if (a.head != b.head)
                 return a.head < b.head ? -1 : 1;
@@ -266,7 +288,8 @@ private:
     }
 
     bool m_nocase;
-    QVector<Value> m_values;
+    bool m_allIntegers = true;
+    std::vector<Value> m_values;
     QByteArray m_bytes;
 };
 
@@ -404,7 +427,7 @@ std::unique_ptr<KeyedRows> KeyedRows::read(Database* db, const QString& sql, con
         bindParams(st, params);
         sqlite3_stmt* h = st.handle();
         QVector<qint64> keys;
-        keys.reserve(1024);
+        keys.reserve(4096);
         while (st.step()) {
             for (int t = 0; t < tables; ++t)
                 keys.push_back(sqlite3_column_type(h, t) == SQLITE_NULL ? kNoRow : sqlite3_column_int64(h, t));
