@@ -37,6 +37,7 @@
 #include <QTextStream>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <functional>
 
@@ -46,6 +47,14 @@ using namespace reelnook::bench;
 namespace {
 
 QTextStream out(stdout);
+
+// Processor time of the process so far, in ms.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 void settle()
 {
@@ -171,7 +180,7 @@ int main(int argc, char** argv)
         struct Step
         {
             QString name;
-            double best = 1e9, worst = 0, bestQuery = 0;
+            double best = 1e9, worst = 0, bestQuery = 0, bestCpu = 1e9;
             int rows = 0;
         };
         QVector<Step> steps;
@@ -181,6 +190,7 @@ int main(int argc, char** argv)
                 steps.push_back({QString::fromUtf8(step)});
             Step& s = steps[stepIndex++];
             QElapsedTimer f;
+            const double cpuStart = cpuMs();
             f.start();
             change();
             const double query = double(f.nsecsElapsed()) / 1e6;
@@ -194,6 +204,7 @@ int main(int argc, char** argv)
                 s.bestQuery = query;
             }
             s.worst = qMax(s.worst, ms);
+            s.bestCpu = qMin(s.bestCpu, cpuMs() - cpuStart);
             s.rows = dm.qwMovies->recordCount();
         };
         auto rollOut = [&](TMoviesFilters::Panel p, bool out) {
@@ -251,11 +262,13 @@ int main(int argc, char** argv)
             });
         }
         out << "\nfilters, from the click to the first screen painted, best / worst of " << runs
-            << " rounds (in brackets: the query and the window's handling of it, best round):\n";
+            << " rounds (in brackets: the query and the window's handling of it, best round; then the\n"
+               "least processor time of a round, which waits for no other process):\n";
         for (const Step& s : std::as_const(steps))
             out << s.name.leftJustified(44) << QString::number(s.best, 'f', 1).rightJustified(7) << " / "
                 << QString::number(s.worst, 'f', 1).rightJustified(7) << " ms ("
-                << QString::number(s.bestQuery, 'f', 1) << "), rows " << s.rows << '\n';
+                << QString::number(s.bestQuery, 'f', 1) << "), processor " << QString::number(s.bestCpu, 'f', 1)
+                << " ms, rows " << s.rows << '\n';
 
         out << "peak resident memory: " << QString::number(peakRssMb(), 'f', 1) << " MB\n";
         window.close();

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QSignalSpy>
+#include <algorithm>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
@@ -482,38 +483,54 @@ void TestDataSet::onDemandSameAsWhole_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<int>("rows");
-    QTest::addColumn<bool>("split"); // the left join is read as its two parts
+    // How the identities are read: "unjoined" (the movies alone, matched with their disks in memory),
+    // "split" (the left join as its two parts) or "whole" (the statement with its own columns).
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<QString>("before"); // run before, with the foreign keys off
 
     const QString select = QStringLiteral("SELECT * FROM disks  LEFT JOIN films ON disks.id = films.idDisk \n");
-    QTest::addRow("all rows, by title") << select + QStringLiteral("\nORDER BY NameMain \n") << 301 << true;
+    const QString unjoined = QStringLiteral("unjoined"), split = QStringLiteral("split"), whole = QStringLiteral("whole");
+    QTest::addRow("all rows, by title") << select + QStringLiteral("\nORDER BY NameMain \n") << 301 << unjoined
+                                        << QString();
     QTest::addRow("all rows, by title descending") << select + QStringLiteral("\nORDER BY NameMain \nDESC ") << 301
-                                                   << true;
+                                                   << unjoined << QString();
     QTest::addRow("all rows, by disk number descending, then movie")
-        << select + QStringLiteral("\nORDER BY Number DESC, films.Id") << 301 << true;
+        << select + QStringLiteral("\nORDER BY Number DESC, films.Id") << 301 << unjoined << QString();
+    QTest::addRow("by disk name, then movie: texts of the disks")
+        << select + QStringLiteral("\nORDER BY Disks.Name, films.Id DESC") << 301 << unjoined << QString();
+    QTest::addRow("a movie of a disk that is not there has no row")
+        << select + QStringLiteral("WHERE Mark = False\nORDER BY Number DESC, films.Id") << 224 << unjoined
+        << QStringLiteral("UPDATE Films SET IdDisk = 99 WHERE Id = 1001");
+    QTest::addRow("a disk named by a text: the join left to SQLite")
+        << select + QStringLiteral("WHERE Mark = False\nORDER BY Number DESC, films.Id") << 224 << split
+        << QStringLiteral("UPDATE Films SET IdDisk = 'one' WHERE Id = 1001");
     QTest::addRow("a condition on both tables")
         << select + QStringLiteral("WHERE Family is NULL AND ((Mark = False)) \nORDER BY YearCreate, films.Id") << 75
-        << true;
+        << split << QString();
     QTest::addRow("a condition the disk without movies meets")
         << select + QStringLiteral("WHERE Family is NULL AND ((Genres is NULL)) \nORDER BY Number DESC, Films.Id")
-        << 21 << true;
+        << 21 << split << QString();
+    QTest::addRow("a condition of the movies the disk without movies meets")
+        << select + QStringLiteral("WHERE ((Genres is NULL)) \nORDER BY Number DESC, Films.Id") << 61 << unjoined
+        << QString();
     QTest::addRow("words of the statement in a quoted text and a sub-select")
         << select + QStringLiteral("WHERE (NameMain LIKE '%'' ORDER BY x WHERE%') OR (Films.Id in (SELECT Id FROM Films "
                                    "WHERE Id > 1290 ORDER BY Id)) OR \"Disks\".Id = 3\nORDER BY Films.Id DESC")
-        << 11 << true;
+        << 11 << split << QString();
     QTest::addRow("a condition no row meets")
-        << select + QStringLiteral("WHERE (Films.Id in (-1)) \nORDER BY Number, Films.Id") << 0 << true;
+        << select + QStringLiteral("WHERE (Films.Id in (-1)) \nORDER BY Number, Films.Id") << 0 << unjoined << QString();
     QTest::addRow("outer join spelt out") << QStringLiteral("SELECT * FROM Disks LEFT OUTER JOIN Films ON Disks.Id = "
                                                             "Films.IdDisk WHERE Films.Id IS NULL OR Films.Id < 1010 "
                                                             "ORDER BY Films.Id")
-                              << 10 << true;
+                              << 10 << unjoined << QString();
     QTest::addRow("by a column with nulls, descending, then movie")
-        << select + QStringLiteral("\nORDER BY Rating DESC, Films.Id") << 301 << true;
+        << select + QStringLiteral("\nORDER BY Rating DESC, Films.Id") << 301 << unjoined << QString();
     QTest::addRow("by a date, then movie descending")
-        << select + QStringLiteral("\nORDER BY OpenDate, Films.Id DESC") << 301 << true;
+        << select + QStringLiteral("\nORDER BY OpenDate, Films.Id DESC") << 301 << unjoined << QString();
     QTest::addRow("an order by an expression")
-        << select + QStringLiteral("ORDER BY Rating * 2, Films.Id") << 301 << false;
+        << select + QStringLiteral("ORDER BY Rating * 2, Films.Id") << 301 << whole << QString();
     QTest::addRow("one table") << QStringLiteral("SELECT * FROM Films WHERE Rating > 4 ORDER BY Info, Id") << 129
-                               << false;
+                               << whole << QString();
 }
 
 // Read on demand, a query shows the same fields, rows and values (of the same types) as read whole, also
@@ -522,14 +539,24 @@ void TestDataSet::onDemandSameAsWhole()
 {
     QFETCH(QString, sql);
     QFETCH(int, rows);
-    QFETCH(bool, split);
+    QFETCH(QString, reading);
+    QFETCH(QString, before);
     Fixture fx;
     manyMovies(fx, 300);
+    if (!before.isEmpty()) {
+        fx.db.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        fx.db.exec(before);
+    }
     auto whole = openQuery(fx, sql, false);
     StatementLog log(fx.db);
     auto onDemand = openQuery(fx, sql, true);
     QVERIFY(!log.run.isEmpty());
-    QCOMPARE(log.run.first().contains(QLatin1String(" UNION ALL ")), split);
+    const bool splitRun = std::any_of(log.run.cbegin(), log.run.cend(),
+                                      [](const QString& sql) { return sql.contains(QLatin1String(" UNION ALL ")); });
+    const QString how = splitRun                                                  ? QStringLiteral("split")
+                        : log.run.first().startsWith(QLatin1String("SELECT rowid")) ? QStringLiteral("unjoined")
+                                                                                    : QStringLiteral("whole");
+    QCOMPARE(how, reading);
     QVERIFY(!whole->readsOnDemand());
     QVERIFY(onDemand->readsOnDemand());
     QCOMPARE(whole->recordCount(), rows);

@@ -144,6 +144,54 @@ LeftJoin splitLeftJoin(const QString& sql)
     return j;
 }
 
+// The ON of a left join "A.x = B.y" (either way round): a column of the right table B matched with one
+// of the left table A, both named with their tables.
+struct EquiJoin
+{
+    bool ok = false;
+    QString leftColumn, rightColumn;
+    bool leftFirst = true; // A.x is written first
+};
+
+EquiJoin parseEquiJoin(const LeftJoin& j)
+{
+    static const QRegularExpression re(QStringLiteral("^\\(?\\s*([A-Za-z_]\\w*)\\.([A-Za-z_]\\w*)\\s*=\\s*"
+                                                      "([A-Za-z_]\\w*)\\.([A-Za-z_]\\w*)\\s*\\)?$"));
+    const QRegularExpressionMatch m = re.match(j.on.trimmed());
+    EquiJoin e;
+    if (!m.hasMatch() || (m.captured(0).startsWith(QLatin1Char('(')) != m.captured(0).endsWith(QLatin1Char(')'))))
+        return e;
+    const auto is = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    if (is(m.captured(1), j.left) && is(m.captured(3), j.right)) {
+        e = {true, m.captured(2), m.captured(4), true};
+    } else if (is(m.captured(1), j.right) && is(m.captured(3), j.left)) {
+        e = {true, m.captured(4), m.captured(2), false};
+    }
+    if (is(j.left, j.right))
+        e.ok = false;
+    return e;
+}
+
+// The rows of "A LEFT JOIN B" that have no B row, with A's identity, NULL for B's and the sort columns.
+// With a join on named columns, the A rows that have a B row are left out first by one look in B's index
+// each, before the condition is tried on the row that every B column is null in.
+QString unmatchedRowsStatement(const LeftJoin& j, const EquiJoin& e, const QString& columns)
+{
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + j.left + QStringLiteral(" LEFT JOIN ") +
+                  j.right + QStringLiteral(" ON ") + j.on + QStringLiteral(" WHERE ");
+    if (e.ok) {
+        const QString left = j.left + QLatin1Char('.') + e.leftColumn;
+        const QString other = QStringLiteral("rn_other.") + e.rightColumn;
+        sql += QStringLiteral("NOT EXISTS (SELECT 1 FROM ") + j.right + QStringLiteral(" AS rn_other WHERE ") +
+               (e.leftFirst ? left + QStringLiteral(" = ") + other : other + QStringLiteral(" = ") + left) +
+               QStringLiteral(") AND ");
+    }
+    sql += j.right + QStringLiteral(".rowid IS NULL");
+    if (!j.where.isEmpty())
+        sql += QStringLiteral(" AND (") + j.where + QLatin1Char(')');
+    return sql;
+}
+
 // The identities of the rows of "A LEFT JOIN B", selected as the rows that have a B row (an inner join
 // that walks B in its stored order and looks each A row up by its identity: CROSS JOIN keeps that order
 // of the walk) and then the A rows without one. Walking A and looking up its B rows would visit B in the order of A, which for
@@ -159,12 +207,50 @@ QString splitKeyStatement(const LeftJoin& j, const QStringList& keyColumns)
                   j.left + QStringLiteral(" ON ") + j.on;
     if (!j.where.isEmpty())
         sql += QStringLiteral(" WHERE ") + j.where;
-    sql += QStringLiteral(" UNION ALL SELECT ") + columns + QStringLiteral(" FROM ") + j.left +
-           QStringLiteral(" LEFT JOIN ") + j.right + QStringLiteral(" ON ") + j.on + QStringLiteral(" WHERE ") + j.right +
-           QStringLiteral(".rowid IS NULL");
-    if (!j.where.isEmpty())
-        sql += QStringLiteral(" AND (") + j.where + QLatin1Char(')');
-    return sql;
+    return sql + QStringLiteral(" UNION ALL ") + unmatchedRowsStatement(j, parseEquiJoin(j), columns);
+}
+
+// Whether an expression names a column of table: the table's name before a dot, or a column of the
+// table's without one (texts in quotes are values, not names). A name in a sub-select counts too, so
+// the answer errs on the side of yes.
+bool namesTable(const QString& expr, const QString& table)
+{
+    const TableDef* def = Schema::table(table);
+    for (qsizetype i = 0; i < expr.size(); ++i) {
+        const QChar c = expr[i];
+        if (c == QLatin1Char('\'')) {
+            const qsizetype close = expr.indexOf(c, i + 1);
+            if (close < 0)
+                return true;
+            i = close;
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('['))
+            return true; // a quoted name: not taken apart here
+        if (!(c.isLetter() || c == QLatin1Char('_')) || (i > 0 && isWordChar(expr[i - 1])))
+            continue;
+        qsizetype end = i;
+        while (end < expr.size() && isWordChar(expr[end]))
+            ++end;
+        const QString word = expr.mid(i, end - i);
+        const bool qualifier = end < expr.size() && expr[end] == QLatin1Char('.');
+        const bool qualified = i > 0 && expr[i - 1] == QLatin1Char('.');
+        if (qualifier && word.compare(table, Qt::CaseInsensitive) == 0)
+            return true;
+        if (!qualifier && !qualified) {
+            if (word.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0 ||
+                word.compare(QLatin1String("oid"), Qt::CaseInsensitive) == 0 ||
+                word.compare(QLatin1String("_rowid_"), Qt::CaseInsensitive) == 0)
+                return true;
+            if (!def)
+                return true;
+            for (const ColumnDef& col : def->columns)
+                if (col.name.compare(word, Qt::CaseInsensitive) == 0)
+                    return true;
+        }
+        i = end - 1;
+    }
+    return false;
 }
 
 // The values of one sort column, one per row, in the order SQLite sorts values: null, then numbers,
@@ -174,6 +260,7 @@ class SortColumn
 {
 public:
     explicit SortColumn(bool nocase) : m_nocase(nocase) {}
+    bool isNocase() const { return m_nocase; }
 
     void add(sqlite3_stmt* h, int column)
     {
@@ -205,6 +292,20 @@ public:
             break;
         default: m_allIntegers = false; break;
         }
+        m_values.push_back(v);
+    }
+
+    // Adds the value of another column's row (a column of the same collation).
+    void addFrom(const SortColumn& other, int row)
+    {
+        Value v = other.m_values[size_t(row)];
+        if (v.kind == Text || v.kind == Blob) {
+            const qsizetype offset = m_bytes.size();
+            m_bytes.append(other.m_bytes.constData() + v.offset, v.size);
+            v.offset = offset;
+        }
+        if (v.kind != Number || !v.integer)
+            m_allIntegers = false;
         m_values.push_back(v);
     }
 
@@ -344,6 +445,127 @@ bool isNocaseColumn(sqlite3* db, const QString& table, const QString& column)
     return collation && qstricmp(collation, "NOCASE") == 0;
 }
 
+// The identities and sort values of "A LEFT JOIN B ON A.key = B.ref" read without the join, when A.key is
+// A's identity and neither the condition nor the order names a column of A other than through the sort:
+// B's rows are walked alone in their stored order and each is matched with its A row in memory, then the
+// A rows without a B row are selected as unmatchedRowsStatement does. The rows and their order are those
+// of the split statement. Returns false, having added nothing, when it does not apply; the join is
+// then left to SQLite.
+bool readWithoutJoin(Database* db, const LeftJoin& j, const QStringList& tableNames, const QStringList& keyColumns,
+                     const QVariantMap& params, QVector<qint64>& keys, std::vector<SortColumn>& sortValues)
+{
+    const EquiJoin e = parseEquiJoin(j);
+    if (!e.ok || tableNames.size() != 2)
+        return false;
+    const ColumnDef* key = Schema::column(j.left, e.leftColumn);
+    if (!key || key->type != FieldType::AutoInc || !Schema::column(j.right, e.rightColumn) ||
+        namesTable(j.where, j.left))
+        return false;
+    const auto is = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    const int leftAt = is(tableNames[0], j.left) ? 0 : is(tableNames[1], j.left) ? 1 : -1;
+    if (leftAt < 0 || !is(tableNames[1 - leftAt], j.right))
+        return false;
+
+    // Which table each sort column is of, and its name there.
+    struct Term
+    {
+        bool left;
+        QString column;
+    };
+    QVector<Term> terms;
+    for (const QString& t : j.orderTerms) {
+        const qsizetype dot = t.indexOf(QLatin1Char('.'));
+        const QString table = dot < 0 ? QString() : t.left(dot);
+        const QString column = dot < 0 ? t : t.mid(dot + 1);
+        const bool inLeft = Schema::column(j.left, column) != nullptr;
+        const bool inRight = Schema::column(j.right, column) != nullptr;
+        if (!table.isEmpty() && is(table, j.left) && inLeft)
+            terms.push_back({true, column});
+        else if (!table.isEmpty() && is(table, j.right) && inRight)
+            terms.push_back({false, column});
+        else if (table.isEmpty() && inLeft != inRight)
+            terms.push_back({inLeft, column});
+        else
+            return false;
+    }
+
+    // A's rows: identity to place, and the values of A's sort columns.
+    QString leftSql = QStringLiteral("SELECT rowid");
+    std::vector<SortColumn> leftValues;
+    for (const Term& t : std::as_const(terms)) {
+        leftValues.emplace_back(isNocaseColumn(db->handle(), t.left ? j.left : j.right, t.column));
+        if (t.left)
+            leftSql += QStringLiteral(", ") + quotedIdentifier(t.column);
+    }
+    leftSql += QStringLiteral(" FROM ") + quotedIdentifier(j.left);
+    QHash<qint64, int> leftRows;
+    {
+        Statement st = db->prepare(leftSql, false);
+        sqlite3_stmt* h = st.handle();
+        int row = 0;
+        while (st.step()) {
+            leftRows.insert(sqlite3_column_int64(h, 0), row++);
+            for (int t = 0, c = 1; t < terms.size(); ++t)
+                if (terms[t].left)
+                    leftValues[size_t(t)].add(h, c++);
+        }
+    }
+
+    // B's rows in their stored order, each with its A row.
+    QString rightSql = QStringLiteral("SELECT ") + j.right + QStringLiteral(".rowid, ") + j.right + QLatin1Char('.') +
+                       e.rightColumn;
+    for (const Term& t : std::as_const(terms))
+        if (!t.left)
+            rightSql += QStringLiteral(", ") + j.right + QLatin1Char('.') + t.column;
+    rightSql += QStringLiteral(" FROM ") + j.right + QStringLiteral(" WHERE ") + j.right + QLatin1Char('.') +
+                e.rightColumn + QStringLiteral(" IS NOT NULL");
+    if (!j.where.isEmpty())
+        rightSql += QStringLiteral(" AND (") + j.where + QLatin1Char(')');
+    QVector<qint64> found;
+    found.reserve(4096);
+    std::vector<SortColumn> foundValues;
+    for (const SortColumn& c : leftValues)
+        foundValues.emplace_back(c.isNocase());
+    {
+        Statement st = db->prepare(rightSql, false);
+        bindParams(st, params);
+        sqlite3_stmt* h = st.handle();
+        while (st.step()) {
+            if (sqlite3_column_type(h, 1) != SQLITE_INTEGER)
+                return false; // a reference that is not a whole number: matched as SQLite matches it
+            const auto at = leftRows.constFind(sqlite3_column_int64(h, 1));
+            if (at == leftRows.constEnd())
+                continue; // no such A row: an inner join has no row for it
+            const qint64 pair[2] = {sqlite3_column_int64(h, 1), sqlite3_column_int64(h, 0)};
+            found.push_back(pair[leftAt == 0 ? 0 : 1]);
+            found.push_back(pair[leftAt == 0 ? 1 : 0]);
+            for (int t = 0, c = 2; t < terms.size(); ++t) {
+                if (terms[t].left)
+                    foundValues[size_t(t)].addFrom(leftValues[size_t(t)], *at);
+                else
+                    foundValues[size_t(t)].add(h, c++);
+            }
+        }
+    }
+
+    // The A rows without a B row.
+    QString columns = keyColumns.join(QStringLiteral(", "));
+    for (int i = 0; i < j.orderTerms.size(); ++i)
+        columns += QStringLiteral(", ") + j.orderTerms[i];
+    Statement st = db->prepare(unmatchedRowsStatement(j, e, columns), false);
+    bindParams(st, params);
+    sqlite3_stmt* h = st.handle();
+    while (st.step()) {
+        for (int t = 0; t < 2; ++t)
+            found.push_back(sqlite3_column_type(h, t) == SQLITE_NULL ? KeyedRows::kNoRow : sqlite3_column_int64(h, t));
+        for (int t = 0; t < terms.size(); ++t)
+            foundValues[size_t(t)].add(h, 2 + t);
+    }
+    keys = std::move(found);
+    sortValues = std::move(foundValues);
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<KeyedRows> KeyedRows::read(Database* db, const QString& sql, const QVariantMap& params,
@@ -400,6 +622,25 @@ std::unique_ptr<KeyedRows> KeyedRows::read(Database* db, const QString& sql, con
         keySqls << splitKeyStatement(j, keyColumns);
     keySqls << plainSql;
     const int tables = int(rows->m_tables.size());
+    if (j.ok && tables == 2) {
+        QVector<qint64> keys;
+        std::vector<SortColumn> sortValues;
+        bool read = false;
+        try {
+            read = readWithoutJoin(db, j, {rows->m_tables[0].name, rows->m_tables[1].name}, keyColumns, params, keys,
+                                   sortValues);
+        } catch (const Error&) {
+            // the statement with the join is tried below and reports what is wrong
+        }
+        if (read) {
+            if (!sortValues.empty())
+                sortRows(keys, tables, sortValues, j.orderDescending);
+            keys.squeeze();
+            rows->m_keys = std::move(keys);
+            rows->m_count = int(rows->m_keys.size() / tables);
+            return rows;
+        }
+    }
     try {
         std::optional<Statement> prepared;
         bool split = false;

@@ -45,8 +45,10 @@ public:
     static constexpr int kPageRows = 128;
     static constexpr int kPagesKept = 48;
 
-private:
+    // The identity held for a row that has no row of a table.
     static constexpr qint64 kNoRow = std::numeric_limits<qint64>::min();
+
+private:
 
     struct Table
     {
