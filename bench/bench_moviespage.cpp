@@ -198,6 +198,8 @@ int main(int argc, char** argv)
             settle();
             if (paints.count == paintsBefore) // nothing painted the new rows yet
                 grid->viewport()->repaint();
+            if (qEnvironmentVariableIsSet("BENCH_PAINTS"))
+                out << step << " paints " << paints.count - paintsBefore << '\n';
             const double ms = double(f.nsecsElapsed()) / 1e6;
             if (ms < s.best) {
                 s.best = ms;

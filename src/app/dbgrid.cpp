@@ -32,13 +32,13 @@ public:
     {
         const QRect button = m_grid->editButtonRect(index);
         if (button.isEmpty()) {
-            QStyledItemDelegate::paint(painter, option, index);
+            paintValue(painter, option, index);
             return;
         }
         // The value keeps the part of the cell left of the button.
         QStyleOptionViewItem value = option;
         value.rect.setRight(button.left() - 1);
-        QStyledItemDelegate::paint(painter, value, index);
+        paintValue(painter, value, index);
         QStyleOptionButton opt;
         opt.initFrom(m_grid);
         opt.rect = button;
@@ -46,6 +46,42 @@ public:
         opt.state |= m_grid->m_editButtonDown == index ? QStyle::State_Sunken : QStyle::State_Raised;
         opt.state &= ~QStyle::State_HasFocus;
         m_grid->style()->drawControl(QStyle::CE_PushButton, &opt, painter, m_grid);
+    }
+
+    // A cell of one line of text is drawn as the style draws it, the text by itself: the style lays the
+    // text out for line breaks twice per cell (once to place it, once to draw it), which costs more than
+    // the rest of a screen of cells. Anything else (an icon, a check box, lines) is left to the style.
+    void paintValue(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if ((opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
+                             QStyleOptionViewItem::WrapText)) ||
+            opt.text.contains(QLatin1Char('\n')) || opt.text.contains(QChar::LineSeparator)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const QString text = opt.text;
+        opt.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget); // background, selection, focus
+        if (text.isEmpty())
+            return;
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                : QPalette::Inactive;
+        painter->save();
+        painter->setClipRect(opt.rect);
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(
+            group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+        const QFontMetrics metrics(opt.font);
+        painter->drawText(textRect, int(QStyle::visualAlignment(opt.direction, opt.displayAlignment)) | Qt::TextSingleLine,
+                          metrics.elidedText(text, opt.textElideMode, textRect.width()));
+        painter->restore();
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
