@@ -506,10 +506,19 @@ void TestDataSet::onDemandSameAsWhole_data()
         << QStringLiteral("UPDATE Films SET IdDisk = 'one' WHERE Id = 1001");
     QTest::addRow("a condition on both tables")
         << select + QStringLiteral("WHERE Family is NULL AND ((Mark = False)) \nORDER BY YearCreate, films.Id") << 75
-        << split << QString();
+        << unjoined << QString();
     QTest::addRow("a condition the disk without movies meets")
         << select + QStringLiteral("WHERE Family is NULL AND ((Genres is NULL)) \nORDER BY Number DESC, Films.Id")
-        << 21 << split << QString();
+        << 21 << unjoined << QString();
+    QTest::addRow("a term that names both tables")
+        << select + QStringLiteral("WHERE (Family is NULL OR Mark = True) AND Rating > 2\nORDER BY Number, Films.Id")
+        << 87 << split << QString();
+    QTest::addRow("AND of a BETWEEN is not a term's end")
+        << select + QStringLiteral("WHERE YearCreate BETWEEN 1950 AND 1990 AND Family is NULL\nORDER BY Films.Id")
+        << 32 << split << QString();
+    QTest::addRow("the disk's terms on a movie without its disk")
+        << select + QStringLiteral("WHERE Family = 'Ann' AND Mark = False\nORDER BY Disks.Name, Films.Id") << 149
+        << unjoined << QStringLiteral("UPDATE Films SET IdDisk = 99 WHERE Id = 1001");
     QTest::addRow("a condition of the movies the disk without movies meets")
         << select + QStringLiteral("WHERE ((Genres is NULL)) \nORDER BY Number DESC, Films.Id") << 61 << unjoined
         << QString();

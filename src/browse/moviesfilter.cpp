@@ -61,10 +61,10 @@ QString MatchingActorNamesStatement(const QString& quotedPattern)
 {
     // The distinct names are walked through the index of names one step to the next greater name, so
     // the pattern is compared once per name instead of once per role.
-    return QStringLiteral("WITH RECURSIVE names(name) AS (SELECT min(NameAct COLLATE BINARY) FROM Roles "
+    return QStringLiteral("WITH RECURSIVE rn_names(rn_name) AS (SELECT min(NameAct COLLATE BINARY) FROM Roles "
                           "UNION ALL SELECT (SELECT min(NameAct COLLATE BINARY) FROM Roles "
-                          "WHERE NameAct COLLATE BINARY > name) FROM names WHERE name IS NOT NULL) "
-                          "SELECT name FROM names WHERE name LIKE ") +
+                          "WHERE NameAct COLLATE BINARY > rn_name) FROM rn_names WHERE rn_name IS NOT NULL) "
+                          "SELECT rn_name FROM rn_names WHERE rn_name LIKE ") +
            quotedPattern;
 }
 

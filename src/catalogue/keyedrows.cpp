@@ -210,6 +210,48 @@ QString splitKeyStatement(const LeftJoin& j, const QStringList& keyColumns)
     return sql + QStringLiteral(" UNION ALL ") + unmatchedRowsStatement(j, parseEquiJoin(j), columns);
 }
 
+// The terms of a condition joined by AND outside parentheses and quotes, each trimmed; the whole
+// condition as one term when it holds BETWEEN or CASE, whose own AND is not one of those.
+QStringList topLevelTerms(const QString& where)
+{
+    QStringList terms;
+    if (where.trimmed().isEmpty())
+        return terms;
+    int depth = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < where.size(); ++i) {
+        const QChar c = where[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype close = where.indexOf(c, i + 1);
+            if (close < 0)
+                return {where.trimmed()};
+            i = close;
+            continue;
+        }
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        if (depth != 0 || !c.isLetter() || (i > 0 && isWordChar(where[i - 1])))
+            continue;
+        qsizetype end = i;
+        while (end < where.size() && isWordChar(where[end]))
+            ++end;
+        const QString word = where.mid(i, end - i).toUpper();
+        if (word == QLatin1String("BETWEEN") || word == QLatin1String("CASE"))
+            return {where.trimmed()};
+        if (word == QLatin1String("AND")) {
+            terms << where.mid(start, i - start).trimmed();
+            start = end;
+        }
+        i = end - 1;
+    }
+    terms << where.mid(start).trimmed();
+    if (terms.contains(QString()))
+        return {where.trimmed()};
+    return terms;
+}
+
 // Whether an expression names a column of table: the table's name before a dot, or a column of the
 // table's without one (texts in quotes are values, not names). A name in a sub-select counts too, so
 // the answer errs on the side of yes.
@@ -446,9 +488,10 @@ bool isNocaseColumn(sqlite3* db, const QString& table, const QString& column)
 }
 
 // The identities and sort values of "A LEFT JOIN B ON A.key = B.ref" read without the join, when A.key is
-// A's identity and neither the condition nor the order names a column of A other than through the sort:
-// B's rows are walked alone in their stored order and each is matched with its A row in memory, then the
-// A rows without a B row are selected as unmatchedRowsStatement does. The rows and their order are those
+// A's identity and each term of the condition (its parts joined by AND) names the columns of one table
+// only: A's rows that meet their terms are read first, then B's rows that meet theirs are walked in their
+// stored order and each is matched with its A row in memory, then the A rows without a B row are
+// selected as unmatchedRowsStatement does. The rows and their order are those
 // of the split statement. Returns false, having added nothing, when it does not apply; the join is
 // then left to SQLite.
 bool readWithoutJoin(Database* db, const LeftJoin& j, const QStringList& tableNames, const QStringList& keyColumns,
@@ -458,9 +501,16 @@ bool readWithoutJoin(Database* db, const LeftJoin& j, const QStringList& tableNa
     if (!e.ok || tableNames.size() != 2)
         return false;
     const ColumnDef* key = Schema::column(j.left, e.leftColumn);
-    if (!key || key->type != FieldType::AutoInc || !Schema::column(j.right, e.rightColumn) ||
-        namesTable(j.where, j.left))
+    if (!key || key->type != FieldType::AutoInc || !Schema::column(j.right, e.rightColumn))
         return false;
+    // Each term of the condition is tried where its columns are: on A's rows or on B's.
+    QStringList leftWhere, rightWhere;
+    for (const QString& term : topLevelTerms(j.where)) {
+        const bool onLeft = namesTable(term, j.left);
+        if (onLeft && namesTable(term, j.right))
+            return false;
+        (onLeft ? leftWhere : rightWhere) << QLatin1Char('(') + term + QLatin1Char(')');
+    }
     const auto is = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
     const int leftAt = is(tableNames[0], j.left) ? 0 : is(tableNames[1], j.left) ? 1 : -1;
     if (leftAt < 0 || !is(tableNames[1 - leftAt], j.right))
@@ -498,9 +548,12 @@ bool readWithoutJoin(Database* db, const LeftJoin& j, const QStringList& tableNa
             leftSql += QStringLiteral(", ") + quotedIdentifier(t.column);
     }
     leftSql += QStringLiteral(" FROM ") + quotedIdentifier(j.left);
+    if (!leftWhere.isEmpty())
+        leftSql += QStringLiteral(" WHERE ") + leftWhere.join(QStringLiteral(" AND "));
     QHash<qint64, int> leftRows;
     {
         Statement st = db->prepare(leftSql, false);
+        bindParams(st, params);
         sqlite3_stmt* h = st.handle();
         int row = 0;
         while (st.step()) {
@@ -519,8 +572,8 @@ bool readWithoutJoin(Database* db, const LeftJoin& j, const QStringList& tableNa
             rightSql += QStringLiteral(", ") + j.right + QLatin1Char('.') + t.column;
     rightSql += QStringLiteral(" FROM ") + j.right + QStringLiteral(" WHERE ") + j.right + QLatin1Char('.') +
                 e.rightColumn + QStringLiteral(" IS NOT NULL");
-    if (!j.where.isEmpty())
-        rightSql += QStringLiteral(" AND (") + j.where + QLatin1Char(')');
+    if (!rightWhere.isEmpty())
+        rightSql += QStringLiteral(" AND ") + rightWhere.join(QStringLiteral(" AND "));
     QVector<qint64> found;
     found.reserve(4096);
     std::vector<SortColumn> foundValues;
