@@ -4,9 +4,10 @@
 // settings and data folders of its own: the main window opens the catalogue, then the Movies page is
 // shown, its grid scrolled to the end a screen at a time and back to the top, and the query run again
 // ordered by title, as a click on that column's title does, then the filter panels are used as a user
-// uses them (letters, a text, the actors, the year, a genre, the mark), in N rounds (default 5). Prints the time of each step and the process's resident memory after it. --whole reads
-// the all-movies query at once, as the table object did before it read rows on demand; --no-scroll leaves
-// out the scrolling.
+// uses them (letters, a text, the actors, the year, a genre, the mark), in N rounds (default 5), each
+// step timed from the click to the first screen of rows painted. Prints the time of each step and the
+// process's resident memory. --whole reads the all-movies query at once, as the table object did before
+// it read rows on demand; --no-scroll leaves out the scrolling.
 #include "benchutil.h"
 #include "app/browse/moviesfilters.h"
 #include "app/browse/moviespage.h"
