@@ -15,7 +15,9 @@ class Database;
 
 // The rows of a query of the form "SELECT * FROM" tables and joins, with any condition and order, held
 // as the identities (rowids) of each row's tables instead of its values. The statement runs once with
-// the rowids as its only columns, so it neither carries nor sorts the values; the values of a row are
+// the rowids as its only columns, so it neither carries nor sorts the values (a left join of a table to
+// the identity of another is read without the join where its condition allows: each table's rows that
+// meet their part of it, matched in memory); the values of a row are
 // read by those identities, a page of rows at a time, when they are first asked for, and a few pages
 // are kept. A memo column is read for the one row asked for and is never part of a page, so scrolling
 // reads no descriptions.
