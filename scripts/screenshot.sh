@@ -7,18 +7,21 @@ cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-docs/screenshot.png}")
 bin=$PWD/${BUILD_DIR:-build}/bin
 videos=$PWD/tests/data/video
-work=$(mktemp -d)
+# A home of its own, under a name that reads well in the status bar.
+work=/tmp/reelnook-sample
+rm -rf "$work"
 trap 'rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export HOME=$work
+unset XDG_CONFIG_HOME XDG_DATA_HOME
 
 # The sample catalogue, made as a user would make it with the command-line tool.
 C=$bin/reelnook-cli
 $C create Home >/dev/null
 $C add-value Home friends Peter >/dev/null
-add_disk() { $C add-disk Home --Number "$1" --Name "$2" --Category "$3" --TypeDisk "$4" >/dev/null; }
-add_disk 1 "Summer evenings" Movies DVD
-add_disk 2 "Cartoons 1" Cartoons CD
-add_disk 3 "Road movies" Movies DVD
+add_disk() { $C add-disk Home --Number "$1" --Name "$2" --Category "$3" --TypeDisk "$4" --Firm "$5" >/dev/null; }
+add_disk 1 "Summer evenings" Movies DVD Verbatim
+add_disk 2 "Cartoons 1" Cartoons CD TDK
+add_disk 3 "Road movies" Movies DVD Verbatim
 add_movie() {  # DISK TITLE YEAR GENRE DIRECTOR FILE
     local id
     id=$($C add-movie Home --disk "$1" --NameMain "$2" --YearCreate "$3" --Genres "$4" --Producer "$5")
@@ -35,8 +38,8 @@ $C add-actor Home "$first" "Anna Petrova" >/dev/null
 $C add-actor Home "$first" "Peter Ivanov" >/dev/null
 $C lend Home 2 Peter >/dev/null
 
-mkdir -p "$XDG_CONFIG_HOME/reelnook"
-printf '[fmDisks]\r\nLang=en\r\nBase=Home.rnk\r\n' >"$XDG_CONFIG_HOME/reelnook/reelnook.ini"
+mkdir -p "$HOME/.config/reelnook"
+printf '[fmDisks]\r\nLang=en\r\nBase=Home.rnk\r\n' >"$HOME/.config/reelnook/reelnook.ini"
 
 # The window on a screen of its own, taken once it has drawn itself.
 mkdir -p "$(dirname "$out")"
