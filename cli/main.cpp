@@ -81,14 +81,28 @@ int toInt(const QString& text, const QString& what)
 
 using namespace reelnook;
 
+// The help texts are also the source of the manual page (tools/manpage/make-manpage.sh): the first
+// line of --help is the synopsis, the next paragraph the description, then the verbs, then paragraphs of
+// notes.
 static void printHelp(QTextStream& s)
 {
-    s << "usage: reelnook-cli VERB [ARGUMENTS]\n\nVerbs:\n";
+    s << "usage: reelnook-cli VERB [ARGUMENTS]\n\n"
+         "Works on the catalogues of Reelnook Keeper from a terminal or a script: creates them, adds and lists\n"
+         "disks, movies and reference values, scans folders of video files, exports, prints and backs up.\n"
+         "Results go to standard output as plain text or JSON, errors to standard error.\n\nVerbs:\n";
     auto verbs = cli::registry();
     std::sort(verbs.begin(), verbs.end(), [](const cli::Verb& a, const cli::Verb& b) { return a.name < b.name; });
     for (const auto& v : verbs)
         s << "  " << v.name << ' ' << v.usage << "\n      " << v.summary << '\n';
-    s << "\nA CATALOGUE is a path to a .rnk file or the name of a catalogue in the Base folder.\n";
+    s << "\nA CATALOGUE is a path to a .rnk file or the name of a catalogue in the Base folder.\n"
+         "\"reelnook-cli VERB --help\" shows the help of one verb.\n"
+         "\nExit status: 0 on success, 1 when the verb failed or was given wrong arguments, 2 for a missing or\n"
+         "unknown verb, 130 when cancelled with Ctrl+C.\n";
+}
+
+static void printVerbHelp(QTextStream& s, const cli::Verb& v)
+{
+    s << "usage: reelnook-cli " << v.name << ' ' << v.usage << "\n\n" << v.summary << '\n';
 }
 
 int main(int argc, char** argv)
@@ -115,6 +129,10 @@ int main(int argc, char** argv)
     for (const auto& v : cli::registry()) {
         if (v.name != name)
             continue;
+        if (args.contains(QLatin1String("--help"))) {
+            printVerbHelp(out, v);
+            return 0;
+        }
         cli::Io io{out, err};
         try {
             int rc = v.run(args, io);

@@ -12,6 +12,9 @@ packages=(
   ffmpeg
   xvfb xauth
   unzip mariadb-server mariadb-client
+  librsvg2-bin desktop-file-utils appstream groff-base
+  dpkg-dev file
+  imagemagick x11-utils
 )
 
 missing=()

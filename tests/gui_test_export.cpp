@@ -82,7 +82,7 @@ void ExportWindowTest::commandsInMenu()
     TfmDisks& w = sample.w();
     auto* menu = w.findChild<QMenu*>(QStringLiteral("miExport"));
     QVERIFY(menu);
-    QCOMPARE(menu->title(), QStringLiteral("Export..."));
+    QCOMPARE(menu->title(), QStringLiteral("&Export..."));
     QStringList captions, names;
     for (QAction* a : menu->actions()) {
         captions << a->text();
@@ -90,7 +90,7 @@ void ExportWindowTest::commandsInMenu()
         QVERIFY(a->isEnabled());
     }
     QCOMPARE(names, (L({"acExportExcel", "acExoprtText", "acExportMySQL"})));
-    QCOMPARE(captions, (L({"Microsoft Excel", "Text", "MySQL"})));
+    QCOMPARE(captions, (L({"Microsoft &Excel", "&Text", "&MySQL"})));
     QVERIFY(w.findChild<QMenu*>(QStringLiteral("miDatabase"))->actions().contains(menu->menuAction()));
     QVERIFY(sample.stop());
 }

@@ -46,13 +46,13 @@ private slots:
     {
         Fixture f(true);
         TGetInfoAvi* g = f.panel->getInfo();
-        QCOMPARE(g->acGetInfoAVI()->text(), QStringLiteral("from File..."));
+        QCOMPARE(g->acGetInfoAVI()->text(), QStringLiteral("from &File..."));
         QCOMPARE(g->acGetInfoAVI()->toolTip(), QStringLiteral("Get information from File"));
         QCOMPARE(g->acGetInfoAVI()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
         const auto items = g->ppGetInfo()->actions();
         QCOMPARE(items.size(), 2);
         QCOMPARE(items[0], g->acGetInfoAVI());
-        QCOMPARE(items[1]->text(), QStringLiteral("Cancel"));
+        QCOMPARE(items[1]->text(), QStringLiteral("&Cancel"));
         QCOMPARE(g->btGetInfoAvi()->text(), QStringLiteral("Get information"));
         QVERIFY(TGetInfoAvi::fileFilter().contains(QLatin1String("*.mkv")));
         QVERIFY(TGetInfoAvi::fileFilter().contains(QLatin1String("*.vob")));
@@ -60,7 +60,7 @@ private slots:
         f.panel->setMoviesMenu(&movies);
         QMenu* sub = movies.findChild<QMenu*>(QStringLiteral("miGetInfo"));
         QVERIFY(sub);
-        QCOMPARE(sub->title(), QStringLiteral("Get information"));
+        QCOMPARE(sub->title(), QStringLiteral("Get &information"));
         QVERIFY(sub->actions().contains(g->acGetInfoAVI()));
     }
 

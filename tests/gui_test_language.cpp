@@ -178,10 +178,10 @@ struct MenuHeading
     const char* english;
 };
 constexpr MenuHeading kMenuHeadings[] = {
-    {"miDatabase", "Database"},
-    {"miSettings", "Settings"},
-    {"miPrint", "Print"},
-    {"miHelp", "Help"},
+    {"miDatabase", "&Database"},
+    {"miSettings", "&Settings"},
+    {"miPrint", "&Print"},
+    {"miHelp", "&Help"},
 };
 
 } // namespace

@@ -915,7 +915,7 @@ void MainWindowTest::storedLanguageIsSelected()
         TfmDisks window(dm);
         QCOMPARE(Language::current(), selected);
         QCOMPARE(window.pageControl()->tabText(0), translate("Disks"));
-        QCOMPARE(action(window, "acDataSetPost")->text(), translate("Apply"));
+        QCOMPARE(action(window, "acDataSetPost")->text(), translate("A&pply"));
         Language::select(QStringLiteral("en"));
     }
     ProgramRun run;

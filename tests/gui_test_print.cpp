@@ -71,9 +71,9 @@ void PrintWindowTest::commandsInMenus()
     QAction* cover = action(w, "acCallReport");
     QAction* report = action(w, "acReportDisks");
     QVERIFY(cover && report);
-    QCOMPARE(cover->text(), QStringLiteral("Print cover"));
+    QCOMPARE(cover->text(), QStringLiteral("Print &cover"));
     QCOMPARE(cover->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
-    QCOMPARE(report->text(), QStringLiteral("Print report"));
+    QCOMPARE(report->text(), QStringLiteral("Print &report"));
     QCOMPARE(w.printMenu()->actions(), (QList<QAction*>{cover, report}));
     QVERIFY(w.printMenu()->menuAction()->isVisible());
     const auto popup = w.findChild<QMenu*>(QStringLiteral("pmDisks"))->actions();

@@ -83,7 +83,7 @@ void ScanWindowTest::commandsInDiskMenu()
     QVERIFY(back >= 0);
     QCOMPARE(actions.value(back + 1), action(w, "acScanDisk"));
     QCOMPARE(actions.value(back + 2), action(w, "acAddDisk"));
-    QCOMPARE(action(w, "acScanDisk")->text(), QStringLiteral("Scan disk..."));
+    QCOMPARE(action(w, "acScanDisk")->text(), QStringLiteral("&Scan disk..."));
     QCOMPARE(action(w, "acScanDisk")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     QCOMPARE(action(w, "acAddDisk")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
     QVERIFY(action(w, "acScanDisk")->isEnabled());

@@ -27,19 +27,20 @@ TCatalogueCommands::TCatalogueCommands(TdmSource& dm, QWidget* window, std::func
     : TCommandHandler(window), m_dm(dm), m_baseFolder(std::move(baseFolder)), m_open(std::move(open))
 {
     setObjectName(QStringLiteral("CatalogueCommands"));
-    m_new = makeAction("acNewBase", TRN("New"), TRN("Add new database"));
+    m_new = makeAction("acNewBase", TRN("&New"), TRN("Add new database"));
     m_new->setIcon(appIcon(Glyph::NewBase));
+    m_new->setShortcut(QKeySequence::New);
     connect(m_new, &QAction::triggered, this, [this] { runCommand(this->window(), [this] { NewCatalogue(); }); });
 
     m_miOpen = new QMenu(window);
     m_miOpen->setObjectName(QStringLiteral("miOpen"));
-    m_captions.title(m_miOpen, TRN("Open"));
+    m_captions.title(m_miOpen, TRN("&Open"));
     m_openGroup = new QActionGroup(this);
     // No entry is checked while no catalogue is open.
     m_openGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     connect(m_openGroup, &QActionGroup::triggered, this, &TCatalogueCommands::openEntryClicked);
 
-    m_restore = makeAction("acRestoreBackup", TRN("Restore from backup..."),
+    m_restore = makeAction("acRestoreBackup", TRN("&Restore from backup..."),
                            TRN("Put a backup of the catalogue in its place"));
     connect(m_restore, &QAction::triggered, this, [this] { runCommand(this->window(), [this] { RestoreFromBackup(); }); });
 

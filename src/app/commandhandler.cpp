@@ -13,6 +13,8 @@ QAction* TCommandHandler::makeAction(const char* name, const char* text, const c
     auto* a = new QAction(m_window);
     a->setObjectName(QLatin1String(name));
     m_window->addAction(a);
+    // A shortcut is shown in the pop-up menus too, as in the menu bar's menus.
+    a->setShortcutVisibleInContextMenu(true);
     if (text)
         m_captions.action(a, text, hint);
     return a;

@@ -20,7 +20,7 @@ TDiskCommands::TDiskCommands(TdmSource& dm, QWidget* window, QWidget* moviesList
     m_sendName->setIcon(appIcon(Glyph::SendName));
     m_sendName->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
     // The caption names the title field in the interface language.
-    m_captions.add(TRN("Apply and move to \"%1\""),
+    m_captions.add(TRN("Apply and &move to \"%1\""),
                    [this](const QString& t) { m_sendName->setText(t.arg(TR("Title"))); });
     connect(m_sendName, &QAction::triggered, this, [this] {
         runCommand(this->window(), [this] {
@@ -29,7 +29,7 @@ TDiskCommands::TDiskCommands(TdmSource& dm, QWidget* window, QWidget* moviesList
         });
     });
 
-    m_diskReturn = makeAction("acDiskReturn", TRN("Disk is back"));
+    m_diskReturn = makeAction("acDiskReturn", TRN("Disk is &back"));
     m_diskReturn->setIcon(appIcon(Glyph::DiskBack));
     connect(m_diskReturn, &QAction::triggered, this, [this] {
         runCommand(this->window(), [this] {
@@ -39,7 +39,7 @@ TDiskCommands::TDiskCommands(TdmSource& dm, QWidget* window, QWidget* moviesList
         updateActions();
     });
 
-    m_removeDisk = makeAction("acRemoveDisk", TRN("Move to disk..."));
+    m_removeDisk = makeAction("acRemoveDisk", TRN("&Move to disk..."));
     m_removeDisk->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     m_removeDisk->setShortcutContext(Qt::WindowShortcut);
     connect(m_removeDisk, &QAction::triggered, this, &TDiskCommands::acRemoveDiskExecute);

@@ -63,7 +63,7 @@ int screenDpi(const QWidget* w)
 TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("fmDisks"));
-    setWindowIcon(appIcon(Glyph::DiskBack));
+    setWindowIcon(programIcon());
     // The handlers come first: a language change reaches them before the pages lay out their texts.
     m_records = new TRecordCommands(dm, this);
     m_catalogues = new TCatalogueCommands(
@@ -119,23 +119,25 @@ QAction* TfmDisks::makeAction(const char* name, const char* text, const char* hi
     auto* a = new QAction(this);
     a->setObjectName(QLatin1String(name));
     addAction(a); // shortcuts work wherever the window has the focus
+    a->setShortcutVisibleInContextMenu(true);
     m_captions.action(a, text, hint);
     return a;
 }
 
 void TfmDisks::createActions()
 {
-    acExit = makeAction("acExit", TRN("Exit"));
+    acExit = makeAction("acExit", TRN("E&xit"));
     acExit->setIcon(appIcon(Glyph::Exit));
+    acExit->setShortcut(QKeySequence::Quit);
     acExit->setMenuRole(QAction::QuitRole);
     connect(acExit, &QAction::triggered, this, &QWidget::close);
 
-    acShowRefer = makeAction("acShowRefer", TRN("Guide board"));
+    acShowRefer = makeAction("acShowRefer", TRN("Guide &board"));
     acShowRefer->setCheckable(true);
     acShowRefer->setChecked(true);
     connect(acShowRefer, &QAction::toggled, this, &TfmDisks::updateReferBar);
 
-    acAbout = makeAction("acAbout", TRN("About"));
+    acAbout = makeAction("acAbout", TRN("&About"));
     acAbout->setIcon(appIcon(Glyph::About));
     acAbout->setMenuRole(QAction::AboutRole);
     connect(acAbout, &QAction::triggered, this, [this] {
@@ -154,9 +156,9 @@ void TfmDisks::createActions()
         m_captions.action(a, text);
         return a;
     };
-    LangEnglish = makeLanguageEntry("LangEnglish", TRN("English"));
-    LangRussian = makeLanguageEntry("LangRussian", TRN("Russian"));
-    LangUkrainian = makeLanguageEntry("LangUkrainian", TRN("Ukrainian"));
+    LangEnglish = makeLanguageEntry("LangEnglish", TRN("&English"));
+    LangRussian = makeLanguageEntry("LangRussian", TRN("&Russian"));
+    LangUkrainian = makeLanguageEntry("LangUkrainian", TRN("&Ukrainian"));
     LangEnglish->setChecked(true);
     connect(m_langGroup, &QActionGroup::triggered, this, &TfmDisks::SwitchLanguage);
 }
@@ -242,13 +244,13 @@ void TfmDisks::createMenus()
 
     m_miDatabase = menuBar()->addMenu(QString());
     m_miDatabase->setObjectName(QStringLiteral("miDatabase"));
-    m_captions.title(m_miDatabase, TRN("Database"));
+    m_captions.title(m_miDatabase, TRN("&Database"));
     m_miDatabase->addAction(m_catalogues->acNewBase());
     m_miDatabase->addMenu(m_catalogues->openMenu());
     m_miDatabase->addAction(m_catalogues->acRestoreBackup());
     QMenu* miExport = m_miDatabase->addMenu(QString());
     miExport->setObjectName(QStringLiteral("miExport"));
-    m_captions.title(miExport, TRN("Export..."));
+    m_captions.title(miExport, TRN("&Export..."));
     miExport->addActions(m_exportCommands->menuActions());
     m_miDatabase->addSeparator();
     m_miDatabase->addAction(acExit);
@@ -257,25 +259,25 @@ void TfmDisks::createMenus()
 
     m_miSettings = menuBar()->addMenu(QString());
     m_miSettings->setObjectName(QStringLiteral("miSettings"));
-    m_captions.title(m_miSettings, TRN("Settings"));
+    m_captions.title(m_miSettings, TRN("&Settings"));
     m_miGuides = m_miSettings->addMenu(QString());
     m_miGuides->setObjectName(QStringLiteral("miGuides"));
-    m_captions.title(m_miGuides, TRN("Guides"));
+    m_captions.title(m_miGuides, TRN("&Guides"));
     m_miGuides->addActions(m_listCommands->menuActions());
     m_miSettings->addMenu(m_columnCommands->miColumns());
     m_miSettings->addAction(acShowRefer);
     m_miLanguage = m_miSettings->addMenu(QString());
     m_miLanguage->setObjectName(QStringLiteral("miLanguage"));
-    m_captions.title(m_miLanguage, TRN("Language"));
+    m_captions.title(m_miLanguage, TRN("&Language"));
     m_miLanguage->addActions(m_langGroup->actions());
 
     m_miPrint = menuBar()->addMenu(QString());
     m_miPrint->setObjectName(QStringLiteral("miPrint"));
-    m_captions.title(m_miPrint, TRN("Print"));
+    m_captions.title(m_miPrint, TRN("&Print"));
 
     m_miHelp = menuBar()->addMenu(QString());
     m_miHelp->setObjectName(QStringLiteral("miHelp"));
-    m_captions.title(m_miHelp, TRN("Help"));
+    m_captions.title(m_miHelp, TRN("&Help"));
     m_miHelp->addAction(acAbout);
     // The menus show while they have an entry to offer.
     for (QMenu* menu : {m_miDatabase, m_miSettings, m_miPrint, m_miHelp})

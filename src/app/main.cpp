@@ -10,6 +10,8 @@ int main(int argc, char** argv)
     reelnook::TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("reelnook"));
     QApplication::setApplicationVersion(QStringLiteral(RN_VERSION));
+    // The desktop matches the windows to the menu entry (org.reelnook.Keeper.desktop) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.reelnook.Keeper"));
     // English until the main window switches to the stored language.
     reelnook::Language::initialize();
     reelnook::Language::select(QStringLiteral("en"));

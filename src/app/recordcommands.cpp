@@ -13,19 +13,19 @@ namespace reelnook {
 TRecordCommands::TRecordCommands(TdmSource& dm, QWidget* window) : TCommandHandler(window), m_dm(dm)
 {
     setObjectName(QStringLiteral("RecordCommands"));
-    m_first = makeAction("acDataSetFirst", TRN("First"));
+    m_first = makeAction("acDataSetFirst", TRN("&First"));
     m_first->setIcon(appIcon(Glyph::First));
     connect(m_first, &QAction::triggered, this, [this] { run([](TDataSet& ds) { ds.first(); }); });
 
-    m_last = makeAction("acDataSetLast", TRN("Last"));
+    m_last = makeAction("acDataSetLast", TRN("&Last"));
     m_last->setIcon(appIcon(Glyph::Last));
     connect(m_last, &QAction::triggered, this, [this] { run([](TDataSet& ds) { ds.last(); }); });
 
-    m_insert = makeAction("acDataSetInsert", TRN("Add"));
+    m_insert = makeAction("acDataSetInsert", TRN("&Add"));
     m_insert->setIcon(appIcon(Glyph::Add));
     connect(m_insert, &QAction::triggered, this, [this] { run([](TDataSet& ds) { ds.insert(); }); });
 
-    m_delete = makeAction("acDataSetDelete", TRN("Delete"));
+    m_delete = makeAction("acDataSetDelete", TRN("&Delete"));
     m_delete->setIcon(appIcon(Glyph::Delete));
     connect(m_delete, &QAction::triggered, this, [this] {
         run([this](TDataSet& ds) {
@@ -34,7 +34,7 @@ TRecordCommands::TRecordCommands(TdmSource& dm, QWidget* window) : TCommandHandl
         });
     });
 
-    m_post = makeAction("acDataSetPost", TRN("Apply"));
+    m_post = makeAction("acDataSetPost", TRN("A&pply"));
     m_post->setIcon(appIcon(Glyph::Apply));
     m_post->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     connect(m_post, &QAction::triggered, this, [this] { run([](TDataSet& ds) { ds.post(); }); });

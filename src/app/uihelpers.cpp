@@ -1,5 +1,10 @@
 #include "app/uihelpers.h"
 
+#include "common/installdirs.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 #include <QPainter>
 #include <QPolygonF>
 #include <QPixmap>
@@ -274,6 +279,19 @@ QIcon appIcon(Glyph g)
     if (!name.isEmpty() && QIcon::hasThemeIcon(name))
         return QIcon::fromTheme(name);
     return drawnIcon(g);
+}
+
+QIcon programIcon()
+{
+    QIcon icon;
+    const QDir hicolor(InstallDirs::iconsFolder() + QStringLiteral("/hicolor"));
+    const QStringList sizes = hicolor.entryList({QStringLiteral("*x*")}, QDir::Dirs);
+    for (const QString& size : sizes) {
+        const QString file = hicolor.filePath(size + QStringLiteral("/apps/reelnook.png"));
+        if (QFileInfo::exists(file))
+            icon.addFile(file);
+    }
+    return icon.isNull() ? drawnIcon(Glyph::DiskBack) : icon;
 }
 
 int designedPx(const QWidget* w, int designed)

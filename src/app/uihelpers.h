@@ -37,6 +37,9 @@ enum class Glyph {
 };
 
 QIcon appIcon(Glyph glyph);
+// The program's icon (resources/desktop/reelnook.svg) in the sizes rendered from it, from the hicolor
+// folder of the install or the build tree; the drawn disk when none is found.
+QIcon programIcon();
 // The program's own drawing of a glyph, without the theme.
 QIcon drawnIcon(Glyph glyph);
 

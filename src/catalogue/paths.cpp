@@ -1,6 +1,7 @@
 #include "catalogue/paths.h"
 
-#include <QCoreApplication>
+#include "common/installdirs.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -12,7 +13,7 @@ QString g_templateOverride;
 
 QString programFolder()
 {
-    return QCoreApplication::applicationDirPath();
+    return InstallDirs::programFolder();
 }
 
 QString envFolder(const char* name, const QString& fallbackBelowHome)
@@ -65,8 +66,7 @@ QString AppPaths::templateFile()
         return g_templateOverride;
     const QString candidates[] = {
         programFolder() + QStringLiteral("/Empty.rnk"),
-        QStringLiteral(RN_DATADIR "/Empty.rnk"),
-        programFolder() + QStringLiteral("/../share/reelnook/Empty.rnk"),
+        InstallDirs::dataFolder() + QStringLiteral("/Empty.rnk"),
     };
     for (const QString& c : candidates)
         if (QFileInfo::exists(c))

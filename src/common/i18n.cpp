@@ -1,5 +1,7 @@
 #include "common/i18n.h"
 
+#include "common/installdirs.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -31,10 +33,7 @@ namespace Language {
 
 QString localeFolder()
 {
-    QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/locale");
-    if (QFileInfo::exists(beside))
-        return QDir::cleanPath(beside);
-    return QStringLiteral(RN_LOCALEDIR);
+    return InstallDirs::localeFolder();
 }
 
 void initialize()

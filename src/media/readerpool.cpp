@@ -1,6 +1,7 @@
 #include "media/readerpool.h"
 
 #include "common/i18n.h"
+#include "common/installdirs.h"
 #include "common/progress.h"
 
 #include <QCoreApplication>
@@ -282,12 +283,11 @@ QString TReaderPool::readerProgram()
     const QString set = qEnvironmentVariable("REELNOOK_READER");
     if (!set.isEmpty())
         return set;
-    QString folder;
-    if (QCoreApplication::instance())
-        folder = QCoreApplication::applicationDirPath();
-    else
-        folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
-    return folder + QStringLiteral("/reelnook-reader");
+    // Beside the program in the build tree, in libexec once installed.
+    const QString beside = InstallDirs::programFolder() + QStringLiteral("/reelnook-reader");
+    if (QFileInfo::exists(beside))
+        return beside;
+    return InstallDirs::libexecFolder() + QStringLiteral("/reelnook-reader");
 }
 
 QList<qint64> TReaderPool::workerIds() const

@@ -75,7 +75,8 @@ public:
 
     // The process ids of the running workers (tests look at them).
     QList<qint64> workerIds() const;
-    // The reader program: $REELNOOK_READER when set, else reelnook-reader beside the running program.
+    // The reader program: $REELNOOK_READER when set, else reelnook-reader beside the running program (the
+    // build tree), else the installed one in libexec/reelnook.
     static QString readerProgram();
 
 private:

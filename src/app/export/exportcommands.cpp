@@ -22,9 +22,9 @@ namespace reelnook {
 TExportCommands::TExportCommands(TdmSource& dm, QWidget* window) : TCommandHandler(window), m_dm(dm)
 {
     setObjectName(QStringLiteral("ExportCommands"));
-    m_acExportExcel = makeAction("acExportExcel", TRN("Microsoft Excel"));
-    m_acExoprtText = makeAction("acExoprtText", TRN("Text"));
-    m_acExportMySQL = makeAction("acExportMySQL", TRN("MySQL"));
+    m_acExportExcel = makeAction("acExportExcel", TRN("Microsoft &Excel"));
+    m_acExoprtText = makeAction("acExoprtText", TRN("&Text"));
+    m_acExportMySQL = makeAction("acExportMySQL", TRN("&MySQL"));
     connect(m_acExportExcel, &QAction::triggered, this, [this] { acExportExcelExecute(); });
     connect(m_acExoprtText, &QAction::triggered, this, [this] { acExoprtTextExecute(); });
     connect(m_acExportMySQL, &QAction::triggered, this, [this] { acExportMySQLExecute(); });

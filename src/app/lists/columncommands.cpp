@@ -13,9 +13,9 @@ TColumnCommands::TColumnCommands(QWidget* window, DBGrid* grDisks, DBGrid* grAll
     : TCommandHandler(window), m_grDisks(grDisks), m_grAllMovie(grAllMovie)
 {
     setObjectName(QStringLiteral("ColumnCommands"));
-    m_selDisks = makeAction("acSelColumnDisks", TRN("Select columns"));
+    m_selDisks = makeAction("acSelColumnDisks", TRN("S&elect columns"));
     connect(m_selDisks, &QAction::triggered, this, [this] { SelectGridColumns(m_grDisks); });
-    m_selFilms = makeAction("acSelColumnFilms", TRN("Select columns"));
+    m_selFilms = makeAction("acSelColumnFilms", TRN("S&elect columns"));
     connect(m_selFilms, &QAction::triggered, this, [this] {
         if (moviesPageShown && moviesPageShown())
             SelectGridColumns(m_grAllMovie);
@@ -24,7 +24,7 @@ TColumnCommands::TColumnCommands(QWidget* window, DBGrid* grDisks, DBGrid* grAll
     // The menu names the grids; its entries run the commands and follow their enabled state.
     m_miColumns = new QMenu(window);
     m_miColumns->setObjectName(QStringLiteral("miColumns"));
-    m_captions.title(m_miColumns, TRN("Columns settings"));
+    m_captions.title(m_miColumns, TRN("&Columns settings"));
     auto entry = [this](const char* name, const char* text, QAction* command) {
         QAction* a = m_miColumns->addAction(QString());
         a->setObjectName(QLatin1String(name));
@@ -34,8 +34,8 @@ TColumnCommands::TColumnCommands(QWidget* window, DBGrid* grDisks, DBGrid* grAll
         a->setEnabled(command->isEnabled());
         return a;
     };
-    m_miDisks = entry("miColumnsDisks", TRN("Disks"), m_selDisks);
-    m_miMovies = entry("miColumnsMovies", TRN("Movies"), m_selFilms);
+    m_miDisks = entry("miColumnsDisks", TRN("&Disks"), m_selDisks);
+    m_miMovies = entry("miColumnsMovies", TRN("&Movies"), m_selFilms);
 
     showChooser = [](TfmColumn& chooser) { chooser.exec(); };
     retranslate();

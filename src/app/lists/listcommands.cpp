@@ -12,13 +12,13 @@ namespace reelnook {
 TListCommands::TListCommands(TdmSource& dm, QWidget* window) : TCommandHandler(window), m_dm(dm)
 {
     setObjectName(QStringLiteral("ListCommands"));
-    acFormFirm = makeListAction("acFormFirm", TRN("Manufacturer"), int(Glyph::Firms), 1);
-    acFormFamily = makeListAction("acFormFamily", TRN("Friends"), int(Glyph::Friends), 0);
-    acFormJanre = makeListAction("acFormJanre", TRN("Genres"), int(Glyph::Genres), 4);
-    acFormCodec = makeListAction("acFormCodec", TRN("Codec"), -1, 6);
-    acFormCategory = makeListAction("acFormCategory", TRN("Categories"), int(Glyph::Categories), 3);
-    acFormActors = makeListAction("acFormActors", TRN("Actors"), int(Glyph::Actors), 9);
-    acQuality = makeListAction("acQuality", TRN("Quality"), int(Glyph::Quality), 8);
+    acFormFirm = makeListAction("acFormFirm", TRN("&Manufacturer"), int(Glyph::Firms), 1);
+    acFormFamily = makeListAction("acFormFamily", TRN("&Friends"), int(Glyph::Friends), 0);
+    acFormJanre = makeListAction("acFormJanre", TRN("&Genres"), int(Glyph::Genres), 4);
+    acFormCodec = makeListAction("acFormCodec", TRN("C&odec"), -1, 6);
+    acFormCategory = makeListAction("acFormCategory", TRN("&Categories"), int(Glyph::Categories), 3);
+    acFormActors = makeListAction("acFormActors", TRN("&Actors"), int(Glyph::Actors), 9);
+    acQuality = makeListAction("acQuality", TRN("&Quality"), int(Glyph::Quality), 8);
     retranslate();
 }
 

@@ -33,7 +33,7 @@ struct WaitCursor
 TGetInfoAvi::TGetInfoAvi(TdmSource& dm, QWidget* window) : TCommandHandler(window), m_dm(dm)
 {
     setObjectName(QStringLiteral("GetInfoAvi"));
-    m_acGetInfoAVI = makeAction("acGetInfoAVI", TRN("from File..."), TRN("Get information from File"));
+    m_acGetInfoAVI = makeAction("acGetInfoAVI", TRN("from &File..."), TRN("Get information from File"));
     m_acGetInfoAVI->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     m_acGetInfoAVI->setShortcutContext(Qt::WindowShortcut);
     m_acGetInfoAVI->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
@@ -46,7 +46,7 @@ TGetInfoAvi::TGetInfoAvi(TdmSource& dm, QWidget* window) : TCommandHandler(windo
     m_ppGetInfo->addAction(m_acGetInfoAVI);
     m_acCancel = m_ppGetInfo->addAction(QString()); // only closes the menu
     m_acCancel->setObjectName(QStringLiteral("miCancel"));
-    m_captions.action(m_acCancel, TRN("Cancel"));
+    m_captions.action(m_acCancel, TRN("&Cancel"));
 
     m_btGetInfoAvi = new QPushButton(window);
     m_btGetInfoAvi->setObjectName(QStringLiteral("btGetInfoAvi"));
@@ -82,7 +82,7 @@ void TGetInfoAvi::addTo(QMenu* menu)
     QMenu* miGetInfo = menu->addMenu(QString());
     miGetInfo->setObjectName(QStringLiteral("miGetInfo"));
     miGetInfo->addAction(m_acGetInfoAVI);
-    m_captions.title(miGetInfo, TRN("Get information"));
+    m_captions.title(miGetInfo, TRN("Get &information"));
     retranslate();
 }
 

@@ -39,7 +39,7 @@ TPictureCommands::TPictureCommands(TdmSource& dm, QWidget* window) : TCommandHan
     connect(m_btAddPicture, &QToolButton::clicked, this, &TPictureCommands::btAddPictureClick);
     connect(m_btDelPicture, &QToolButton::clicked, this, &TPictureCommands::btDelPictureClick);
 
-    m_acPlayMovie = makeAction("acPlayMovie", TRN("Play Movie"));
+    m_acPlayMovie = makeAction("acPlayMovie", TRN("Pla&y Movie"));
     m_acPlayMovie->setIcon(QIcon::fromTheme(QStringLiteral("media-playback-start")));
     connect(m_acPlayMovie, &QAction::triggered, this, &TPictureCommands::acPlayMovieExecute);
 

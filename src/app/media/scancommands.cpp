@@ -16,12 +16,12 @@ namespace reelnook {
 TScanCommands::TScanCommands(TdmSource& dm, QWidget* window) : TCommandHandler(window), m_dm(dm)
 {
     setObjectName(QStringLiteral("ScanCommands"));
-    m_scanDisk = makeAction("acScanDisk", TRN("Scan disk..."));
+    m_scanDisk = makeAction("acScanDisk", TRN("&Scan disk..."));
     m_scanDisk->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     m_scanDisk->setIcon(QIcon::fromTheme(QStringLiteral("folder-open")));
     connect(m_scanDisk, &QAction::triggered, this, [this] { run(false); });
 
-    m_addDisk = makeAction("acAddDisk", TRN("Add disk (wizard)..."));
+    m_addDisk = makeAction("acAddDisk", TRN("Add disk (&wizard)..."));
     m_addDisk->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     m_addDisk->setIcon(QIcon::fromTheme(QStringLiteral("media-optical")));
     connect(m_addDisk, &QAction::triggered, this, [this] { run(true); });

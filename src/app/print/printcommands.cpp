@@ -21,7 +21,7 @@ TPrintCommands::TPrintCommands(TdmSource& dm, QWidget* window, QTabWidget* pages
     m_reportDisk = new TfmReportDisk(dm, window);
     m_reportDisk->setObjectName(QStringLiteral("fmReportDisk"));
 
-    m_callReport = makeAction("acCallReport", TRN("Print cover"));
+    m_callReport = makeAction("acCallReport", TRN("Print &cover"));
     m_callReport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     m_callReport->setIcon(QIcon::fromTheme(QStringLiteral("document-print-preview")));
     connect(m_callReport, &QAction::triggered, this, [this] {
@@ -31,7 +31,7 @@ TPrintCommands::TPrintCommands(TdmSource& dm, QWidget* window, QTabWidget* pages
         });
     });
 
-    m_reportDisks = makeAction("acReportDisks", TRN("Print report"));
+    m_reportDisks = makeAction("acReportDisks", TRN("Print &report"));
     m_reportDisks->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
     connect(m_reportDisks, &QAction::triggered, this, [this] {
         runCommand(this->window(), [this] {
