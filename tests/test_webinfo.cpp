@@ -3,6 +3,7 @@
 // with random and mutated pages.
 #include "catalogue/catalogues.h"
 #include "catalogue/datamodule.h"
+#include "catalogue/settings.h"
 #include "catalogue/sqlite.h"
 #include "common/errors.h"
 #include "helpers/httpserver.h"
@@ -17,7 +18,11 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -155,6 +160,9 @@ private slots:
     void applyFailureChangesNothing();
     void applyNewMovieOnEmptyDisk();
     void applyVideoGuideDirector();
+
+    // reelnook-cli fetch.
+    void cliFetch();
 
     // Random and mutated pages.
     void fuzzReaders();
@@ -825,6 +833,84 @@ void TestWebInfo::applyVideoGuideDirector()
     values[TInfoKind::ikDirector] = u("href=\"p.asp?1\">Режиссер: Иван Петров ");
     ApplySequence(cat.dm, site, values);
     QCOMPARE(cat.field(12, QStringLiteral("Producer")), u("Иван Петров"));
+}
+
+// ---- reelnook-cli fetch --------------------------------------------------------------------------------
+
+namespace {
+
+// Runs reelnook-cli while the event loop turns, so that the test's server answers it.
+test::CliRun runCliServing(const TestEnv& env, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_DATA_HOME"), env.root() + QStringLiteral("/data"));
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.root() + QStringLiteral("/config"));
+    p.setProcessEnvironment(e);
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    p.start(QStringLiteral(RN_CLI), args);
+    loop.exec();
+    test::CliRun r;
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+void TestWebInfo::cliFetch()
+{
+    Catalogue cat;
+    TSettings settings;
+    settings.load(cat.env.settingsFile());
+    settings.writeString(QStringLiteral("WebInfo"), QStringLiteral("VideoGuideAddress"), AddressText(m_vgBase));
+    settings.writeString(QStringLiteral("WebInfo"), QStringLiteral("SharereactorAddress"), AddressText(m_srSite));
+    settings.save();
+
+    // The pick list only.
+    test::CliRun r = runCliServing(cat.env, {QStringLiteral("fetch"), QStringLiteral("videoguide"), QStringLiteral("Summer"), QStringLiteral("--json")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QJsonObject json = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QJsonArray found = json.value(QStringLiteral("found")).toArray();
+    QCOMPARE(found.size(), 8);
+    QCOMPARE(found[1].toObject().value(QStringLiteral("caption")).toString(), u("Долгое лето, 1999"));
+    QCOMPARE(found[1].toObject().value(QStringLiteral("address")).toString(), AddressText(m_vgBase + "card_film.asp?IDFilm=101"));
+    QVERIFY(found[0].toObject().value(QStringLiteral("heading")).toBool());
+    QVERIFY(json.value(QStringLiteral("values")).toObject().value(QStringLiteral("OriginalTitle")).toString().isEmpty());
+
+    // The card of entry 2, as text.
+    r = runCliServing(cat.env, {QStringLiteral("fetch"), QStringLiteral("videoguide"), QStringLiteral("Summer"), QStringLiteral("--pick"), QStringLiteral("2")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(u("OriginalTitle: Долгое лето\n")), qPrintable(r.out));
+    QVERIFY(r.out.contains(u("Genres: Драма / Комедия\n")));
+    QVERIFY(r.out.contains(QStringLiteral("Picture: 40x60\n")));
+
+    // Chosen fields applied to movie 12.
+    r = runCliServing(cat.env, {QStringLiteral("fetch"), QStringLiteral("sharereactor"), QStringLiteral("Summer"), QStringLiteral("--pick"),
+                                QStringLiteral("2"), QStringLiteral("--apply"), cat.path, QStringLiteral("--movie"), QStringLiteral("12"),
+                                QStringLiteral("--fields"), QStringLiteral("Year,Genres,Picture")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(cat.field(12, QStringLiteral("YearCreate")), QStringLiteral("1999"));
+    QCOMPARE(cat.field(12, QStringLiteral("Genres")), u("Драма, Комедия"));
+    QCOMPARE(cat.field(12, QStringLiteral("NameAlt")), u("Old alt"));
+    QCOMPARE(cat.field(12, QStringLiteral("Image")), u("ejik_v_tumane_12.jpg"));
+
+    // A failed fetch: a message, a non-zero exit, and nothing applied.
+    r = runCliServing(cat.env, {QStringLiteral("fetch"), QStringLiteral("videoguide"), QStringLiteral("Not there"), QStringLiteral("--pick"),
+                                QStringLiteral("2"), QStringLiteral("--apply"), cat.path, QStringLiteral("--movie"), QStringLiteral("12")});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("404")), qPrintable(r.err));
+    QCOMPARE(cat.field(12, QStringLiteral("NameAlt")), u("Old alt"));
+    r = runCliServing(cat.env, {QStringLiteral("fetch"), QStringLiteral("elsewhere"), QStringLiteral("x")});
+    QCOMPARE(r.code, 1);
 }
 
 // ---- Fuzzing ------------------------------------------------------------------------------------------
