@@ -128,21 +128,21 @@ void TSiteVideoGuide::ReadAddress(const QByteArray& address)
         FollowRedirect(pageText);
         return;
     }
-    // 4. A results page.
+    // 4. A results page. The three headings are the program's own texts, in the interface language.
     ClearFound();
     int i = FindLine(kMainBase, lines, 0);
     if (i >= 0) {
-        AddFound("Movies", {});
+        AddFound(cp1251::fromUnicode(TR("Movies")), {});
         ParseMainList(lines, i);
     }
     QByteArray t = TextFrom(pageText, kVideoBase);
     if (!t.isEmpty()) {
-        AddFound("Released on video", {});
+        AddFound(cp1251::fromUnicode(TR("Released on video")), {});
         ParseReleaseTable(t);
     }
     t = TextFrom(pageText, kDvdBase);
     if (!t.isEmpty()) {
-        AddFound("Released on DVD", {});
+        AddFound(cp1251::fromUnicode(TR("Released on DVD")), {});
         ParseReleaseTable(t);
     }
     QByteArray a;
