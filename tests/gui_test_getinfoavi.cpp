@@ -1,6 +1,7 @@
 // "Get information" > "from File..." in the movie editor.
 #include "app/media/getinfoavi.h"
 #include "app/moviepanel.h"
+#include "app/webinfo/getinfonet.h"
 #include "catalogue/datamodule.h"
 #include "helpers/testenv.h"
 
@@ -50,9 +51,10 @@ private slots:
         QCOMPARE(g->acGetInfoAVI()->toolTip(), QStringLiteral("Get information from File"));
         QCOMPARE(g->acGetInfoAVI()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
         const auto items = g->ppGetInfo()->actions();
-        QCOMPARE(items.size(), 2);
+        QCOMPARE(items.size(), 3);
         QCOMPARE(items[0], g->acGetInfoAVI());
-        QCOMPARE(items[1]->text(), QStringLiteral("&Cancel"));
+        QCOMPARE(items[1], f.panel->getInfoNet()->acGetInfoNet());
+        QCOMPARE(items[2]->text(), QStringLiteral("&Cancel"));
         QCOMPARE(g->btGetInfoAvi()->text(), QStringLiteral("Get information"));
         QVERIFY(TGetInfoAvi::fileFilter().contains(QLatin1String("*.mkv")));
         QVERIFY(TGetInfoAvi::fileFilter().contains(QLatin1String("*.vob")));
@@ -62,6 +64,7 @@ private slots:
         QVERIFY(sub);
         QCOMPARE(sub->title(), QStringLiteral("Get &information"));
         QVERIFY(sub->actions().contains(g->acGetInfoAVI()));
+        QVERIFY(sub->actions().contains(f.panel->getInfoNet()->acGetInfoNet()));
     }
 
     void fromFileFillsTheCurrentMovie()

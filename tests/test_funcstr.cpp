@@ -451,8 +451,8 @@ void TestFuncStr::decodeEntities_data()
     QTest::newRow("Cyrillic around") << w("Вот &laquo;Ёжик&raquo;") << w("Вот «Ёжик»");
 
     // Names count letter case; a name the table lacks stays as written and the scan goes on after "&".
-    QTest::newRow("AMP is not amp") << QByteArray("&AMP;") << QByteArray("&AMP;");
-    QTest::newRow("unknown name") << QByteArray("a &mdash; b") << QByteArray("a &mdash; b");
+    QTest::newRow("Amp is not amp") << QByteArray("&Amp;") << QByteArray("&Amp;");
+    QTest::newRow("unknown name") << QByteArray("a &mdashx; b") << QByteArray("a &mdashx; b");
     QTest::newRow("empty name") << QByteArray("&;x") << QByteArray("&;x");
     QTest::newRow("unknown name swallowing a reference") << QByteArray("a&b&amp;c") << QByteArray("a&b&c");
     QTest::newRow("tab inside a name") << QByteArray("&a\tb;") << QByteArray("&a\tb;");
@@ -500,6 +500,20 @@ void TestFuncStr::decodeEntities_data()
     QTest::newRow("frac12") << QByteArray("&frac12;") << QByteArray("&frac12;");
     QTest::newRow("szlig") << QByteArray("&szlig;") << QByteArray("&szlig;");
     QTest::newRow("iexcl") << QByteArray("&iexcl;") << QByteArray("&iexcl;");
+
+    // The other names HTML defines: decoded where Windows-1251 holds the character, else left as written.
+    QTest::newRow("mdash ndash") << QByteArray("a &mdash; b &ndash; c") << w("a — b – c");
+    QTest::newRow("hellip") << QByteArray("wait&hellip;") << w("wait…");
+    QTest::newRow("quotes") << QByteArray("&lsquo;&rsquo;&ldquo;&rdquo;&bdquo;&sbquo;") << w("‘’“”„‚");
+    QTest::newRow("euro trade bull") << QByteArray("&euro;&trade;&bull;") << w("€™•");
+    QTest::newRow("dagger permil numero") << QByteArray("&dagger;&Dagger;&permil;&numero;") << w("†‡‰№");
+    QTest::newRow("Cyrillic names") << QByteArray("&Acy;&iocy;&YIcy;&jsercy;") << w("АёЇј");
+    QTest::newRow("AMP is HTML's too") << QByteArray("&AMP;&QUOT;&LT;&GT;") << QByteArray("&\"<>");
+    QTest::newRow("tab and newline names") << QByteArray("a&Tab;b&NewLine;c") << QByteArray("a\tb\nc");
+    QTest::newRow("nbsp stays the plain space") << QByteArray("&nbsp;&NonBreakingSpace;") << QByteArray(" \xA0");
+    QTest::newRow("HTML name without a byte") << QByteArray("&alpha;&rarr;&hearts;") << QByteArray("&alpha;&rarr;&hearts;");
+    QTest::newRow("two-character reference") << QByteArray("&nvlt;") << QByteArray("&nvlt;");
+    QTest::newRow("names count case") << QByteArray("&MDASH;&Hellip;") << QByteArray("&MDASH;&Hellip;");
 }
 
 void TestFuncStr::decodeEntities()

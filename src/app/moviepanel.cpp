@@ -4,6 +4,7 @@
 #include "app/dbgrid.h"
 #include "app/lists/fmgenre.h"
 #include "app/media/getinfoavi.h"
+#include "app/webinfo/getinfonet.h"
 #include "app/media/picturebox.h"
 #include "app/media/picturecommands.h"
 #include "app/messages.h"
@@ -86,6 +87,11 @@ TMoviePanel::TMoviePanel(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm
     m_technicalButtons->addStretch(1);
     m_technicalButtons->addWidget(m_getInfo->btGetInfoAvi());
     connect(m_getInfo, &TGetInfoAvi::errorOccurred, this, &TMoviePanel::errorOccurred);
+    m_getInfoNet = new TGetInfoNet(dm, this);
+    m_getInfoNet->disksPageShown = [this] { return m_disksPageShown; };
+    m_getInfo->addCommand(m_getInfoNet->acGetInfoNet());
+    connect(m_getInfoNet, &TGetInfoNet::errorOccurred, this, &TMoviePanel::errorOccurred);
+    connect(m_getInfoNet, &TGetInfoNet::movieChanged, this, &TMoviePanel::updatePicture);
     m_pcFilms->addTab(m_tsInformation, QString());
     m_captions.add(TRN("Information"), [this](const QString& t) { m_pcFilms->setTabText(m_pcFilms->indexOf(m_tsInformation), t); });
 

@@ -26,6 +26,7 @@ class TDBComboBox;
 class TDBFieldLink;
 class TDBMemo;
 class TGetInfoAvi;
+class TGetInfoNet;
 class TPictureBox;
 class TPictureCommands;
 
@@ -65,6 +66,8 @@ public:
     QHBoxLayout* technicalButtons() const { return m_technicalButtons; }
     // "Get information" (acGetInfoAVI, btGetInfoAvi, ppGetInfo).
     TGetInfoAvi* getInfo() const { return m_getInfo; }
+    // "from Internet..." (acGetInfoNet), offered under "Get information".
+    TGetInfoNet* getInfoNet() const { return m_getInfoNet; }
     bool disksPageShown() const { return m_disksPageShown; }
     // The "Picture" tab: btAddPicture, btDelPicture and acPlayMovie, the picture's name and the picture.
     TPictureCommands* pictures() const { return m_pictures; }
@@ -128,6 +131,7 @@ private:
     DBGrid* m_grRoles = nullptr;
     TDBMemo* m_dmInfo = nullptr;
     TGetInfoAvi* m_getInfo = nullptr;
+    TGetInfoNet* m_getInfoNet = nullptr;
     TPictureCommands* m_pictures = nullptr;
     QWidget* m_tsPicture = nullptr;
     QLineEdit* m_deImage = nullptr;

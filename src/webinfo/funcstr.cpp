@@ -40,6 +40,197 @@ constexpr std::array<char16_t, 32> kWindows1252High = {0x20AC, 0,      0x201A, 0
                                                        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// The other named references of HTML (its full list of names, those ending in ";") whose character
+// Windows-1251 holds, sorted by name byte for byte. The names of EntityNames are not repeated here.
+struct NamedReference
+{
+    QByteArrayView name;
+    char32_t codePoint;
+};
+constexpr NamedReference kHtmlNames[] = {
+{"AMP", 0x0026},
+{"Acy", 0x0410},
+{"Bcy", 0x0411},
+{"CHcy", 0x0427},
+{"COPY", 0x00A9},
+{"CenterDot", 0x00B7},
+{"CloseCurlyDoubleQuote", 0x201D},
+{"CloseCurlyQuote", 0x2019},
+{"DJcy", 0x0402},
+{"DScy", 0x0405},
+{"DZcy", 0x040F},
+{"Dagger", 0x2021},
+{"Dcy", 0x0414},
+{"DiacriticalGrave", 0x0060},
+{"Ecy", 0x042D},
+{"Fcy", 0x0424},
+{"GJcy", 0x0403},
+{"GT", 0x003E},
+{"Gcy", 0x0413},
+{"HARDcy", 0x042A},
+{"Hat", 0x005E},
+{"IEcy", 0x0415},
+{"IOcy", 0x0401},
+{"Icy", 0x0418},
+{"Iukcy", 0x0406},
+{"Jcy", 0x0419},
+{"Jsercy", 0x0408},
+{"Jukcy", 0x0404},
+{"KHcy", 0x0425},
+{"KJcy", 0x040C},
+{"Kcy", 0x041A},
+{"LJcy", 0x0409},
+{"LT", 0x003C},
+{"Lcy", 0x041B},
+{"Mcy", 0x041C},
+{"NJcy", 0x040A},
+{"Ncy", 0x041D},
+{"NewLine", 0x000A},
+{"NonBreakingSpace", 0x00A0},
+{"Ocy", 0x041E},
+{"OpenCurlyDoubleQuote", 0x201C},
+{"OpenCurlyQuote", 0x2018},
+{"Pcy", 0x041F},
+{"PlusMinus", 0x00B1},
+{"QUOT", 0x0022},
+{"REG", 0x00AE},
+{"Rcy", 0x0420},
+{"SHCHcy", 0x0429},
+{"SHcy", 0x0428},
+{"SOFTcy", 0x042C},
+{"Scy", 0x0421},
+{"TRADE", 0x2122},
+{"TSHcy", 0x040B},
+{"TScy", 0x0426},
+{"Tab", 0x0009},
+{"Tcy", 0x0422},
+{"Ubrcy", 0x040E},
+{"Ucy", 0x0423},
+{"UnderBar", 0x005F},
+{"Vcy", 0x0412},
+{"VerticalLine", 0x007C},
+{"YAcy", 0x042F},
+{"YIcy", 0x0407},
+{"YUcy", 0x042E},
+{"Ycy", 0x042B},
+{"ZHcy", 0x0416},
+{"Zcy", 0x0417},
+{"acy", 0x0430},
+{"apos", 0x0027},
+{"ast", 0x002A},
+{"bcy", 0x0431},
+{"bdquo", 0x201E},
+{"bsol", 0x005C},
+{"bull", 0x2022},
+{"bullet", 0x2022},
+{"centerdot", 0x00B7},
+{"chcy", 0x0447},
+{"circledR", 0x00AE},
+{"colon", 0x003A},
+{"comma", 0x002C},
+{"commat", 0x0040},
+{"dagger", 0x2020},
+{"dcy", 0x0434},
+{"ddagger", 0x2021},
+{"djcy", 0x0452},
+{"dollar", 0x0024},
+{"dscy", 0x0455},
+{"dzcy", 0x045F},
+{"ecy", 0x044D},
+{"equals", 0x003D},
+{"euro", 0x20AC},
+{"excl", 0x0021},
+{"fcy", 0x0444},
+{"gcy", 0x0433},
+{"gjcy", 0x0453},
+{"grave", 0x0060},
+{"hardcy", 0x044A},
+{"hellip", 0x2026},
+{"icy", 0x0438},
+{"iecy", 0x0435},
+{"iocy", 0x0451},
+{"iukcy", 0x0456},
+{"jcy", 0x0439},
+{"jsercy", 0x0458},
+{"jukcy", 0x0454},
+{"kcy", 0x043A},
+{"khcy", 0x0445},
+{"kjcy", 0x045C},
+{"lbrace", 0x007B},
+{"lbrack", 0x005B},
+{"lcub", 0x007B},
+{"lcy", 0x043B},
+{"ldquo", 0x201C},
+{"ldquor", 0x201E},
+{"ljcy", 0x0459},
+{"lowbar", 0x005F},
+{"lpar", 0x0028},
+{"lsaquo", 0x2039},
+{"lsqb", 0x005B},
+{"lsquo", 0x2018},
+{"lsquor", 0x201A},
+{"mcy", 0x043C},
+{"mdash", 0x2014},
+{"midast", 0x002A},
+{"mldr", 0x2026},
+{"ncy", 0x043D},
+{"ndash", 0x2013},
+{"njcy", 0x045A},
+{"num", 0x0023},
+{"numero", 0x2116},
+{"ocy", 0x043E},
+{"pcy", 0x043F},
+{"percnt", 0x0025},
+{"period", 0x002E},
+{"permil", 0x2030},
+{"plus", 0x002B},
+{"pm", 0x00B1},
+{"quest", 0x003F},
+{"rbrace", 0x007D},
+{"rbrack", 0x005D},
+{"rcub", 0x007D},
+{"rcy", 0x0440},
+{"rdquo", 0x201D},
+{"rdquor", 0x201D},
+{"rpar", 0x0029},
+{"rsaquo", 0x203A},
+{"rsqb", 0x005D},
+{"rsquo", 0x2019},
+{"rsquor", 0x2019},
+{"sbquo", 0x201A},
+{"scy", 0x0441},
+{"semi", 0x003B},
+{"shchcy", 0x0449},
+{"shcy", 0x0448},
+{"softcy", 0x044C},
+{"sol", 0x002F},
+{"tcy", 0x0442},
+{"trade", 0x2122},
+{"tscy", 0x0446},
+{"tshcy", 0x045B},
+{"ubrcy", 0x045E},
+{"ucy", 0x0443},
+{"vcy", 0x0432},
+{"verbar", 0x007C},
+{"vert", 0x007C},
+{"yacy", 0x044F},
+{"ycy", 0x044B},
+{"yicy", 0x0457},
+{"yucy", 0x044E},
+{"zcy", 0x0437},
+{"zhcy", 0x0436}};
+
+// The code point of a name of kHtmlNames; nothing for a name HTML does not define or whose character
+// Windows-1251 lacks.
+std::optional<char32_t> htmlNamedReference(QByteArrayView name)
+{
+    const auto it = std::lower_bound(std::begin(kHtmlNames), std::end(kHtmlNames), name,
+                                     [](const NamedReference& r, QByteArrayView n) { return r.name < n; });
+    if (it == std::end(kHtmlNames) || it->name != name)
+        return std::nullopt;
+    return it->codePoint;
+}
+
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 
 bool isUpperLetter(uchar c)
@@ -101,9 +292,14 @@ std::optional<char> referenceByte(QByteArrayView name)
         codePoint = *number;
     } else {
         const int index = IndexOfName(name, EntityNames, 223);
-        if (index < 0)
-            return std::nullopt;
-        codePoint = char32_t(32 + index);
+        if (index >= 0) {
+            codePoint = char32_t(32 + index);
+        } else {
+            const auto named = htmlNamedReference(name);
+            if (!named)
+                return std::nullopt;
+            codePoint = *named;
+        }
     }
     const bool keptControl = codePoint == '\t' || codePoint == '\n' || codePoint == '\r';
     if ((codePoint < 32 && !keptControl) || codePoint == 0x7F)

@@ -71,7 +71,8 @@ int IndexOfName(QByteArrayView name, std::span<const QByteArrayView> table, int 
 // HTML character references decoded, left to right, in one pass ("&amp;lt;" gives "&lt;"). A reference
 // is "&", a name and ";" with no space before the ";"; an "&" with fewer than two characters after it
 // is copied. A named reference stands for the character of code 32 + its index in EntityNames (names
-// count letter case); "&#" with decimal digits or "&#x"/"&#X" with hexadecimal digits stands for that
+// count letter case); a name EntityNames lacks stands for the character HTML gives it ("&mdash;",
+// "&hellip;", "&euro;", "&bdquo;", "&Acy;" ...); "&#" with decimal digits or "&#x"/"&#X" with hexadecimal digits stands for that
 // Unicode character, and the numbers 128 to 159 for the Windows-1252 characters browsers read them as
 // ("&#151;" is the em dash).
 //

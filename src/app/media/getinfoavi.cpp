@@ -82,8 +82,19 @@ void TGetInfoAvi::addTo(QMenu* menu)
     QMenu* miGetInfo = menu->addMenu(QString());
     miGetInfo->setObjectName(QStringLiteral("miGetInfo"));
     miGetInfo->addAction(m_acGetInfoAVI);
+    miGetInfo->addActions(m_commands);
+    m_menus.append(miGetInfo);
     m_captions.title(miGetInfo, TRN("Get &information"));
     retranslate();
+}
+
+void TGetInfoAvi::addCommand(QAction* action)
+{
+    m_commands.append(action);
+    m_ppGetInfo->insertAction(m_acCancel, action);
+    for (QMenu* menu : m_menus)
+        if (menu)
+            menu->addAction(action);
 }
 
 void TGetInfoAvi::acGetInfoAVIExecute()

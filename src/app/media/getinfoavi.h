@@ -28,6 +28,9 @@ public:
     QMenu* ppGetInfo() const { return m_ppGetInfo; }
     // Adds "Get information" with its commands to a pop-up menu.
     void addTo(QMenu* menu);
+    // Offers another command of "Get information" (acGetInfoNet) in ppGetInfo and in every menu addTo
+    // made or makes, after acGetInfoAVI.
+    void addCommand(QAction* action);
     // The command acts only while the Disks page is shown.
     std::function<bool()> disksPageShown;
     // Asks for the file; the open-file dialog by default. Tests put their own chooser here.
@@ -46,6 +49,8 @@ private:
     TdmSource& m_dm;
     QAction* m_acGetInfoAVI;
     QAction* m_acCancel;
+    QList<QAction*> m_commands;
+    QList<QMenu*> m_menus;
     QMenu* m_ppGetInfo;
     QPushButton* m_btGetInfoAvi;
     QString m_lastFolder;

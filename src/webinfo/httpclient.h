@@ -1,0 +1,93 @@
+#pragma once
+
+#include "common/errors.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QUrl;
+
+
+namespace reelnook {
+
+// The proxy of the site dialog: used when `use` is set, with basic authentication when a user is given.
+struct TProxySettings
+{
+    bool use = false;
+    QString server;
+    int port = 0;
+    QString user;
+    QString password;
+};
+
+// The HTTP client of one fetch: every request of the fetch goes through it, and it lives exactly
+// as long as the fetch, so the cookies a server sets are sent back on the later requests of the same fetch
+// and on no other.
+//
+// get() sends one GET with three request headers (Accept "text/html, */*",
+// Content-Type "text/html", User-Agent "Mozilla/3.0 (compatible; Indy Library)"), directly or through the
+// proxy, and returns the body as received, with no character-set conversion. It waits while the event loop
+// turns, so the windows keep painting and a Cancel button still answers; requestStarted() tells which
+// address is being read.
+//
+// For safety: a request that stays silent for silenceTimeout() (30 s) fails; at
+// most kMaxRedirects redirects are followed; a body larger than kMaxBody (4 MiB) fails; cancel() ends the
+// request now and every later one of this client with a Cancelled error. A connection that fails, a proxy
+// that refuses, an error status (400 and above) and an address that is not an absolute http(s) address are
+// Errors with a readable text.
+class THttpClient : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kMaxBody = 4 * 1024 * 1024;
+    static constexpr int kMaxRedirects = 5;
+    static constexpr int kSilenceMs = 30000;
+
+    // Thrown by get() once the fetch was cancelled (an Abort, which the commands swallow silently).
+    class Cancelled;
+
+    explicit THttpClient(QObject* parent = nullptr);
+    ~THttpClient() override;
+
+    void setProxy(const TProxySettings& proxy);
+    const TProxySettings& proxy() const { return m_proxy; }
+    void setSilenceTimeout(int ms) { m_silenceMs = ms; }
+    int silenceTimeout() const { return m_silenceMs; }
+
+    // address: an absolute address as Windows-1251 bytes; bytes outside ASCII (a Cyrillic title) are sent
+    // percent-encoded, each as itself, and a space as "%20".
+    QByteArray get(const QByteArray& address);
+
+    bool isBusy() const { return m_reply != nullptr; }
+    bool isCancelled() const { return m_cancelled; }
+    // Ends the running request and refuses every later one.
+    void cancel();
+
+signals:
+    void requestStarted(const QString& address);
+    void requestFinished();
+
+private:
+    QByteArray getOnce(const QUrl& url, QUrl* redirect);
+
+    QNetworkAccessManager* m_nam;
+    QNetworkReply* m_reply = nullptr;
+    TProxySettings m_proxy;
+    int m_silenceMs = kSilenceMs;
+    bool m_cancelled = false;
+};
+
+// A cancel is silent, as every Abort: the user asked for it.
+class THttpClient::Cancelled : public Abort
+{
+public:
+    const char* what() const noexcept override { return "fetch cancelled"; }
+};
+
+// The text of an address for a message or a status bar (Windows-1251 bytes read as such).
+QString AddressText(const QByteArray& address);
+
+} // namespace reelnook

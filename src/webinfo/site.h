@@ -1,0 +1,180 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+namespace reelnook {
+
+class TdmSource;
+class THttpClient;
+
+// The site reader framework: what the two site readers share.
+
+// Kinds of fetched value; each goes to one field of the info window.
+enum class TInfoKind { ikOriginalTitle, ikYear, ikDirector, ikActors, ikProduction, ikGenres, ikDescription };
+inline constexpr int kInfoKindCount = 7;
+
+// The English caption of a kind's check box ("Original title", ...), marked for translation.
+const char* InfoKindCaption(TInfoKind kind);
+// The key of a kind in the command-line tool and in JSON ("OriginalTitle", "Year", ...).
+QString InfoKindKey(TInfoKind kind);
+
+// What the info window holds: the seven texts, their check boxes, and the picture with its check box. The
+// apply steps read these; a window fills them from its fields, the command-line tool from its options.
+struct TInfoValues
+{
+    std::array<QString, kInfoKindCount> text;
+    std::array<bool, kInfoKindCount> checked{true, true, true, true, true, true, true};
+    QImage picture;                // a picture fetched in this fetch, or a null image
+    bool pictureChecked = true;    // chPicture
+
+    QString& operator[](TInfoKind k) { return text[int(k)]; }
+    const QString& operator[](TInfoKind k) const { return text[int(k)]; }
+    bool isChecked(TInfoKind k) const { return checked[int(k)]; }
+    void setChecked(TInfoKind k, bool on) { checked[int(k)] = on; }
+};
+
+// The pick list of one fetch (the pick window, TfmPickTree), as the readers see it. It also holds
+// the HTTP client that every request of the fetch goes through.
+class TPickList
+{
+public:
+    virtual ~TPickList() = default;
+    virtual THttpClient& http() = 0;
+    virtual void ClearNodes() = 0;
+    // caption: the text shown; address: empty for a heading, else the Windows-1251 address of a card.
+    virtual void AddNode(const QString& caption, const QByteArray& address) = 0;
+    // Lets the user choose. False when the list is empty ("No movie found" has then been shown) or when
+    // the user cancels; true with the chosen movie's address, empty when a heading was chosen.
+    virtual bool Pick(QByteArray& address) = 0;
+};
+
+// The info window of one fetch (TfmInfo), as the readers see it.
+class TInfoTarget
+{
+public:
+    virtual ~TInfoTarget() = default;
+    // Replaces the text of the field of that kind.
+    virtual void ShowValue(TInfoKind kind, const QString& value) = 0;
+    // Replaces the picture.
+    virtual void ShowPicture(const QImage& picture) = 0;
+};
+
+// A pick list and an info window without pixels: the command-line tool and the tests read through these.
+// choose is asked when the reader wants a pick (with the entries so far); without it the first movie is
+// taken.
+class TPickRecorder : public TPickList
+{
+public:
+    struct Entry
+    {
+        QString caption;
+        QByteArray address; // empty for a heading
+        int level = 0;      // 0 at the top, 1 under a heading
+    };
+    explicit TPickRecorder(THttpClient& http) : m_http(http) {}
+    THttpClient& http() override { return m_http; }
+    void ClearNodes() override;
+    void AddNode(const QString& caption, const QByteArray& address) override;
+    bool Pick(QByteArray& address) override;
+
+    const QList<Entry>& entries() const { return m_entries; }
+    // The lists shown by every Pick so far, in order.
+    const QList<QList<Entry>>& picks() const { return m_picks; }
+    // Index into entries(); -1 or an index out of range: nothing chosen (Cancel).
+    std::function<int(const QList<Entry>& entries)> choose;
+    bool noMovieFoundShown = false;
+
+private:
+    THttpClient& m_http;
+    QList<Entry> m_entries;
+    QList<QList<Entry>> m_picks;
+    bool m_underHeading = false;
+};
+
+class TInfoRecorder : public TInfoTarget
+{
+public:
+    void ShowValue(TInfoKind kind, const QString& value) override { values[kind] = value; }
+    void ShowPicture(const QImage& picture) override { values.picture = picture; }
+    TInfoValues values;
+};
+
+class TSite;
+
+// What one apply step works on: the catalogue, the values of the info window and the pictures folder.
+struct TApplyContext
+{
+    TdmSource& dm;
+    const TInfoValues& values;
+    QString imagesFolder;
+    // Set by SavePicture: the JPEG bytes to write and the file name, written when the rest is stored.
+    QByteArray pictureBytes;
+    QString pictureName;
+};
+
+// The base of the two site readers. A reader lives for one fetch; PickWindow and InfoWindow are set by the
+// command before any operation runs, and the reader neither creates nor frees them.
+class TSite
+{
+public:
+    virtual ~TSite() = default;
+
+    TPickList* PickWindow = nullptr;
+    TInfoTarget* InfoWindow = nullptr;
+
+    // Downloads BaseAddress followed by Path and shows it in the picture box; Path empty: nothing. A body
+    // that is not a JPEG image ends the fetch with an Error; an empty body leaves the picture as it was.
+    virtual void LoadPicture(const QByteArray& path);
+    virtual QByteArray SearchAddress() const { return {}; }
+    virtual QByteArray BaseAddress() const { return {}; }
+    // Reads one address (a results page or a movie card) and fills the pick list or the info window.
+    virtual void ReadAddress(const QByteArray& address);
+
+    // The apply steps, in the order of their slots.
+    virtual void SaveOriginalTitle(TApplyContext& c);
+    virtual void SaveProduction(TApplyContext& c);
+    virtual void SaveDirector(TApplyContext& c);
+    virtual void SaveDescription(TApplyContext& c);
+    virtual void SaveYear(TApplyContext& c);
+    virtual void SaveGenres(TApplyContext& c);
+    virtual void SaveActors(TApplyContext& c);
+    virtual void SavePicture(TApplyContext& c);
+
+    // One GET through the pick window's client; the body exactly as received.
+    QByteArray GetPage(const QByteArray& address);
+    void ClearFound();
+    // Address empty: a heading with Caption. Otherwise a found movie under the current heading. Caption
+    // is Windows-1251 text.
+    void AddFound(const QByteArray& caption, const QByteArray& address);
+    // False when the list is empty, when the user cancels, and when the user confirms a heading:
+    // choosing a heading chooses nothing, and no empty address is requested.
+    bool PickFound(QByteArray& address);
+    // Replaces the info window's field of that kind with Value (Windows-1251 text).
+    void ShowValue(TInfoKind kind, const QByteArray& value);
+
+protected:
+    // Whether the step of kind has a value to write: its box checked and its text not empty.
+    static bool wanted(const TApplyContext& c, TInfoKind kind);
+    // AfterColon and trimming (funcStr) on the text of a window field.
+    static QString AfterColonText(const QString& s);
+    static QString TrimText(const QString& s);
+};
+
+// The apply sequence, run when the user saves the info window: opens the current movie for editing (a
+// new one when the disk has none), runs the steps in the order SaveOriginalTitle, SaveYear,
+// SaveProduction, SaveDirector, SaveGenres, SaveDescription, SaveActors, SavePicture, and saves the movie.
+//
+// The whole sequence is one transaction: a failing step (a year that is not a number, a
+// value too long for its column, a picture that cannot be written) takes back every row of the sequence
+// (genres, actors, roles, the movie's columns) and leaves no picture file, and the error is thrown. A new
+// movie is saved (and so gets its Id) before the actors and the picture need it. Empty items of the genre
+// and actor lists are skipped. Returns the movie's Id.
+qint64 ApplySequence(TdmSource& dm, TSite& site, const TInfoValues& values);
+
+} // namespace reelnook

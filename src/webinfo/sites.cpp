@@ -1,0 +1,53 @@
+#include "webinfo/sites.h"
+
+#include "catalogue/settings.h"
+#include "webinfo/cp1251.h"
+#include "webinfo/sitesharereactor.h"
+#include "webinfo/sitevideoguide.h"
+
+namespace reelnook::sites {
+
+namespace {
+
+QByteArray address(const TSettings& settings, const char* key, const char* fallback)
+{
+    const QString value = settings.readString(QString::fromLatin1(kSection), QString::fromLatin1(key)).trimmed();
+    return value.isEmpty() ? QByteArray(fallback) : cp1251::fromUnicode(value);
+}
+
+} // namespace
+
+QByteArray VideoGuideAddress(const TSettings& settings)
+{
+    QByteArray a = address(settings, kVideoGuideKey, kVideoGuideDefault);
+    if (!a.endsWith('/'))
+        a += '/';
+    return a;
+}
+
+QByteArray SharereactorAddress(const TSettings& settings)
+{
+    QByteArray a = address(settings, kSharereactorKey, kSharereactorDefault);
+    while (a.endsWith('/'))
+        a.chop(1);
+    return a;
+}
+
+QByteArray SiteAddress(TSiteKind kind, const TSettings& settings)
+{
+    return kind == TSiteKind::VideoGuide ? VideoGuideAddress(settings) : SharereactorAddress(settings);
+}
+
+std::unique_ptr<TSite> MakeSite(TSiteKind kind, const TSettings& settings)
+{
+    if (kind == TSiteKind::VideoGuide)
+        return std::make_unique<TSiteVideoGuide>(VideoGuideAddress(settings));
+    return std::make_unique<TSiteSharereactor>(SharereactorAddress(settings));
+}
+
+QByteArray SearchTitle(const QString& title)
+{
+    return cp1251::fromUnicode(title).replace(" ", "%20");
+}
+
+} // namespace reelnook::sites

@@ -1,0 +1,403 @@
+// "Get information" > "from Internet...": acGetInfoNet through the site dialog, the pick window and the
+// info window against the movie sites served from 127.0.0.1, and the movie afterwards.
+#include "app/messages.h"
+#include "app/moviepanel.h"
+#include "app/webinfo/fminfonet.h"
+#include "app/webinfo/fmsite.h"
+#include "app/webinfo/fmtree.h"
+#include "app/webinfo/getinfonet.h"
+#include "app/webinfo/proxysecret.h"
+#include "catalogue/datamodule.h"
+#include "helpers/httpserver.h"
+#include "helpers/testenv.h"
+#include "media/pictures.h"
+#include "webinfo/cp1251.h"
+#include "webinfo/sites.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace reelnook;
+using reelnook::test::THttpTestServer;
+
+namespace {
+
+QString u(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Drives the modal windows of one fetch as they open: each step is asked with the window that is modal
+// now and answers whether it handled it.
+class Driver : public QObject
+{
+public:
+    std::function<void(QWidget*)> step;
+    explicit Driver()
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != m_last && step) {
+                m_last = modal;
+                step(modal);
+            }
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+};
+
+QTreeWidgetItem* findItem(QTreeWidget* tree, const QString& caption)
+{
+    const auto items = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    return items.value(0);
+}
+
+} // namespace
+
+class TestGuiWebInfo : public QObject
+{
+    Q_OBJECT
+
+    struct Fixture
+    {
+        test::TestEnv env;
+        TdmSource dm;
+        std::unique_ptr<TMoviePanel> panel;
+        QStringList messages;
+        QString storedPassword;
+
+        explicit Fixture(THttpTestServer& server)
+        {
+            dm.openCatalogue(env.newCatalogue());
+            dm.settings().writeString(QStringLiteral("WebInfo"), QStringLiteral("VideoGuideAddress"), QString::fromLatin1(server.url("/")));
+            dm.settings().writeString(QStringLiteral("WebInfo"), QStringLiteral("SharereactorAddress"), QString::fromLatin1(server.url("")));
+            dm.tbDisks->insert();
+            dm.tbDisks->setFieldValue(QStringLiteral("Name"), QStringLiteral("Disk"));
+            dm.tbDisks->post();
+            dm.tbMovies->insert();
+            dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QStringLiteral("Summer"));
+            dm.tbMovies->setFieldValue(QStringLiteral("NameAlt"), QStringLiteral("Winter"));
+            dm.tbMovies->post();
+            panel = std::make_unique<TMoviePanel>(dm);
+            panel->setDisksPageShown(true);
+            Messages::setHandler({[this](QWidget*, const QString& t) { messages << t; },
+                                  [](QWidget*, const QString&) { return true; },
+                                  [this](QWidget*, const QString& t) { messages << t; },
+                                  [this](QWidget*, const QString& t) { messages << t; }});
+            proxysecret::setBackend({[this]() -> std::optional<QString> { return storedPassword; },
+                                     [this](const QString& p) {
+                                         storedPassword = p;
+                                         return true;
+                                     }});
+        }
+        ~Fixture()
+        {
+            Messages::setHandler({});
+            proxysecret::setBackend({});
+        }
+        TGetInfoNet* net() const { return panel->getInfoNet(); }
+        QString field(const QString& name) const { return dm.tbMovies->fieldText(name); }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        m_server = new THttpTestServer(this);
+        auto& s = *m_server;
+        s.page("/find.asp?Search=Simple&types=film&titles=Summer", s.savedPage(QStringLiteral("vg_results_all.html")));
+        s.page("/card_film.asp?IDFilm=101", s.savedPage(QStringLiteral("vg_film.html")));
+        s.page("/\\img\\films\\1234.jpg", THttpTestServer::jpeg(Qt::blue));
+        s.page("/cgi-bin/mzsearch.cgi?search=Winter", s.savedPage(QStringLiteral("sr_results.html")));
+        s.page("/movie/1", s.savedPage(QStringLiteral("sr_card.html")));
+        s.page("/covers/123.jpg", THttpTestServer::jpeg(Qt::green));
+        THttpTestServer::Response silent;
+        silent.silent = true;
+        s.route("/find.asp?Search=Simple&types=film&titles=Slow", silent);
+    }
+
+    void commandInTheMenus()
+    {
+        Fixture f(*m_server);
+        QAction* a = f.net()->acGetInfoNet();
+        QCOMPARE(a->objectName(), QStringLiteral("acGetInfoNet"));
+        QCOMPARE(a->text(), QStringLiteral("from &Internet..."));
+        QCOMPARE(a->toolTip(), QStringLiteral("Get Information from Internet"));
+        QCOMPARE(a->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+    }
+
+    void videoGuideThroughTheThreeWindows()
+    {
+        Fixture f(*m_server);
+        Driver driver;
+        QStringList seen;
+        f.net()->aboutToShow = [&](TfmListSites* dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Get Info from Internet"));
+            QCOMPARE(dialog->edTitle()->text(), QStringLiteral("Summer"));
+            QCOMPARE(dialog->edOrigTitle()->text(), QStringLiteral("Winter"));
+            QVERIFY(dialog->btVideoGuide()->isChecked());
+            QVERIFY(!dialog->edProxy()->isEnabled());
+            QTimer::singleShot(0, dialog, [dialog] {
+                QCOMPARE(dialog->lbAddressSite()->text(), QString::fromLatin1(m_serverUrl));
+                dialog->btOk()->click();
+            });
+        };
+        m_serverUrl = m_server->url("/");
+        driver.step = [&](QWidget* modal) {
+            if (auto* pick = qobject_cast<TfmPickTree*>(modal)) {
+                seen << QStringLiteral("pick");
+                QCOMPARE(pick->windowTitle(), QStringLiteral("Info from Internet"));
+                QTreeWidget* tree = pick->TreeView1();
+                QCOMPARE(tree->topLevelItemCount(), 3);
+                QCOMPARE(tree->currentItem(), tree->topLevelItem(0)); // the first heading
+                QCOMPARE(pick->statusText(), QString());
+                QTreeWidgetItem* movie = findItem(tree, u("Долгое лето, 1999"));
+                tree->setCurrentItem(movie);
+                QCOMPARE(pick->statusText(), QString::fromLatin1(m_server->url("/card_film.asp?IDFilm=101")));
+                pick->btOK()->click();
+                return;
+            }
+            if (auto* info = qobject_cast<TfmInfo*>(modal)) {
+                seen << QStringLiteral("info");
+                QCOMPARE(info->windowTitle(), QStringLiteral("Info from Internet"));
+                QCOMPARE(info->edOriginalTitle()->text(), u("Долгое лето"));
+                QCOMPARE(info->edCountry()->text(), u("Россия, Франция"));
+                QCOMPARE(info->edCategory()->text(), u("Драма / Комедия"));
+                QCOMPARE(info->edYear()->text(), u("1999"));
+                QVERIFY(info->mmDescription()->toPlainText().startsWith(u("Жаркое лето.\nДва друга…")));
+                QVERIFY(info->hasPicture());
+                QVERIFY(!info->imPicture()->pixmap().isNull());
+                // The user keeps everything but the description.
+                info->check(TInfoKind::ikDescription)->setChecked(false);
+                info->btOK()->click();
+                return;
+            }
+        };
+        f.net()->acGetInfoNet()->trigger();
+        QCOMPARE(seen, (QStringList{QStringLiteral("pick"), QStringLiteral("info")}));
+        QVERIFY2(f.messages.isEmpty(), qPrintable(f.messages.join(QLatin1Char('\n'))));
+        QCOMPARE(f.field(QStringLiteral("NameMain")), QStringLiteral("Summer"));
+        QCOMPARE(f.field(QStringLiteral("NameAlt")), u("Долгое лето"));
+        QCOMPARE(f.field(QStringLiteral("YearCreate")), QStringLiteral("1999"));
+        QCOMPARE(f.field(QStringLiteral("Company")), u("Россия, Франция"));
+        QCOMPARE(f.field(QStringLiteral("Producer")), u("Иван Петров"));
+        QCOMPARE(f.field(QStringLiteral("Genres")), u("Драма, Комедия"));
+        QCOMPARE(f.field(QStringLiteral("Info")), QString());
+        const QString id = f.field(QStringLiteral("Id"));
+        QCOMPARE(f.field(QStringLiteral("Image")), QStringLiteral("summer_%1.jpg").arg(id));
+        QVERIFY(QFile::exists(pictures::PicturePath(f.dm.ImagesFolder(), f.field(QStringLiteral("Image")))));
+        QCOMPARE(f.dm.queryColumn(QStringLiteral("SELECT NameAct FROM Roles WHERE IDFilms = %1 ORDER BY NameAct").arg(id)),
+                 (QStringList{u("John Smith"), u("Анна Петрова"), u("Мария Ким")}));
+        QVERIFY(!f.dm.tbMovies->isEditing());
+        // The check boxes were stored.
+        QCOMPARE(f.dm.settings().readProperty(QStringLiteral("fmInfo"), QStringLiteral("chDescrip.Checked"), true).toBool(), false);
+        QCOMPARE(f.dm.settings().readProperty(QStringLiteral("fmInfo"), QStringLiteral("chYear.Checked"), false).toBool(), true);
+    }
+
+    void sharereactorByOriginalTitle()
+    {
+        Fixture f(*m_server);
+        Driver driver;
+        f.net()->aboutToShow = [&](TfmListSites* dialog) {
+            QTimer::singleShot(0, dialog, [dialog] {
+                dialog->btSharereactor()->click();
+                dialog->edOrigTitle()->setFocus();
+                QApplication::processEvents();
+                dialog->rbOrigTitle()->setChecked(true); // focus does not reach an offscreen window always
+                QVERIFY(dialog->rbOrigTitle()->isChecked());
+                dialog->btOk()->click();
+            });
+        };
+        driver.step = [&](QWidget* modal) {
+            if (auto* pick = qobject_cast<TfmPickTree*>(modal)) {
+                QCOMPARE(pick->TreeView1()->topLevelItem(0)->text(0), u("По вашему запросу отобрано"));
+                pick->TreeView1()->setCurrentItem(findItem(pick->TreeView1(), u("Лето & дым")));
+                pick->btOK()->click();
+                return;
+            }
+            if (auto* info = qobject_cast<TfmInfo*>(modal)) {
+                QCOMPARE(info->edDirector()->text(), u("Иван Петров"));
+                info->check(TInfoKind::ikActors)->setChecked(false);
+                info->chPicture()->setChecked(false);
+                info->btOK()->click();
+                return;
+            }
+        };
+        f.net()->acGetInfoNet()->trigger();
+        QVERIFY2(f.messages.isEmpty(), qPrintable(f.messages.join(QLatin1Char('\n'))));
+        QCOMPARE(f.field(QStringLiteral("NameAlt")), u("The Long Summer & Co"));
+        QCOMPARE(f.field(QStringLiteral("Info")), u("Лето — пора."));
+        QCOMPARE(f.field(QStringLiteral("Image")), QString());
+        QCOMPARE(f.dm.queryColumn(QStringLiteral("SELECT COUNT(*) FROM Roles")).value(0), QStringLiteral("0"));
+        QCOMPARE(f.dm.settings().readProperty(QStringLiteral("fmListSites"), QStringLiteral("btSharereactor.Down"), false).toBool(), true);
+    }
+
+    void headingChosenOpensEmptyInfo()
+    {
+        Fixture f(*m_server);
+        Driver driver;
+        bool infoShown = false;
+        f.net()->aboutToShow = [&](TfmListSites* dialog) { QTimer::singleShot(0, dialog, [dialog] { dialog->btOk()->click(); }); };
+        driver.step = [&](QWidget* modal) {
+            if (auto* pick = qobject_cast<TfmPickTree*>(modal)) {
+                pick->btOK()->click(); // the first heading is selected
+                return;
+            }
+            if (auto* info = qobject_cast<TfmInfo*>(modal)) {
+                infoShown = true;
+                QVERIFY(info->edOriginalTitle()->text().isEmpty());
+                info->btOK()->click();
+                return;
+            }
+        };
+        m_server->clearRequests();
+        f.net()->acGetInfoNet()->trigger();
+        QVERIFY(infoShown);
+        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(f.field(QStringLiteral("NameAlt")), QStringLiteral("Winter"));
+    }
+
+    void errorStatusEndsTheFetch()
+    {
+        Fixture f(*m_server);
+        Driver driver;
+        bool otherWindow = false;
+        f.net()->aboutToShow = [&](TfmListSites* dialog) {
+            dialog->edTitle()->setText(QStringLiteral("Not there"));
+            QTimer::singleShot(0, dialog, [dialog] { dialog->btOk()->click(); });
+        };
+        driver.step = [&](QWidget* modal) {
+            if (qobject_cast<TfmPickTree*>(modal) || qobject_cast<TfmInfo*>(modal)) {
+                otherWindow = true;
+                static_cast<QDialog*>(modal)->reject();
+            }
+        };
+        f.net()->acGetInfoNet()->trigger();
+        QVERIFY(!otherWindow);
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY2(f.messages[0].contains(QStringLiteral("404")), qPrintable(f.messages[0]));
+        QCOMPARE(f.field(QStringLiteral("NameAlt")), QStringLiteral("Winter"));
+    }
+
+    void cancelWhileReading()
+    {
+        Fixture f(*m_server);
+        bool busySeen = false;
+        f.net()->aboutToShow = [&](TfmListSites* dialog) {
+            dialog->edTitle()->setText(QStringLiteral("Slow"));
+            QTimer::singleShot(0, dialog, [dialog] { dialog->btOk()->click(); });
+            auto* poll = new QTimer(dialog);
+            poll->setInterval(50);
+            QObject::connect(poll, &QTimer::timeout, dialog, [&busySeen, dialog, poll] {
+                if (dialog->isFetching() && dialog->pbBusy()->isVisible()) {
+                    busySeen = dialog->lbReading()->text().contains(QStringLiteral("Slow"));
+                    poll->stop();
+                    dialog->btCancel()->click();
+                }
+            });
+            poll->start();
+        };
+        f.net()->acGetInfoNet()->trigger();
+        QVERIFY(busySeen);
+        QVERIFY2(f.messages.isEmpty(), qPrintable(f.messages.join(QLatin1Char('\n'))));
+        QCOMPARE(f.field(QStringLiteral("NameAlt")), QStringLiteral("Winter"));
+    }
+
+    void moviesPageDoesNothing()
+    {
+        Fixture f(*m_server);
+        f.panel->setDisksPageShown(false);
+        bool shown = false;
+        f.net()->aboutToShow = [&](TfmListSites*) { shown = true; };
+        f.net()->acGetInfoNet()->trigger();
+        QVERIFY(!shown);
+    }
+
+    void proxyFieldsAndSettings()
+    {
+        Fixture f(*m_server);
+        {
+            TfmListSites dialog(f.dm);
+            QCOMPARE(dialog.edPort()->text(), QStringLiteral("0"));
+            QVERIFY(!dialog.edUser()->isEnabled());
+            dialog.chUseProxy()->setChecked(true);
+            QVERIFY(dialog.edUser()->isEnabled() && dialog.edPassword()->isEnabled() && dialog.edProxy()->isEnabled());
+            QCOMPARE(dialog.edPassword()->echoMode(), QLineEdit::Password);
+            dialog.edPort()->selectAll();
+            QTest::keyClicks(dialog.edPort(), QStringLiteral("8a0b8"));
+            QCOMPARE(dialog.edPort()->text(), QStringLiteral("808"));
+            QTest::keyClick(dialog.edPort(), Qt::Key_Backspace);
+            QCOMPARE(dialog.edPort()->text(), QStringLiteral("808"));
+            dialog.UpDownPort()->setValue(9999);
+            dialog.UpDownPort()->stepUp();
+            QCOMPARE(dialog.UpDownPort()->value(), 9999);
+            dialog.edProxy()->setText(QStringLiteral("127.0.0.1"));
+            dialog.edUser()->setText(QStringLiteral("me"));
+            dialog.edPassword()->setText(QStringLiteral("pa55"));
+            dialog.edPassword()->setModified(true);
+        }
+        // Stored: the check box and the fields, but the password only in the secret store.
+        QCOMPARE(f.storedPassword, QStringLiteral("pa55"));
+        TSettings& s = f.dm.settings();
+        QCOMPARE(s.readProperty(QStringLiteral("fmListSites"), QStringLiteral("chUseProxy.Checked"), false).toBool(), true);
+        QCOMPARE(s.readProperty(QStringLiteral("fmListSites"), QStringLiteral("edUser.Text"), QString()).toString(), QStringLiteral("me"));
+        QVERIFY(!s.contains(QStringLiteral("fmListSites"), TSettings::propertyKey(QStringLiteral("edPassword.Text"))));
+        for (const QString& key : s.keys(QStringLiteral("fmListSites")))
+            QVERIFY(s.readString(QStringLiteral("fmListSites"), key) != QStringLiteral("pa55"));
+        {
+            TfmListSites again(f.dm);
+            QVERIFY(again.edUser()->isEnabled()); // after a restart too
+            QCOMPARE(again.edPassword()->text(), QStringLiteral("pa55"));
+            QCOMPARE(again.UpDownPort()->value(), 9999);
+        }
+        // No secret store: kept for this run, and the user is told once.
+        proxysecret::setBackend({[]() -> std::optional<QString> { return std::nullopt; }, [](const QString&) { return false; }});
+        {
+            TfmListSites dialog(f.dm);
+            dialog.edPassword()->setText(QStringLiteral("other"));
+            dialog.edPassword()->setModified(true);
+        }
+        QCOMPARE(f.messages.size(), 1);
+        {
+            TfmListSites dialog(f.dm);
+            QCOMPARE(dialog.edPassword()->text(), QStringLiteral("other"));
+            dialog.edPassword()->setText(QStringLiteral("third"));
+            dialog.edPassword()->setModified(true);
+        }
+        QCOMPARE(f.messages.size(), 1);
+        // A port that is not a number stops "Get info" before anything is requested.
+        {
+            TfmListSites dialog(f.dm);
+            dialog.chUseProxy()->setChecked(true);
+            dialog.edPort()->clear();
+            m_server->clearRequests();
+            dialog.btOk()->click();
+            QCOMPARE(m_server->requests().size(), 0);
+            QCOMPARE(f.messages.size(), 2);
+        }
+    }
+
+private:
+    THttpTestServer* m_server = nullptr;
+    static inline QByteArray m_serverUrl;
+};
+
+QTEST_MAIN(TestGuiWebInfo)
+#include "gui_test_webinfo.moc"
