@@ -176,6 +176,7 @@ private slots:
     void rows();
     void actorsBeyondTheBound();
     void matchingRolesAsEveryRoleCompared();
+    void keptActorNamesFollowTheCatalogue();
     void conditionOfUserTextStaysAValue();
 };
 
@@ -720,6 +721,55 @@ void TestMovies::matchingRolesAsEveryRoleCompared()
         QCOMPARE(ids(RolesOfActorsStatement(found)), everyRole);
     }
     QCOMPARE(ids(MatchingRolesStatement(quotedStr(QStringLiteral("%rock%")))).size(), 5);
+}
+
+// The actors' names are kept between searches of the "Actors" field: what the lookup answers is what
+// SQLite selects, in the same order, also after roles are added through this connection or another.
+void TestMovies::keptActorNamesFollowTheCatalogue()
+{
+    Catalogue c;
+    const ColumnLookup lookup = databaseLookup(c.db);
+    auto selected = [&](const QString& sql) {
+        QStringList out;
+        Statement st = c.db.prepare(sql, false);
+        while (st.step())
+            out << st.text(0);
+        return out;
+    };
+    const QString patterns[] = {QStringLiteral("%rock%"), QStringLiteral("R%"), QStringLiteral("%рок%"),
+                                QStringLiteral("%'%"), QStringLiteral("_i%"), QStringLiteral("%nobody%")};
+    // The first pattern whose names differ from SQLite's, empty when none does.
+    auto differing = [&]() -> QString {
+        for (const QString& p : patterns) {
+            const QString sql = MatchingActorNamesStatement(quotedStr(p));
+            if (lookup(sql, 100) != selected(sql))
+                return p;
+        }
+        return QString();
+    };
+    QCOMPARE(differing(), QString());
+    const QString rock = MatchingActorNamesStatement(quotedStr(QStringLiteral("%rock%")));
+    QCOMPARE(lookup(rock, 100), (QStringList{QStringLiteral("Kid ROCK"), QStringLiteral("Rock Hudson")}));
+    QCOMPARE(lookup(rock, 1), QStringList{QStringLiteral("Kid ROCK")});
+
+    c.db.exec(QStringLiteral("INSERT INTO Roles (IDFilms, NameAct) VALUES (12, 'O''Rock'), (12, 'РОКОТ')"));
+    QCOMPARE(differing(), QString());
+    QVERIFY(lookup(rock, 100).contains(QStringLiteral("O'Rock")));
+
+    {
+        Database other;
+        other.open(c.db.path());
+        Catalogues::prepareConnection(other);
+        other.exec(QStringLiteral("INSERT INTO Roles (IDFilms, NameAct) VALUES (15, 'Rocky')"));
+    }
+    QCOMPARE(differing(), QString());
+    QVERIFY(lookup(rock, 100).contains(QStringLiteral("Rocky")));
+
+    // Another catalogue on the same connection object.
+    Catalogue d;
+    c.db.open(d.db.path());
+    Catalogues::prepareConnection(c.db);
+    QCOMPARE(lookup(rock, 100), (QStringList{QStringLiteral("Kid ROCK"), QStringLiteral("Rock Hudson")}));
 }
 
 // Whatever is typed is compared, never executed: texts that would select rows (or do worse) if they

@@ -3,6 +3,8 @@
 #include "catalogue/sqlite.h"
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 
 namespace reelnook {
 
@@ -46,10 +48,81 @@ QString ComparisonText(Comparison comparison)
     return QStringLiteral(">");
 }
 
+namespace {
+
+// The statement of the matching names up to its pattern.
+QString namesStatementHead()
+{
+    static const QString head = [] {
+        const QString any = MatchingActorNamesStatement(QStringLiteral("''"));
+        return any.left(any.size() - 2);
+    }();
+    return head;
+}
+
+// The pattern of a statement of the matching names (the text between its quotes, doubled quotes made
+// single); nothing for any other statement.
+std::optional<QString> namesPattern(const QString& sql)
+{
+    const QString head = namesStatementHead();
+    if (!sql.startsWith(head) || sql.size() < head.size() + 2 || sql.back() != QLatin1Char('\''))
+        return std::nullopt;
+    const QString quoted = sql.mid(head.size());
+    if (!quoted.startsWith(QLatin1Char('\'')))
+        return std::nullopt;
+    const QString inner = quoted.mid(1, quoted.size() - 2);
+    if (QString(inner).remove(QStringLiteral("''")).contains(QLatin1Char('\'')))
+        return std::nullopt;
+    return QString(inner).replace(QStringLiteral("''"), QStringLiteral("'"));
+}
+
+// The distinct actors' names of the catalogue last asked for, in byte order, read through the index of
+// names and read again once the catalogue has changed: the names of every role are walked once, not at
+// each search of the "Actors" field. Names that would not compare the same as texts (a zero, a byte that
+// is not UTF-8) leave the search to SQLite.
+struct KeptNames
+{
+    Database::DataVersion version;
+    QStringList names;
+    bool exact = true;
+};
+
+KeptNames keptNames(Database& db)
+{
+    static std::mutex guard;
+    static KeptNames kept;
+    const std::lock_guard<std::mutex> lock(guard);
+    const Database::DataVersion now = db.dataVersion();
+    if (kept.version == now && now.connection != 0)
+        return kept;
+    KeptNames fresh;
+    fresh.version = now;
+    Statement st = db.prepare(MatchingActorNamesStatement(QStringLiteral("'%'")), false);
+    while (st.step()) {
+        const QString name = st.text(0);
+        if (name.contains(QChar(0)) || name.contains(QChar::ReplacementCharacter))
+            fresh.exact = false;
+        fresh.names << name;
+    }
+    kept = std::move(fresh);
+    return kept;
+}
+
+} // namespace
+
 ColumnLookup databaseLookup(Database& db)
 {
     return [&db](const QString& sql, int limit) {
         QStringList out;
+        if (const std::optional<QString> pattern = namesPattern(sql)) {
+            const KeptNames kept = keptNames(db);
+            if (kept.exact) {
+                for (const QString& name : kept.names)
+                    if (out.size() < limit && likeMatches(*pattern, name))
+                        out << name;
+                return out;
+            }
+        }
         Statement st = db.prepare(sql, false);
         while (out.size() < limit && st.step())
             out << st.text(0);

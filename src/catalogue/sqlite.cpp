@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <sqlite3.h>
 
+#include <atomic>
+
 #include <string>
 
 namespace reelnook {
@@ -139,6 +141,25 @@ template <typename Text> bool likeMatch(const std::u32string& pattern, const Tex
     return j == m;
 }
 
+// Whether the UTF-8 text [s, se) matches a compiled pattern.
+bool matches(const LikePattern& lp, const unsigned char* s, const unsigned char* se)
+{
+    if (lp.prefixOnly) {
+        const size_t letters = lp.points.size() - 1;
+        size_t i = 0;
+        while (i < letters && s < se && fold(nextCodePoint(s, se)) == lp.points[i])
+            ++i;
+        return i == letters;
+    }
+    if (isAscii(s, se))
+        return likeMatch(lp.points, AsciiFolded{s, size_t(se - s)});
+    thread_local std::u32string folded;
+    folded.clear();
+    while (s < se)
+        folded.push_back(fold(nextCodePoint(s, se)));
+    return likeMatch(lp.points, folded);
+}
+
 void deleteLikePattern(void* p)
 {
     delete static_cast<LikePattern*>(p);
@@ -176,25 +197,7 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         compileLike(once);
         lp = &once;
     }
-    const unsigned char* s = text;
-    const unsigned char* se = text + sqlite3_value_bytes(argv[1]);
-    if (lp->prefixOnly) {
-        const size_t letters = lp->points.size() - 1;
-        size_t i = 0;
-        while (i < letters && s < se && fold(nextCodePoint(s, se)) == lp->points[i])
-            ++i;
-        sqlite3_result_int(ctx, i == letters ? 1 : 0);
-        return;
-    }
-    if (isAscii(s, se)) {
-        sqlite3_result_int(ctx, likeMatch(lp->points, AsciiFolded{s, size_t(se - s)}) ? 1 : 0);
-        return;
-    }
-    thread_local std::u32string folded;
-    folded.clear();
-    while (s < se)
-        folded.push_back(fold(nextCodePoint(s, se)));
-    sqlite3_result_int(ctx, likeMatch(lp->points, folded) ? 1 : 0);
+    sqlite3_result_int(ctx, matches(*lp, text, text + sqlite3_value_bytes(argv[1])) ? 1 : 0);
 }
 
 // The file's header says it keeps a write-ahead log (bytes 18 and 19 are 2).
@@ -300,9 +303,34 @@ QByteArray nocaseSortKey(const char* utf8, int bytes)
     return key;
 }
 
+bool likeMatches(const QString& pattern, const QString& text)
+{
+    LikePattern lp{pattern.toUtf8(), kNoEscape, {}};
+    compileLike(lp);
+    const QByteArray bytes = text.toUtf8();
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
+    return matches(lp, s, s + bytes.size());
+}
+
 Database::~Database()
 {
     close();
+}
+
+Database::DataVersion Database::dataVersion()
+{
+    static std::atomic<quint64> openings{0};
+    if (m_db && m_opening == 0)
+        m_opening = ++openings;
+    DataVersion v;
+    if (!m_db)
+        return v;
+    v.connection = m_opening;
+    Statement st = prepare(QStringLiteral("PRAGMA data_version"));
+    if (st.step())
+        v.others = st.int64(0);
+    v.own = sqlite3_total_changes64(m_db);
+    return v;
 }
 
 void Database::open(const QString& path, OpenMode mode)
@@ -346,6 +374,7 @@ void Database::open(const QString& path, OpenMode mode)
                         .arg(path, QString::fromLatin1(failed), msg));
     }
     m_db = db;
+    m_opening = 0; // numbered when first asked for
     m_path = path;
     m_depth = 0;
     m_readOnly = mode == OpenMode::ReadOnly;

@@ -48,6 +48,17 @@ public:
     // A prepared statement; cached ones are reset and kept for the next call with the same text.
     Statement prepare(const QString& sql, bool cached = true);
 
+    // What the connection sees of its file: another value once any connection (this one included) has
+    // changed the file, or the connection has been opened again.
+    struct DataVersion
+    {
+        quint64 connection = 0; // one number for each opening of any connection
+        qint64 others = -1;     // PRAGMA data_version: commits of other connections
+        qint64 own = -1;        // rows this connection has changed
+        bool operator==(const DataVersion&) const = default;
+    };
+    DataVersion dataVersion();
+
     qint64 lastInsertRowId() const;
     int changes() const;
     QString errorMessage() const;
@@ -79,6 +90,7 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
+    quint64 m_opening = 0;
     QString m_path;
     QHash<QString, sqlite3_stmt*> m_cache;
     int m_depth = 0;
@@ -167,5 +179,9 @@ namespace testing {
 // instead of registering: name is "NOCASE", "like/2" or "like/3"; an empty name ends this.
 void failTextRegistration(const QByteArray& name, int code);
 } // namespace testing
+
+// Whether text is LIKE pattern (no escape character) as the catalogue's like() compares them: every
+// letter without regard to case.
+bool likeMatches(const QString& pattern, const QString& text);
 
 } // namespace reelnook
