@@ -67,6 +67,12 @@ bool isWordChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
+// Names of tables and columns compare without regard to case.
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 LeftJoin splitLeftJoin(const QString& sql)
 {
     static const QRegularExpression head(
@@ -161,13 +167,12 @@ EquiJoin parseEquiJoin(const LeftJoin& j)
     EquiJoin e;
     if (!m.hasMatch() || (m.captured(0).startsWith(QLatin1Char('(')) != m.captured(0).endsWith(QLatin1Char(')'))))
         return e;
-    const auto is = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
-    if (is(m.captured(1), j.left) && is(m.captured(3), j.right)) {
+    if (sameName(m.captured(1), j.left) && sameName(m.captured(3), j.right)) {
         e = {true, m.captured(2), m.captured(4), true};
-    } else if (is(m.captured(1), j.right) && is(m.captured(3), j.left)) {
+    } else if (sameName(m.captured(1), j.right) && sameName(m.captured(3), j.left)) {
         e = {true, m.captured(4), m.captured(2), false};
     }
-    if (is(j.left, j.right))
+    if (sameName(j.left, j.right))
         e.ok = false;
     return e;
 }
@@ -198,11 +203,18 @@ QString unmatchedRowsStatement(const LeftJoin& j, const EquiJoin& e, const QStri
 // movies and their disks means a lookup in the middle of the movies for every movie. The sort columns
 // are selected after the identities, unsorted: the rows are put in order by sortRows, which folds each
 // text once where SQLite's sorter would fold both texts at every comparison.
-QString splitKeyStatement(const LeftJoin& j, const QStringList& keyColumns)
+// The columns of a statement of identities: the tables' identities, then the sort columns.
+QString keyAndSortColumns(const LeftJoin& j, const QStringList& keyColumns)
 {
     QString columns = keyColumns.join(QStringLiteral(", "));
     for (int i = 0; i < j.orderTerms.size(); ++i)
         columns += QStringLiteral(", ") + j.orderTerms[i] + QStringLiteral(" AS rn_order_%1").arg(i);
+    return columns;
+}
+
+QString splitKeyStatement(const LeftJoin& j, const QStringList& keyColumns)
+{
+    const QString columns = keyAndSortColumns(j, keyColumns);
     QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + j.right + QStringLiteral(" CROSS JOIN ") +
                   j.left + QStringLiteral(" ON ") + j.on;
     if (!j.where.isEmpty())
@@ -487,6 +499,20 @@ bool isNocaseColumn(sqlite3* db, const QString& table, const QString& column)
     return collation && qstricmp(collation, "NOCASE") == 0;
 }
 
+// Steps through a statement whose first columns are the identities of tables tables (null for a row
+// without that table's row) and whose next ones are the values of sortValues' columns, appending each
+// row's identities to keys and its values to sortValues.
+void collectRows(Statement& st, int tables, QVector<qint64>& keys, std::vector<SortColumn>& sortValues)
+{
+    sqlite3_stmt* h = st.handle();
+    while (st.step()) {
+        for (int t = 0; t < tables; ++t)
+            keys.push_back(sqlite3_column_type(h, t) == SQLITE_NULL ? KeyedRows::kNoRow : sqlite3_column_int64(h, t));
+        for (size_t c = 0; c < sortValues.size(); ++c)
+            sortValues[c].add(h, tables + int(c));
+    }
+}
+
 // The identities and sort values of "A LEFT JOIN B ON A.key = B.ref" read without the join, when A.key is
 // A's identity and each term of the condition (its parts joined by AND) names the columns of one table
 // only: A's rows that meet their terms are read first, then B's rows that meet theirs are walked in their
@@ -511,9 +537,8 @@ bool readWithoutJoin(Database* db, const LeftJoin& j, const QStringList& tableNa
             return false;
         (onLeft ? leftWhere : rightWhere) << QLatin1Char('(') + term + QLatin1Char(')');
     }
-    const auto is = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
-    const int leftAt = is(tableNames[0], j.left) ? 0 : is(tableNames[1], j.left) ? 1 : -1;
-    if (leftAt < 0 || !is(tableNames[1 - leftAt], j.right))
+    const int leftAt = sameName(tableNames[0], j.left) ? 0 : sameName(tableNames[1], j.left) ? 1 : -1;
+    if (leftAt < 0 || !sameName(tableNames[1 - leftAt], j.right))
         return false;
 
     // Which table each sort column is of, and its name there.
@@ -529,9 +554,9 @@ bool readWithoutJoin(Database* db, const LeftJoin& j, const QStringList& tableNa
         const QString column = dot < 0 ? t : t.mid(dot + 1);
         const bool inLeft = Schema::column(j.left, column) != nullptr;
         const bool inRight = Schema::column(j.right, column) != nullptr;
-        if (!table.isEmpty() && is(table, j.left) && inLeft)
+        if (!table.isEmpty() && sameName(table, j.left) && inLeft)
             terms.push_back({true, column});
-        else if (!table.isEmpty() && is(table, j.right) && inRight)
+        else if (!table.isEmpty() && sameName(table, j.right) && inRight)
             terms.push_back({false, column});
         else if (table.isEmpty() && inLeft != inRight)
             terms.push_back({inLeft, column});
@@ -602,18 +627,9 @@ bool readWithoutJoin(Database* db, const LeftJoin& j, const QStringList& tableNa
     }
 
     // The A rows without a B row.
-    QString columns = keyColumns.join(QStringLiteral(", "));
-    for (int i = 0; i < j.orderTerms.size(); ++i)
-        columns += QStringLiteral(", ") + j.orderTerms[i];
-    Statement st = db->prepare(unmatchedRowsStatement(j, e, columns), false);
+    Statement st = db->prepare(unmatchedRowsStatement(j, e, keyAndSortColumns(j, keyColumns)), false);
     bindParams(st, params);
-    sqlite3_stmt* h = st.handle();
-    while (st.step()) {
-        for (int t = 0; t < 2; ++t)
-            found.push_back(sqlite3_column_type(h, t) == SQLITE_NULL ? KeyedRows::kNoRow : sqlite3_column_int64(h, t));
-        for (int t = 0; t < terms.size(); ++t)
-            foundValues[size_t(t)].add(h, 2 + t);
-    }
+    collectRows(st, 2, found, foundValues);
     keys = std::move(found);
     sortValues = std::move(foundValues);
     return true;
@@ -675,68 +691,54 @@ std::unique_ptr<KeyedRows> KeyedRows::read(Database* db, const QString& sql, con
         keySqls << splitKeyStatement(j, keyColumns);
     keySqls << plainSql;
     const int tables = int(rows->m_tables.size());
+    QVector<qint64> keys;
+    keys.reserve(4096);
+    std::vector<SortColumn> sortValues;
+    bool read = false;
     if (j.ok && tables == 2) {
-        QVector<qint64> keys;
-        std::vector<SortColumn> sortValues;
-        bool read = false;
         try {
             read = readWithoutJoin(db, j, {rows->m_tables[0].name, rows->m_tables[1].name}, keyColumns, params, keys,
                                    sortValues);
         } catch (const Error&) {
             // the statement with the join is tried below and reports what is wrong
         }
-        if (read) {
-            if (!sortValues.empty())
-                sortRows(keys, tables, sortValues, j.orderDescending);
-            keys.squeeze();
-            rows->m_keys = std::move(keys);
-            rows->m_count = int(rows->m_keys.size() / tables);
-            return rows;
-        }
     }
-    try {
-        std::optional<Statement> prepared;
-        bool split = false;
-        for (const QString& keySql : std::as_const(keySqls)) {
-            try {
-                prepared.emplace(db->prepare(keySql, false));
-                split = &keySql != &keySqls.last();
-                break;
-            } catch (const Error&) {
-                if (&keySql == &keySqls.last())
-                    throw;
+    if (!read) {
+        try {
+            std::optional<Statement> prepared;
+            bool split = false;
+            for (const QString& keySql : std::as_const(keySqls)) {
+                try {
+                    prepared.emplace(db->prepare(keySql, false));
+                    split = &keySql != &keySqls.last();
+                    break;
+                } catch (const Error&) {
+                    if (&keySql == &keySqls.last())
+                        throw;
+                }
             }
-        }
-        Statement& st = *prepared;
-        if (st.columnCount() < tables)
-            return nullptr;
-        // The split statement leaves the order to the program: its sort columns follow the identities.
-        const int sortColumns = split ? int(j.orderTerms.size()) : 0;
-        if (st.columnCount() < tables + sortColumns)
-            return nullptr;
-        std::vector<SortColumn> sortValues;
-        for (int c = 0; c < sortColumns; ++c)
-            sortValues.emplace_back(
-                isNocaseColumn(db->handle(), st.columnTable(tables + c), st.columnOrigin(tables + c)));
-        bindParams(st, params);
-        sqlite3_stmt* h = st.handle();
-        QVector<qint64> keys;
-        keys.reserve(4096);
-        while (st.step()) {
-            for (int t = 0; t < tables; ++t)
-                keys.push_back(sqlite3_column_type(h, t) == SQLITE_NULL ? kNoRow : sqlite3_column_int64(h, t));
+            Statement& st = *prepared;
+            // The split statement leaves the order to the program: its sort columns follow the identities.
+            const int sortColumns = split ? int(j.orderTerms.size()) : 0;
+            if (st.columnCount() < tables + sortColumns)
+                return nullptr;
+            sortValues.clear();
             for (int c = 0; c < sortColumns; ++c)
-                sortValues[c].add(h, tables + c);
+                sortValues.emplace_back(
+                    isNocaseColumn(db->handle(), st.columnTable(tables + c), st.columnOrigin(tables + c)));
+            bindParams(st, params);
+            keys.clear();
+            collectRows(st, tables, keys, sortValues);
+        } catch (const Error&) {
+            // Identities that cannot be selected (a table named under another name): the caller reads the
+            // statement whole and reports its own errors.
+            return nullptr;
         }
-        if (sortColumns > 0)
-            sortRows(keys, tables, sortValues, j.orderDescending);
-        keys.squeeze();
-        rows->m_keys = std::move(keys);
-    } catch (const Error&) {
-        // Identities that cannot be selected (a table named under another name): the caller reads the
-        // statement whole and reports its own errors.
-        return nullptr;
     }
+    if (!sortValues.empty())
+        sortRows(keys, tables, sortValues, j.orderDescending);
+    keys.squeeze();
+    rows->m_keys = std::move(keys);
     rows->m_count = int(rows->m_keys.size() / tables);
     return rows;
 }
