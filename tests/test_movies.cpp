@@ -22,8 +22,9 @@ namespace {
 
 using Ids = QList<qint64>;
 
-// A lookup that answers the statement of the matching actors' names with fixed names and the roles'
-// statement with fixed movie identities, and records what it was asked.
+// Lookups that answer the matching actors' names with fixed names and the roles' statement with fixed
+// movie identities, and record what they were asked: a question for names as the statement that
+// selects them.
 struct FakeRoles
 {
     QStringList names{QStringLiteral("Rock Hudson")};
@@ -31,14 +32,22 @@ struct FakeRoles
     QStringList askedSqls;
     QList<int> askedLimits;
     int calls = 0;
-    ColumnLookup lookup()
+    ActorsLookup lookup()
     {
-        return [this](const QString& sql, int limit) {
+        ActorsLookup l;
+        l.names = [this](const QString& pattern, int limit) {
+            ++calls;
+            askedSqls << MatchingActorNamesStatement(quotedStr(pattern));
+            askedLimits << limit;
+            return names.mid(0, limit);
+        };
+        l.rows = [this](const QString& sql, int limit) {
             ++calls;
             askedSqls << sql;
             askedLimits << limit;
-            return (sql.startsWith(QLatin1String("WITH RECURSIVE")) ? names : ids).mid(0, limit);
+            return ids.mid(0, limit);
         };
+        return l;
     }
 };
 
@@ -728,7 +737,7 @@ void TestMovies::matchingRolesAsEveryRoleCompared()
 void TestMovies::keptActorNamesFollowTheCatalogue()
 {
     Catalogue c;
-    const ColumnLookup lookup = databaseLookup(c.db);
+    const ActorsLookup lookup = databaseLookup(c.db);
     auto selected = [&](const QString& sql) {
         QStringList out;
         Statement st = c.db.prepare(sql, false);
@@ -740,21 +749,19 @@ void TestMovies::keptActorNamesFollowTheCatalogue()
                                 QStringLiteral("%'%"), QStringLiteral("_i%"), QStringLiteral("%nobody%")};
     // The first pattern whose names differ from SQLite's, empty when none does.
     auto differing = [&]() -> QString {
-        for (const QString& p : patterns) {
-            const QString sql = MatchingActorNamesStatement(quotedStr(p));
-            if (lookup(sql, 100) != selected(sql))
+        for (const QString& p : patterns)
+            if (lookup.names(p, 100) != selected(MatchingActorNamesStatement(quotedStr(p))))
                 return p;
-        }
         return QString();
     };
     QCOMPARE(differing(), QString());
-    const QString rock = MatchingActorNamesStatement(quotedStr(QStringLiteral("%rock%")));
-    QCOMPARE(lookup(rock, 100), (QStringList{QStringLiteral("Kid ROCK"), QStringLiteral("Rock Hudson")}));
-    QCOMPARE(lookup(rock, 1), QStringList{QStringLiteral("Kid ROCK")});
+    const QString rock = QStringLiteral("%rock%");
+    QCOMPARE(lookup.names(rock, 100), (QStringList{QStringLiteral("Kid ROCK"), QStringLiteral("Rock Hudson")}));
+    QCOMPARE(lookup.names(rock, 1), QStringList{QStringLiteral("Kid ROCK")});
 
     c.db.exec(QStringLiteral("INSERT INTO Roles (IDFilms, NameAct) VALUES (12, 'O''Rock'), (12, 'РОКОТ')"));
     QCOMPARE(differing(), QString());
-    QVERIFY(lookup(rock, 100).contains(QStringLiteral("O'Rock")));
+    QVERIFY(lookup.names(rock, 100).contains(QStringLiteral("O'Rock")));
 
     {
         Database other;
@@ -763,13 +770,13 @@ void TestMovies::keptActorNamesFollowTheCatalogue()
         other.exec(QStringLiteral("INSERT INTO Roles (IDFilms, NameAct) VALUES (15, 'Rocky')"));
     }
     QCOMPARE(differing(), QString());
-    QVERIFY(lookup(rock, 100).contains(QStringLiteral("Rocky")));
+    QVERIFY(lookup.names(rock, 100).contains(QStringLiteral("Rocky")));
 
     // Another catalogue on the same connection object.
     Catalogue d;
     c.db.open(d.db.path());
     Catalogues::prepareConnection(c.db);
-    QCOMPARE(lookup(rock, 100), (QStringList{QStringLiteral("Kid ROCK"), QStringLiteral("Rock Hudson")}));
+    QCOMPARE(lookup.names(rock, 100), (QStringList{QStringLiteral("Kid ROCK"), QStringLiteral("Rock Hudson")}));
 }
 
 // Whatever is typed is compared, never executed: texts that would select rows (or do worse) if they

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <optional>
 
 namespace reelnook {
 
@@ -50,41 +49,21 @@ QString ComparisonText(Comparison comparison)
 
 namespace {
 
-// The statement of the matching names up to its pattern.
-QString namesStatementHead()
+// Whether a name read from the catalogue comes back the same when written as a quoted text: not when
+// it holds a zero or stood for bytes that are not UTF-8.
+bool quotesExactly(const QString& name)
 {
-    static const QString head = [] {
-        const QString any = MatchingActorNamesStatement(QStringLiteral("''"));
-        return any.left(any.size() - 2);
-    }();
-    return head;
-}
-
-// The pattern of a statement of the matching names (the text between its quotes, doubled quotes made
-// single); nothing for any other statement.
-std::optional<QString> namesPattern(const QString& sql)
-{
-    const QString head = namesStatementHead();
-    if (!sql.startsWith(head) || sql.size() < head.size() + 2 || sql.back() != QLatin1Char('\''))
-        return std::nullopt;
-    const QString quoted = sql.mid(head.size());
-    if (!quoted.startsWith(QLatin1Char('\'')))
-        return std::nullopt;
-    const QString inner = quoted.mid(1, quoted.size() - 2);
-    if (QString(inner).remove(QStringLiteral("''")).contains(QLatin1Char('\'')))
-        return std::nullopt;
-    return QString(inner).replace(QStringLiteral("''"), QStringLiteral("'"));
+    return !name.contains(QChar(0)) && !name.contains(QChar::ReplacementCharacter);
 }
 
 // The distinct actors' names of the catalogue last asked for, in byte order, read through the index of
 // names and read again once the catalogue has changed: the names of every role are walked once, not at
-// each search of the "Actors" field. Names that would not compare the same as texts (a zero, a byte that
-// is not UTF-8) leave the search to SQLite.
+// each search of the "Actors" field.
 struct KeptNames
 {
     Database::DataVersion version;
     QStringList names;
-    bool exact = true;
+    bool exact = true; // every name quotesExactly
 };
 
 KeptNames keptNames(Database& db)
@@ -99,35 +78,42 @@ KeptNames keptNames(Database& db)
     fresh.version = now;
     Statement st = db.prepare(MatchingActorNamesStatement(QStringLiteral("'%'")), false);
     while (st.step()) {
-        const QString name = st.text(0);
-        if (name.contains(QChar(0)) || name.contains(QChar::ReplacementCharacter))
-            fresh.exact = false;
-        fresh.names << name;
+        fresh.names << st.text(0);
+        fresh.exact = fresh.exact && quotesExactly(fresh.names.last());
     }
     kept = std::move(fresh);
     return kept;
 }
 
+QStringList firstTexts(Database& db, const QString& sql, int limit)
+{
+    QStringList out;
+    Statement st = db.prepare(sql, false);
+    while (out.size() < limit && st.step())
+        out << st.text(0);
+    return out;
+}
+
 } // namespace
 
-ColumnLookup databaseLookup(Database& db)
+ActorsLookup databaseLookup(Database& db)
 {
-    return [&db](const QString& sql, int limit) {
+    ActorsLookup lookup;
+    // Names compared by the catalogue's own LIKE, as the names' statement compares them; names that do
+    // not come back the same as texts are left to that statement.
+    lookup.names = [&db](const QString& pattern, int limit) {
+        const KeptNames kept = keptNames(db);
+        if (!kept.exact)
+            return firstTexts(db, MatchingActorNamesStatement(quotedStr(pattern)), limit);
+        const LikeMatcher like(pattern);
         QStringList out;
-        if (const std::optional<QString> pattern = namesPattern(sql)) {
-            const KeptNames kept = keptNames(db);
-            if (kept.exact) {
-                for (const QString& name : kept.names)
-                    if (out.size() < limit && likeMatches(*pattern, name))
-                        out << name;
-                return out;
-            }
-        }
-        Statement st = db.prepare(sql, false);
-        while (out.size() < limit && st.step())
-            out << st.text(0);
+        for (const QString& name : kept.names)
+            if (out.size() < limit && like.matches(name))
+                out << name;
         return out;
     };
+    lookup.rows = [&db](const QString& sql, int limit) { return firstTexts(db, sql, limit); };
+    return lookup;
 }
 
 QString MatchingActorNamesStatement(const QString& quotedPattern)
@@ -160,13 +146,13 @@ QString RolesOfActorsStatement(const QStringList& names)
 
 namespace {
 
-QString alphabeticalCondition(const TMoviesFilterState& s, const ColumnLookup& actorsLookup)
+QString alphabeticalCondition(const TMoviesFilterState& s, const ActorsLookup& actors)
 {
     if (s.FilterLetter.isEmpty() && s.findText.isEmpty())
         return QString();
-    const QString pattern = quotedStr(s.FilterLetter.isEmpty()
-                                          ? QLatin1Char('%') + s.findText + QLatin1Char('%')
-                                          : s.FilterLetter + QLatin1Char('%'));
+    const QString like = s.FilterLetter.isEmpty() ? QLatin1Char('%') + s.findText + QLatin1Char('%')
+                                                  : s.FilterLetter + QLatin1Char('%');
+    const QString pattern = quotedStr(like);
     if (s.searchField != SearchField::Actors)
         return QLatin1Char('(') + SearchFieldName(s.searchField) + QStringLiteral(" LIKE ") + pattern +
                QLatin1Char(')');
@@ -174,17 +160,13 @@ QString alphabeticalCondition(const TMoviesFilterState& s, const ColumnLookup& a
     // statement itself, which selects the same movies. A disk without movies has no Films.Id and is not
     // one of them: said first, it spares that row the roles' statement. The matching names are found
     // once, here: the roles' statement then names them instead of comparing every name again. A name
-    // that would not come back the same as a quoted text (a zero or a byte that is not UTF-8) leaves
-    // the comparison to the statement.
-    const QStringList names =
-        actorsLookup ? actorsLookup(MatchingActorNamesStatement(pattern), kActorsListBound + 1) : QStringList();
-    const bool exact = names.size() <= kActorsListBound &&
-                       std::none_of(names.cbegin(), names.cend(), [](const QString& n) {
-                           return n.contains(QChar(0)) || n.contains(QChar::ReplacementCharacter);
-                       });
+    // that would not come back the same as a quoted text leaves the comparison to the statement.
+    const QStringList names = actors.names ? actors.names(like, kActorsListBound + 1) : QStringList();
+    const bool exact =
+        names.size() <= kActorsListBound && std::all_of(names.cbegin(), names.cend(), quotesExactly);
     const QString roles = exact ? RolesOfActorsStatement(names) : MatchingRolesStatement(pattern);
     const QStringList ids =
-        names.isEmpty() || !actorsLookup ? QStringList() : actorsLookup(roles, kActorsListBound + 1);
+        names.isEmpty() || !actors.rows ? QStringList() : actors.rows(roles, kActorsListBound + 1);
     if (ids.size() > kActorsListBound)
         return QStringLiteral("Films.Id IS NOT NULL AND Films.Id in (") + roles + QLatin1Char(')');
     QString list = QStringLiteral("Films.Id in (-1");
@@ -203,10 +185,10 @@ QString genresCondition(const TMoviesFilterState& s)
 
 } // namespace
 
-QString BuildMoviesFilter(const TMoviesFilterState& s, const ColumnLookup& actorsLookup)
+QString BuildMoviesFilter(const TMoviesFilterState& s, const ActorsLookup& actors)
 {
     const QString conditions[] = {
-        s.alphaOn ? alphabeticalCondition(s, actorsLookup) : QString(),
+        s.alphaOn ? alphabeticalCondition(s, actors) : QString(),
         s.genresOn ? genresCondition(s) : QString(),
         s.markOn ? (s.marked ? QStringLiteral("Mark = True") : QStringLiteral("Mark = False")) : QString(),
         s.numberOn ? NumericFieldName(s.numericField) + ComparisonText(s.comparison) + QString::number(s.number)

@@ -55,11 +55,17 @@ QString NumericFieldName(NumericField field);
 // The caption of a comparison button, which is also its operator in the condition.
 QString ComparisonText(Comparison comparison);
 
-// Runs a statement of one column and returns the texts of its first column, in the order returned,
-// at most limit of them.
-using ColumnLookup = std::function<QStringList(const QString& sql, int limit)>;
-// A ColumnLookup on a catalogue connection.
-ColumnLookup databaseLookup(Database& db);
+// Where the "Actors" search looks things up. names: the distinct actors' names LIKE pattern (as LIKE
+// takes it, not quoted), in byte order, at most limit of them, as MatchingActorNamesStatement selects
+// them. rows: runs a statement of one column and returns the texts of its first column, in the order
+// returned, at most limit of them.
+struct ActorsLookup
+{
+    std::function<QStringList(const QString& pattern, int limit)> names;
+    std::function<QStringList(const QString& sql, int limit)> rows;
+};
+// The lookups on a catalogue connection; the names are kept between searches until the catalogue changes.
+ActorsLookup databaseLookup(Database& db);
 
 // The movie identities of the roles whose actor's name is LIKE quotedPattern (a quoted SQL text), one
 // per role: what "SELECT IDFilms FROM Roles WHERE NameAct LIKE pattern" selects, read through the index
@@ -78,8 +84,8 @@ constexpr int kActorsListBound = 1000;
 
 // The condition of the four panels, joined with AND in the order alphabetical, genres, mark, numeric,
 // each in parentheses; empty when no panel contributes. The "Actors" search looks the matching roles
-// up through actorsLookup. Every text from the user is quoted by quotedStr.
-QString BuildMoviesFilter(const TMoviesFilterState& state, const ColumnLookup& actorsLookup);
+// up through actors. Every text from the user is quoted by quotedStr.
+QString BuildMoviesFilter(const TMoviesFilterState& state, const ActorsLookup& actors);
 QString BuildMoviesFilter(const TMoviesFilterState& state, Database& db);
 
 } // namespace reelnook

@@ -303,13 +303,23 @@ QByteArray nocaseSortKey(const char* utf8, int bytes)
     return key;
 }
 
-bool likeMatches(const QString& pattern, const QString& text)
+struct LikeMatcher::Pattern : LikePattern
 {
-    LikePattern lp{pattern.toUtf8(), kNoEscape, {}};
-    compileLike(lp);
+};
+
+LikeMatcher::LikeMatcher(const QString& pattern) : m_pattern(new Pattern)
+{
+    m_pattern->source = pattern.toUtf8();
+    compileLike(*m_pattern);
+}
+
+LikeMatcher::~LikeMatcher() = default;
+
+bool LikeMatcher::matches(const QString& text) const
+{
     const QByteArray bytes = text.toUtf8();
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
-    return matches(lp, s, s + bytes.size());
+    return reelnook::matches(*m_pattern, s, s + bytes.size());
 }
 
 Database::~Database()

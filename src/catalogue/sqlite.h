@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -180,8 +182,20 @@ namespace testing {
 void failTextRegistration(const QByteArray& name, int code);
 } // namespace testing
 
-// Whether text is LIKE pattern (no escape character) as the catalogue's like() compares them: every
-// letter without regard to case.
-bool likeMatches(const QString& pattern, const QString& text);
+// A pattern of LIKE (no escape character), compared with texts as the catalogue's like() compares
+// them: every letter without regard to case. The pattern is prepared once for any number of texts.
+class LikeMatcher
+{
+public:
+    explicit LikeMatcher(const QString& pattern);
+    ~LikeMatcher();
+    LikeMatcher(const LikeMatcher&) = delete;
+    LikeMatcher& operator=(const LikeMatcher&) = delete;
+    bool matches(const QString& text) const;
+
+private:
+    struct Pattern;
+    std::unique_ptr<Pattern> m_pattern;
+};
 
 } // namespace reelnook
