@@ -7,7 +7,9 @@
 #include "common/errors.h"
 #include "media/pictures.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <QTime>
 
@@ -100,8 +102,12 @@ Register removePicture({QStringLiteral("remove-picture"), QStringLiteral("CATALO
                             expectArgs(a, 2, 2, kRemovePictureUsage);
                             TdmSource dm;
                             openMovie(dm, a[0], a[1]);
-                            const bool deleted = pictures::RemovePicture(dm, dm.ImagesFolder());
+                            const QString file = pictures::RemovePicture(dm);
                             dm.tbMovies->post();
+                            // The file goes once the movie is saved without it, when the saving event is
+                            // done.
+                            QCoreApplication::processEvents();
+                            const bool deleted = !file.isEmpty() && !QFileInfo::exists(file);
                             io.out << "file\t" << (deleted ? "deleted" : "none") << '\n';
                             return 0;
                         }});

@@ -75,6 +75,15 @@ void printSummary(const TScanSummary& s, bool completed, bool json, Io& io)
         io.out << "not completed\n";
 }
 
+// "avi, mpg, ..., 3gp": every type --types takes.
+QString knownTypes()
+{
+    QStringList names;
+    for (const TScanOptions::Type& t : TScanOptions::types())
+        names << QLatin1String(t.extension);
+    return names.join(QStringLiteral(", "));
+}
+
 TScanOptions takeTypes(QStringList& args)
 {
     TScanOptions options;
@@ -88,8 +97,8 @@ TScanOptions takeTypes(QStringList& args)
     if (listed)
         for (const QString& type : types.split(QLatin1Char(','), Qt::SkipEmptyParts))
             if (!options.setType(type))
-                throw Error(QStringLiteral("unknown file type \"%1\" (avi, mpg, mpeg, mp4, dat, vob)")
-                                .arg(terminalSafe(type, Shown::Message)));
+                throw Error(QStringLiteral("unknown file type \"%1\" (%2)")
+                                .arg(terminalSafe(type, Shown::Message), knownTypes()));
     if (!options.anyType()) {
         const bool subDirs = options.SubDirs;
         options = TScanOptions::initial();
@@ -103,7 +112,8 @@ Register scan({QStringLiteral("scan"),
                               "[--vob] [--types avi,mpg,...] [--subdirs] [--workers N] [--json] [--print-stored]"),
                QStringLiteral("add a movie for every video file under FOLDER: to a disk whose movies do not have "
                               "the file's name yet (--disk), or to a new disk named after the volume and numbered "
-                              "as the add-disk wizard does (--new-disk); without types, avi, mpg and dat; --print-stored prints "
+                              "as the add-disk wizard does (--new-disk); --types takes any of avi, mpg, mpeg, mp4, dat, vob, mkv, "
+                              "mov, m4v, wmv, webm, ts, m2ts, flv and 3gp; without types, avi, mpg and dat; --print-stored prints "
                               "\"stored: PATH\" as soon as each movie is committed; the catalogue is backed up "
                               "first"),
                [](const QStringList& a, Io& io) {

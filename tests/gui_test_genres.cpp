@@ -194,6 +194,7 @@ class TestGenres : public QObject
 private slots:
     void okWritesListSpelling_data();
     void okWritesListSpelling();
+    void genresGoneFromListStay();
     void movingKeepsSelectionPlace_data();
     void movingKeepsSelectionPlace();
     void enterAndDoubleClickMove_data();
@@ -227,8 +228,14 @@ void TestGenres::okWritesListSpelling_data()
     QTest::newRow("kept in text order") << QStringLiteral("Drama, Comedy") << QStringList{drama, comedy}
                                         << QStringLiteral("Drama, Comedy");
     QTest::newRow("spelled as the list") << QStringLiteral("drama") << QStringList{drama} << drama;
-    QTest::newRow("comma without blank") << QStringLiteral("Drama,Comedy") << QStringList() << QString();
-    QTest::newRow("unknown name lost") << QStringLiteral("Musical, Drama") << QStringList{drama} << drama;
+    // A name the list does not hold stays the movie's.
+    QTest::newRow("comma without blank: one name the list lacks")
+        << QStringLiteral("Drama,Comedy") << QStringList{QStringLiteral("Drama,Comedy")} << QStringLiteral("Drama,Comedy");
+    QTest::newRow("unknown name kept") << QStringLiteral("Musical, Drama")
+                                       << QStringList{QStringLiteral("Musical"), drama}
+                                       << QStringLiteral("Musical, Drama");
+    QTest::newRow("unknown name repeated once") << QStringLiteral("Musical, musical") << QStringList{QStringLiteral("Musical")}
+                                                << QStringLiteral("Musical");
     QTest::newRow("repeated name once") << QStringLiteral("Comedy, Drama, COMEDY") << QStringList{comedy, drama}
                                         << QStringLiteral("Comedy, Drama");
     QTest::newRow("empty") << QString() << QStringList() << QString();
@@ -253,6 +260,36 @@ void TestGenres::okWritesListSpelling()
     QVERIFY(p.ok());
     QCOMPARE(p.fm->ResultGenres, result);
     QVERIFY(p.catalogue.log.errors.isEmpty());
+}
+
+// "Drama" renamed to "Tragedy" and "Comedy" deleted in the Genres list: the movie's "Comedy, Drama" stays
+// in the picker, marked as not in the list, and OK keeps both with the genre added.
+void TestGenres::genresGoneFromListStay()
+{
+    const QStringList genres{QStringLiteral("Action"), QStringLiteral("Thriller"), QStringLiteral("Tragedy")};
+    Picker p(QStringLiteral("Comedy, Drama"), genres);
+    QVERIFY(p.ready);
+    QCOMPARE(items(p.movie()), (QStringList{QStringLiteral("Comedy"), QStringLiteral("Drama")}));
+    QCOMPARE(items(p.all()), genres);
+    for (int row = 0; row < p.movie()->count(); ++row) {
+        QListWidgetItem* item = p.movie()->item(row);
+        QVERIFY2(item->font().italic(), qPrintable(item->text()));
+        QCOMPARE(item->toolTip(), QStringLiteral("Not in the Genres list"));
+    }
+    // Taken away and put back, it keeps its mark; the list's genres carry none.
+    select(p.movie(), 0);
+    p.fm->btDelClick();
+    QCOMPARE(items(p.all()).last(), QStringLiteral("Comedy"));
+    QVERIFY(p.all()->item(p.all()->count() - 1)->font().italic());
+    QVERIFY(!p.all()->item(0)->font().italic());
+    select(p.all(), p.all()->count() - 1);
+    p.fm->btAddClick();
+    select(p.all(), 2);
+    p.fm->btAddClick();
+    QCOMPARE(items(p.movie()), (QStringList{QStringLiteral("Drama"), QStringLiteral("Comedy"), QStringLiteral("Tragedy")}));
+    QVERIFY(!p.movie()->item(2)->font().italic());
+    QVERIFY(p.ok());
+    QCOMPARE(p.fm->ResultGenres, QStringLiteral("Drama, Comedy, Tragedy"));
 }
 
 void TestGenres::movingKeepsSelectionPlace_data()

@@ -329,6 +329,11 @@ void LanguageTest::languageEntriesAreExclusive()
         switchTo(w, name.toLatin1().constData());
     QCOMPARE(checkedLanguages(w), QStringList{checked});
     QCOMPARE(Language::current(), language);
+    // Each entry names its language in that language, whichever the window shows.
+    QStringList entries;
+    for (QAction* entry : languages->actions())
+        entries << entry->text();
+    QCOMPARE(entries, (QStringList{QStringLiteral("&English"), QStringLiteral("&Русский"), QStringLiteral("&Українська")}));
     // The choice is kept for the next start.
     QCOMPARE(run.dm->settings().readString(QStringLiteral("fmDisks"), QStringLiteral("Lang")), stored);
     QVERIFY(run.stop());

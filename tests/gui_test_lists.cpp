@@ -73,6 +73,7 @@ private slots:
     void closingSavesWhatWasTyped();
     void closingReloadsTablesAndReleasesFilters();
     void friendAddedInListCanBorrowAtOnce();
+    void cellListAsWideAsLongestEntry();
 };
 
 void ListsWindowTest::commandOpensItsTab_data()
@@ -293,6 +294,46 @@ void ListsWindowTest::friendAddedInListCanBorrowAtOnce()
     action(w, "acDataSetPost")->trigger();
     QCOMPARE(dm.queryColumn(QStringLiteral("SELECT Family FROM Disks")), QStringList{QStringLiteral("Olga")});
     QCOMPARE(dm.queryColumn(QStringLiteral("SELECT DateOfLoan IS NOT NULL FROM Disks")), QStringList{QStringLiteral("1")});
+    QVERIFY(log.errors.isEmpty());
+    QVERIFY(run.stop());
+}
+
+// The drop-down list of a narrow grid cell shows its longest entry whole.
+void ListsWindowTest::cellListAsWideAsLongestEntry()
+{
+    TestEnv env;
+    MessageLog log;
+    const QString longest = QStringLiteral("Wolfgang Wilhelmsson");
+    {
+        TdmSource dm;
+        dm.openCatalogue(env.newCatalogue(QStringLiteral("fresh")));
+        dm.tbDisks->insert();
+        dm.tbDisks->setFieldValue(QStringLiteral("Name"), QStringLiteral("Only disk"));
+        dm.tbDisks->post();
+        for (const QString& name : {QStringLiteral("Olga"), longest})
+            dm.addWhenMissing(dm.tbFamily, QStringLiteral("FIO"), name);
+    }
+    ProgramRun run;
+    QVERIFY(run.start());
+    TfmDisks& w = run.w();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    DBGrid* grDisks = w.disksPage()->grDisks();
+    const int column = grDisks->dataModel()->columnOfField(QStringLiteral("LFamily"));
+    grDisks->setColumnWidth(column, 60);
+    const QModelIndex family = grDisks->model()->index(0, column);
+    grDisks->setFocus();
+    grDisks->setCurrentIndex(family);
+    static_cast<QAbstractItemView*>(grDisks)->edit(family);
+    auto* combo = grDisks->findChild<QComboBox*>();
+    QVERIFY(combo);
+    QVERIFY(combo->findText(longest) >= 0);
+    combo->showPopup();
+    QTRY_VERIFY(combo->view()->isVisible());
+    const int needed = combo->view()->fontMetrics().horizontalAdvance(longest);
+    const int shown = combo->view()->viewport()->width();
+    combo->hidePopup();
+    QVERIFY2(shown > needed, qPrintable(QStringLiteral("%1 wide for %2").arg(shown).arg(needed)));
     QVERIFY(log.errors.isEmpty());
     QVERIFY(run.stop());
 }

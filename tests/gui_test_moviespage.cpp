@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -72,6 +73,7 @@ private slots:
     void typingRunsTheStatementOnceItStops();
     void rightDragMovesColumnWithoutSorting();
     void markedMoviesAndMarkWords();
+    void selectedMarkedRowGenreListAndMenu();
     void rollingPanelsInKeepsMovieOutGoesToFirst();
     void disksPageTurnsFiltersOffAndKeepsSettings();
     void letterButtons_data();
@@ -235,6 +237,55 @@ void MoviesPageTest::markedMoviesAndMarkWords()
             QCOMPARE(markText, QStringLiteral("False"));
         }
     }
+    QVERIFY(run.stop());
+}
+
+// The selected marked movie keeps its sky blue (the selection is a frame of the highlight colour); the
+// genre filter's list shows 20 rows at most; the grid's pop-up menu is "First", "Last", a separator,
+// "Select columns", a separator, "Play Movie".
+void MoviesPageTest::selectedMarkedRowGenreListAndMenu()
+{
+    MoviesRun run;
+    QVERIFY(run.start());
+    run.w().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&run.w()));
+    DBGrid* grid = run.grid();
+    QVERIFY(run.goTo(QStringLiteral("Third movie")));
+    const QModelIndex cell = grid->model()->index(run.dm().qwMovies->recNo(), run.column("NameMain"));
+    grid->setFocus();
+    grid->selectionModel()->select(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QVERIFY(grid->selectionModel()->isSelected(cell));
+    grid->scrollTo(cell);
+    QCoreApplication::processEvents();
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QRect rect = grid->visualRect(cell);
+    const QColor skyBlue(166, 202, 240);
+    QCOMPARE(QColor(shot.pixel(rect.right() - 2, rect.center().y())), skyBlue);
+    QVERIFY(QColor(shot.pixel(rect.center().x(), rect.top())) != skyBlue);
+
+    for (int i = 0; i < 40; ++i)
+        run.dm().addWhenMissing(run.dm().tbJanre, QStringLiteral("Name"),
+                                QStringLiteral("Genre %1").arg(i, 2, 10, QLatin1Char('0')));
+    run.page()->FillGenreCombo();
+    QComboBox* genres = run.filters()->cbJanre();
+    QVERIFY(genres->count() > 40);
+    genres->showPopup();
+    QAbstractItemView* list = genres->view();
+    QTRY_VERIFY(list->isVisible());
+    const int rowHeight = list->visualRect(list->model()->index(0, 0)).height();
+    QVERIFY(rowHeight > 0);
+    const int rows = list->viewport()->height() / rowHeight;
+    genres->hidePopup();
+    QVERIFY2(rows >= 19 && rows <= 20, qPrintable(QString::number(rows)));
+
+    auto* menu = run.w().findChild<QMenu*>(QStringLiteral("pmQwMovies"));
+    QVERIFY(menu);
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        entries << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    QCOMPARE(entries, (QStringList{QStringLiteral("acDataSetFirst"), QStringLiteral("acDataSetLast"), QStringLiteral("-"),
+                                   QStringLiteral("acSelColumnFilms"), QStringLiteral("-"),
+                                   QStringLiteral("acPlayMovie")}));
     QVERIFY(run.stop());
 }
 

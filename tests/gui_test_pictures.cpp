@@ -112,6 +112,11 @@ void TestPictures::addAndRemovePicture()
     Run r;
     QVERIFY(r.begin());
     r.showPictureTab();
+    // The open dialog offers the pictures the program shows, and no metafiles it could not show.
+    const QString filter = TPictureCommands::fileFilter();
+    QVERIFY2(filter.contains(QLatin1String("*.png")) && filter.contains(QLatin1String("*.JPG")), qPrintable(filter));
+    QVERIFY2(!filter.contains(QLatin1String("wmf"), Qt::CaseInsensitive), qPrintable(filter));
+    QVERIFY2(!filter.contains(QLatin1String("emf"), Qt::CaseInsensitive), qPrintable(filter));
     QVERIFY(r.dm().tbMovies->locate(QStringLiteral("NameMain"), QStringLiteral("First movie")));
     const QString id = r.dm().tbMovies->fieldText(QStringLiteral("Id"));
     const QString chosen = r.picture(QStringLiteral("Cover.PNG"), Qt::green);
@@ -134,11 +139,23 @@ void TestPictures::addAndRemovePicture()
     r.pictures()->btAddPicture()->click();
     QCOMPARE(r.dm().tbMovies->state(), DataSetState::Browse);
 
+    // Deleting the picture and cancelling keeps the picture and its file.
     r.pictures()->btDelPicture()->click();
-    QVERIFY(!QFileInfo::exists(r.images + name));
+    QCOMPARE(r.panel()->deImage()->text(), QString());
+    r.dm().tbMovies->cancel();
+    QCoreApplication::processEvents();
+    QVERIFY(QFileInfo::exists(r.images + name));
+    QCOMPARE(r.panel()->deImage()->text(), name);
+
+    // The file goes only once the movie is saved without it.
+    r.pictures()->btDelPicture()->click();
     QCOMPARE(r.panel()->deImage()->text(), QString());
     QVERIFY(!r.panel()->imMovie()->hasPicture());
+    QCoreApplication::processEvents();
+    QVERIFY(QFileInfo::exists(r.images + name));
     r.dm().tbMovies->post();
+    QCoreApplication::processEvents();
+    QVERIFY(!QFileInfo::exists(r.images + name));
     QCOMPARE(r.stored(QStringLiteral("First movie"), QStringLiteral("Image")), QString());
 
     // A picture whose file is already gone: the name is emptied, nothing is said.
@@ -243,13 +260,18 @@ void TestPictures::playMovie_data()
     QTest::addColumn<QString>("pathFile"); // "<scans>" stands for the folder of the test's files
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<bool>("plays");
+    QTest::addColumn<QString>("warning"); // the message when it does not play: the path it tried
 
     for (bool movies : {false, true}) {
         const char* page = movies ? "Movies page: " : "Disks page: ";
-        QTest::addRow("%sempty path and name", page) << movies << QString() << QString() << false;
-        QTest::addRow("%sfile there", page) << movies << QStringLiteral("<scans>") << QStringLiteral("film one.avi") << true;
-        QTest::addRow("%sfile not there", page) << movies << QStringLiteral("<scans>") << QStringLiteral("gone.avi") << false;
-        QTest::addRow("%sfolder without name", page) << movies << QStringLiteral("<scans>") << QString() << false;
+        QTest::addRow("%sempty path and name", page)
+            << movies << QString() << QString() << false << QStringLiteral("File not found: the movie names no file.");
+        QTest::addRow("%sfile there", page)
+            << movies << QStringLiteral("<scans>") << QStringLiteral("film one.avi") << true << QString();
+        QTest::addRow("%sfile not there", page) << movies << QStringLiteral("<scans>") << QStringLiteral("gone.avi")
+                                                << false << QStringLiteral("File not found: \"<scans>gone.avi\"");
+        QTest::addRow("%sfolder without name", page)
+            << movies << QStringLiteral("<scans>") << QString() << false << QStringLiteral("File not found: \"<scans>\"");
     }
 }
 
@@ -259,10 +281,12 @@ void TestPictures::playMovie()
     QFETCH(QString, pathFile);
     QFETCH(QString, fileName);
     QFETCH(bool, plays);
+    QFETCH(QString, warning);
     Run r;
     QVERIFY(r.begin());
     r.write(r.scans + QStringLiteral("film one.avi"), "video");
     pathFile.replace(QStringLiteral("<scans>"), r.scans);
+    warning.replace(QStringLiteral("<scans>"), r.scans);
     TDataSet* movies = r.dm().tbMovies;
     QVERIFY(movies->locate(QStringLiteral("NameMain"), QStringLiteral("Second movie")));
     movies->edit();
@@ -284,7 +308,7 @@ void TestPictures::playMovie()
         QVERIFY(r.log.warnings.isEmpty());
     } else {
         QVERIFY(r.opened.isEmpty());
-        QCOMPARE(r.log.warnings, QStringList{QStringLiteral("File not found")});
+        QCOMPARE(r.log.warnings, QStringList{warning});
     }
 }
 

@@ -7,15 +7,21 @@
 #include "app/media/fmscansummary.h"
 #include "app/media/scancommands.h"
 #include "catalogue/settings.h"
+#include "common/progress.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QTreeView>
 #include <QMenu>
 #include <QPushButton>
+#include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace reelnook;
 using namespace reelnook::test;
@@ -52,6 +58,26 @@ struct VideoTree
     }
 };
 
+// Cancels once a counter of the progress reaches a value.
+class CancelAt final : public TProgress
+{
+public:
+    CancelAt(const QString& counter, qint64 value) : m_counter(counter), m_value(value) {}
+    bool ask(const QString&) override { return false; }
+
+protected:
+    void progressChanged(Change) override {}
+    void poll() override
+    {
+        if (counter(m_counter) >= m_value)
+            cancel();
+    }
+
+private:
+    QString m_counter;
+    qint64 m_value;
+};
+
 QStringList movieFiles(TdmSource& dm, int diskId)
 {
     return dm.queryColumn(QStringLiteral("SELECT FileName FROM Films WHERE IdDisk = %1 ORDER BY Id").arg(diskId));
@@ -69,6 +95,11 @@ private slots:
     void scanAddsFilesToCurrentDisk();
     void wizardAddsDiskAndMovies();
     void folderDialogMaskAndStoredChoices();
+    void folderDialogOffersEveryVideoType();
+    void folderTreeOpensOnTheFolderScanned();
+    void folderPathTyped();
+    void cancelledScanSummary();
+    void countFollowsDisksAddedByHand();
 };
 
 void ScanWindowTest::commandsInDiskMenu()
@@ -208,6 +239,160 @@ void ScanWindowTest::folderDialogMaskAndStoredChoices()
     QCOMPARE(again.mask(), QStringLiteral("*.mp4;"));
     QVERIFY(again.options().SubDirs);
     QCOMPARE(QDir(again.folder()), QDir(tree.dir.path()));
+}
+
+void ScanWindowTest::folderDialogOffersEveryVideoType()
+{
+    TestEnv env;
+    TSettings settings;
+    {
+        TfmChooseDir dialog(settings);
+        for (const TScanOptions::Type& t : TScanOptions::types()) {
+            const auto boxes = dialog.findChildren<QCheckBox*>();
+            const auto found = std::find_if(boxes.begin(), boxes.end(), [&](QCheckBox* b) {
+                return b->text() == QStringLiteral("*.") + QLatin1String(t.extension);
+            });
+            QVERIFY2(found != boxes.end(), t.extension);
+        }
+        for (const char* name : {"chAvi", "chMPG", "chDat"})
+            dialog.box(name)->setChecked(false);
+        for (const char* name : {"chMkv", "ch3gp", "chM2ts"})
+            dialog.box(name)->setChecked(true);
+        QCOMPARE(dialog.mask(), QStringLiteral("*.mkv;*.m2ts;*.3gp;"));
+        const TScanOptions o = dialog.options();
+        QCOMPARE(o.extensions(), (QStringList{QStringLiteral(".mkv"), QStringLiteral(".m2ts"), QStringLiteral(".3gp")}));
+        dialog.setFolder(QDir::homePath());
+        dialog.accept();
+    }
+    TfmChooseDir again(settings);
+    QCOMPARE(again.mask(), QStringLiteral("*.mkv;*.m2ts;*.3gp;"));
+}
+
+// The tree opens down to the folder OK will scan and shows it; its path is in the path field.
+void ScanWindowTest::folderTreeOpensOnTheFolderScanned()
+{
+    TestEnv env;
+    QTemporaryDir root;
+    // Many folders before it, so that it is far below the top of the tree.
+    for (int i = 0; i < 60; ++i)
+        QDir(root.path()).mkpath(QStringLiteral("a%1").arg(i, 2, 10, QLatin1Char('0')));
+    const QString target = root.path() + QStringLiteral("/z/deeper/target");
+    QVERIFY(QDir().mkpath(target));
+    TSettings settings;
+    settings.writeProperty(QStringLiteral("fmChooseDir"), QStringLiteral("lbDirectory.Directory"), target);
+    TfmChooseDir dialog(settings);
+    dialog.resize(600, 400);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.folder(), target);
+    QCOMPARE(dialog.edPath()->text(), target);
+    QTreeView* tree = dialog.lbDirectory();
+    // The folders are read in the background; the tree follows as they come.
+    QTRY_VERIFY_WITH_TIMEOUT(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()).center()), 10000);
+    const QModelIndex current = tree->currentIndex();
+    QCOMPARE(current.data(QFileSystemModel::FilePathRole).toString(), target);
+    for (QModelIndex parent = current.parent(); parent.isValid(); parent = parent.parent())
+        QVERIFY2(tree->isExpanded(parent), qPrintable(parent.data(QFileSystemModel::FilePathRole).toString()));
+    // A folder the user picks in the tree is the one scanned, and its path is shown.
+    const QModelIndex up = current.parent();
+    tree->setCurrentIndex(up);
+    QCOMPARE(dialog.folder(), root.path() + QStringLiteral("/z/deeper"));
+    QCOMPARE(dialog.edPath()->text(), dialog.folder());
+}
+
+// A path typed in the path field is chosen in the tree as soon as it is a folder; OK scans it; a path
+// that is no folder is refused with a message and the dialog stays.
+void ScanWindowTest::folderPathTyped()
+{
+    TestEnv env;
+    MessageLog log;
+    VideoTree tree;
+    TSettings settings;
+    TfmChooseDir dialog(settings);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QString sub = tree.dir.path() + QStringLiteral("/sub");
+    dialog.edPath()->clear();
+    QTest::keyClicks(dialog.edPath(), sub);
+    QCOMPARE(dialog.folder(), sub);
+    QCOMPARE(dialog.lbDirectory()->currentIndex().data(QFileSystemModel::FilePathRole).toString(), sub);
+    QCOMPARE(dialog.edPath()->text(), sub);
+
+    dialog.edPath()->clear();
+    QTest::keyClicks(dialog.edPath(), tree.dir.path() + QStringLiteral("/none"));
+    QCOMPARE(dialog.folder(), tree.dir.path()); // the last folder the typing reached
+    QTest::keyClick(dialog.edPath(), Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(log.warnings.size(), 1);
+    QVERIFY2(log.warnings.first().contains(tree.dir.path() + QStringLiteral("/none")), qPrintable(log.warnings.first()));
+
+    dialog.edPath()->setText(sub + QLatin1Char('/'));
+    QTest::mouseClick(dialog.btOK(), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.folder(), sub);
+    QCOMPARE(TfmChooseDir(settings).folder(), sub);
+}
+
+// A cancelled scan's summary says so and how far it got; each listed file is followed by its reason
+// after a colon and a space.
+void ScanWindowTest::cancelledScanSummary()
+{
+    TestEnv env;
+    VideoTree tree;
+    TdmSource dm;
+    dm.openCatalogue(env.newCatalogue(QStringLiteral("scan")));
+    dm.tbDisks->insert();
+    dm.tbDisks->post();
+    TScanOptions options;
+    options.Avi = options.Mp4 = options.SubDirs = true;
+    CancelAt progress(QStringLiteral("Added to the base:"), 1);
+    TScanSummary summary;
+    TScanSettings settings;
+    settings.reader = inProcessReader();
+    QVERIFY_THROWS_EXCEPTION(Cancelled, ScanDisk(dm, tree.dir.path(), options, progress, summary, settings));
+    TfmScanSummary box(summary, false);
+    QCOMPARE(box.windowTitle(), QStringLiteral("Scan cancelled"));
+    const QString counts = TfmScanSummary::countsText(summary, false);
+    QVERIFY2(counts.startsWith(QStringLiteral("The scan was cancelled after 1 of 2 files")), qPrintable(counts));
+
+    // Cancelled while the files were being looked for.
+    TScanSummary searching;
+    CancelAt early(QStringLiteral("Files found:"), 1);
+    QVERIFY_THROWS_EXCEPTION(Cancelled, ScanDisk(dm, tree.dir.path(), options, early, searching, settings));
+    QVERIFY2(TfmScanSummary::countsText(searching, false).startsWith(QStringLiteral("The scan was cancelled while looking for files")),
+             qPrintable(TfmScanSummary::countsText(searching, false)));
+
+    // A finished scan says nothing of a cancel.
+    TScanSummary whole;
+    TNullProgress quiet;
+    ScanDisk(dm, tree.dir.path(), options, quiet, whole, settings);
+    QVERIFY(!whole.cancelled);
+    QVERIFY(!TfmScanSummary::countsText(whole, false).contains(QStringLiteral("cancelled")));
+    QCOMPARE(TfmScanSummary(whole, false).windowTitle(), QStringLiteral("Scan finished"));
+
+    TScanSummary listed;
+    listed.unreadable << TScanSummary::File{QStringLiteral("/films/a.avi"), QStringLiteral("No video or sound was found in the file.")};
+    listed.bitRatesUnknown << TScanSummary::File{QStringLiteral("/films/b.avi"), QString()};
+    QCOMPARE(TfmScanSummary::filesText(listed),
+             QStringLiteral("/films/a.avi: No video or sound was found in the file.\n/films/b.avi: bit rates unknown"));
+}
+
+// "Count Disks" follows disks added and deleted by hand.
+void ScanWindowTest::countFollowsDisksAddedByHand()
+{
+    SampleRun sample;
+    QVERIFY(sample.start());
+    TfmDisks& w = sample.run.w();
+    TdmSource& dm = *sample.run.dm;
+    QCOMPARE(w.statusText(1), QStringLiteral("3"));
+    dm.tbDisks->insert();
+    dm.tbDisks->setFieldValue(QStringLiteral("Name"), QStringLiteral("By hand"));
+    dm.tbDisks->post();
+    QCOMPARE(w.statusText(1), QStringLiteral("4"));
+    dm.tbDisks->remove();
+    QCOMPARE(w.statusText(1), QStringLiteral("3"));
+    QVERIFY(sample.run.stop());
 }
 
 int main(int argc, char** argv)

@@ -93,6 +93,8 @@ class TestPictures : public QObject
 private slots:
     void pictureFileName_data();
     void pictureFileName();
+    void pictureFileNameShortened_data();
+    void pictureFileNameShortened();
     void picturePath_data();
     void picturePath();
     void attachCopiesAndNamesPicture();
@@ -100,8 +102,12 @@ private slots:
     void attachToNewMovieHasNoNumber();
     void attachReplacesFileOfSameName();
     void attachFailureChangesNothing();
+    void attachLongTitleShortened();
+    void attachRefusesTypesNotShown_data();
+    void attachRefusesTypesNotShown();
     void removePicture_data();
     void removePicture();
+    void deletedMovieTakesItsPicture();
     void loadPicture_data();
     void loadPicture();
     void existingMovieFile_data();
@@ -141,6 +147,40 @@ void TestPictures::pictureFileName()
     QFETCH(QString, source);
     QFETCH(QString, expected);
     QCOMPARE(PictureFileName(title, id, source), expected);
+}
+
+void TestPictures::pictureFileNameShortened_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QVariant>("id");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("fits as it is") << QStringLiteral("The Matrix") << QVariant(7) << QStringLiteral("a.jpg")
+                                   << QStringLiteral("the_matrix_7.jpg");
+    QTest::newRow("exactly 80") << QString(73, QLatin1Char('a')) << QVariant(13) << QStringLiteral("a.jpg")
+                                << QString(73, QLatin1Char('a')) + QStringLiteral("_13.jpg");
+    QTest::newRow("title part cut, Id and extension whole")
+        << QString(90, QLatin1Char('a')) << QVariant(1234) << QStringLiteral("Cover.JPEG")
+        << QString(69, QLatin1Char('a')) + QStringLiteral("_1234.JPEG");
+    // The cut is made on the transliterated title, which is longer than the Cyrillic one.
+    QTest::newRow("transliteration longer than the title")
+        << QString(30, QChar(0x0429)) << QVariant(7) << QStringLiteral("a.png")
+        << QStringLiteral("shch").repeated(18) + QStringLiteral("sh_7.png");
+    QTest::newRow("new movie without Id") << QString(90, QLatin1Char('b')) << QVariant() << QStringLiteral("a.gif")
+                                          << QString(75, QLatin1Char('b')) + QStringLiteral("_.gif");
+}
+
+// "Add picture" shortens a long title's part of the name to the 80 characters of Image, as the data
+// "from Internet..." does.
+void TestPictures::pictureFileNameShortened()
+{
+    QFETCH(QString, title);
+    QFETCH(QVariant, id);
+    QFETCH(QString, source);
+    QFETCH(QString, expected);
+    const QString name = PictureFileName(title, id, source, 80);
+    QCOMPARE(name, expected);
+    QVERIFY(name.size() <= 80);
 }
 
 void TestPictures::picturePath_data()
@@ -229,12 +269,52 @@ void TestPictures::attachFailureChangesNothing()
     QVERIFY_THROWS_EXCEPTION(Error, AttachPicture(f.dm, f.scans + QStringLiteral("gone.jpg"), f.images));
     QCOMPARE(f.dm.tbMovies->fieldText(QStringLiteral("Image")), QStringLiteral("beta_13.jpg"));
     QCOMPARE(f.dm.tbMovies->state(), DataSetState::Browse);
-    // A name longer than the column holds is refused before anything is copied.
+    QVERIFY(QDir(f.images).entryList(QDir::Files).isEmpty());
+}
+
+void TestPictures::attachLongTitleShortened()
+{
+    Fixture f;
+    f.locate(13);
     f.dm.tbMovies->edit();
-    f.dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QString(90, QLatin1Char('a')));
-    QVERIFY_THROWS_EXCEPTION(Error, AttachPicture(f.dm, f.scan(QStringLiteral("c.jpg"), "c"), f.images));
+    f.dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QStringLiteral("A Very Long Title ").repeated(5));
+    const QString name = AttachPicture(f.dm, f.scan(QStringLiteral("c.jpg"), "c"), f.images);
+    QCOMPARE(name.size(), 80);
+    QVERIFY2(name.startsWith(QStringLiteral("a_very_long_title_a_very_long_title_")), qPrintable(name));
+    QVERIFY2(name.endsWith(QStringLiteral("_13.jpg")), qPrintable(name));
+    QCOMPARE(f.bytesOf(f.images + name), QByteArray("c"));
+    f.dm.tbMovies->post();
+    QCOMPARE(f.stored(13, QStringLiteral("Image")), name);
+}
+
+void TestPictures::attachRefusesTypesNotShown_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("Windows metafile") << QStringLiteral("c.wmf");
+    QTest::newRow("enhanced metafile, capitals") << QStringLiteral("c.EMF");
+    QTest::newRow("unknown extension") << QStringLiteral("c.xyz");
+    QTest::newRow("no extension") << QStringLiteral("cover");
+}
+
+// A picture the program could not show is refused before anything is copied or changed, and the open
+// dialog does not offer it.
+void TestPictures::attachRefusesTypesNotShown()
+{
+    QFETCH(QString, file);
+    Fixture f;
+    f.locate(13);
+    try {
+        AttachPicture(f.dm, f.scan(file, QByteArray("\xd7\xcd\xc6\x9a", 4)), f.images);
+        QFAIL("the picture was taken");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("unsupported picture format")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(file), qPrintable(e.message()));
+    }
     QVERIFY(QDir(f.images).entryList(QDir::Files).isEmpty());
     QCOMPARE(f.dm.tbMovies->fieldText(QStringLiteral("Image")), QStringLiteral("beta_13.jpg"));
+    QCOMPARE(f.dm.tbMovies->state(), DataSetState::Browse);
+    QVERIFY(!IsPictureType(file));
+    QVERIFY(IsPictureType(QStringLiteral("c.JPG")));
 }
 
 void TestPictures::removePicture_data()
@@ -254,13 +334,14 @@ void TestPictures::removePicture()
     QFETCH(bool, fileThere);
     QFETCH(bool, deleted);
     Fixture f;
-    QDir().mkpath(f.images);
+    const QString images = QDir::cleanPath(f.dm.ImagesFolder()) + QLatin1Char('/');
+    QDir().mkpath(images);
     // A file beside the pictures folder that a stored name points at.
-    QFile outside(f.env.root() + QStringLiteral("/outside.jpg"));
+    QFile outside(QFileInfo(images + QStringLiteral("../outside.jpg")).absoluteFilePath());
     QVERIFY(outside.open(QIODevice::WriteOnly));
     outside.close();
     if (fileThere) {
-        QFile file(f.images + image);
+        QFile file(images + image);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     f.locate(13);
@@ -268,13 +349,70 @@ void TestPictures::removePicture()
     f.dm.tbMovies->setFieldValue(QStringLiteral("Image"), image);
     f.dm.tbMovies->post();
 
-    QCOMPARE(RemovePicture(f.dm, f.images), deleted);
+    // Cancel keeps the picture and its file.
+    QCOMPARE(RemovePicture(f.dm).isEmpty(), !deleted);
+    QCOMPARE(f.dm.tbMovies->fieldText(QStringLiteral("Image")), QString());
+    f.dm.tbMovies->cancel();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.dm.tbMovies->fieldText(QStringLiteral("Image")), image);
+    QCOMPARE(QFileInfo::exists(images + QStringLiteral("beta_13.jpg")), fileThere);
+
+    // The file stays until the movie is saved without it: a program killed before that finds it.
+    const QString path = RemovePicture(f.dm);
+    QCOMPARE(path, deleted ? images + image : QString());
     QCOMPARE(f.dm.tbMovies->fieldText(QStringLiteral("Image")), QString());
     QCOMPARE(f.dm.tbMovies->state(), DataSetState::Edit);
-    QVERIFY(!QFileInfo::exists(f.images + QStringLiteral("beta_13.jpg")));
-    QVERIFY(outside.exists());
+    QCoreApplication::processEvents();
+    QCOMPARE(QFileInfo::exists(images + QStringLiteral("beta_13.jpg")), fileThere);
     f.dm.tbMovies->post();
+    QCoreApplication::processEvents();
+    QVERIFY(!QFileInfo::exists(images + QStringLiteral("beta_13.jpg")));
+    QVERIFY(outside.exists());
     QCOMPARE(f.stored(13, QStringLiteral("Image")), QString());
+}
+
+// A movie deleted, or a disk with its movies, takes the picture files with it once the delete is
+// saved; a file another movie still names stays, and a delete rolled back keeps them all.
+void TestPictures::deletedMovieTakesItsPicture()
+{
+    Fixture f;
+    const QString images = QDir::cleanPath(f.dm.ImagesFolder()) + QLatin1Char('/');
+    QDir().mkpath(images);
+    for (const char* name : {"beta_13.jpg", "gamma_14.jpg", "shared.jpg"}) {
+        QFile file(images + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    {
+        Database& db = f.dm.database();
+        db.exec(QStringLiteral("UPDATE Films SET Image = 'gamma_14.jpg' WHERE Id = 14"));
+        db.exec(QStringLiteral("INSERT INTO Films (Id, IdDisk, NameMain, Image) VALUES "
+                               "(15, 1, 'Delta', 'shared.jpg'), (16, 2, 'Epsilon', 'shared.jpg')"));
+        f.dm.reopenRecordTables();
+    }
+
+    // Deleted inside a transaction that is rolled back: the movie and its file stay.
+    f.locate(13);
+    f.dm.database().begin();
+    f.dm.tbMovies->remove();
+    QCoreApplication::processEvents();
+    f.dm.database().rollback();
+    // What waited for the transaction to end has looked again by now.
+    QTest::qWait(200);
+    QVERIFY(QFileInfo::exists(images + QStringLiteral("beta_13.jpg")));
+    f.dm.tbMovies->refresh();
+
+    f.locate(13);
+    f.dm.tbMovies->remove();
+    QVERIFY(QFileInfo::exists(images + QStringLiteral("beta_13.jpg")));
+    QCoreApplication::processEvents();
+    QVERIFY(!QFileInfo::exists(images + QStringLiteral("beta_13.jpg")));
+
+    // Disk 2 holds Gamma and Epsilon; Delta on disk 1 still names the shared file.
+    QVERIFY(f.dm.tbDisks->locate(QStringLiteral("Id"), 2));
+    f.dm.tbDisks->remove();
+    QCoreApplication::processEvents();
+    QVERIFY(!QFileInfo::exists(images + QStringLiteral("gamma_14.jpg")));
+    QVERIFY(QFileInfo::exists(images + QStringLiteral("shared.jpg")));
 }
 
 void TestPictures::loadPicture_data()

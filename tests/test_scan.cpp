@@ -229,7 +229,8 @@ static QString makeWalkTree(const QString& root)
 {
     for (const char* f : {"a.avi", "MOVIE.AVI", ".hidden.avi", "note.txt", "x.mp4", "clip.mpeg", "c.Mpg", "v.VOB",
                           "d.dat", "noext", "archive.avi.txt", "avi", "sub/b.avi", "sub/y.mp4", "sub/deeper/e.avi",
-                          "folder.avi/f.avi", ".hiddendir/h.avi", ".hiddendir/h.mp4"})
+                          "folder.avi/f.avi", ".hiddendir/h.avi", ".hiddendir/h.mp4", "sub/m.MKV", "sub/t.ts",
+                          "sub/t.m2ts", "sub/p.3gp", "sub/w.webm"})
         writeFile(root + QLatin1Char('/') + QLatin1String(f));
     // A link back to the root: followed once, never round and round.
     QFile::link(root, root + QStringLiteral("/sub/loop"));
@@ -260,6 +261,11 @@ void TestScan::walk_data()
     QTest::newRow("mpg") << only(&TScanOptions::Mpg, false) << QStringList{QStringLiteral("c.Mpg")};
     QTest::newRow("vob") << only(&TScanOptions::Vob, false) << QStringList{QStringLiteral("v.VOB")};
     QTest::newRow("dat") << only(&TScanOptions::Dat, false) << QStringList{QStringLiteral("d.dat")};
+    QTest::newRow("mkv, any case") << only(&TScanOptions::Mkv, true) << QStringList{QStringLiteral("sub/m.MKV")};
+    QTest::newRow("ts is not m2ts") << only(&TScanOptions::Ts, true) << QStringList{QStringLiteral("sub/t.ts")};
+    QTest::newRow("m2ts") << only(&TScanOptions::M2ts, true) << QStringList{QStringLiteral("sub/t.m2ts")};
+    QTest::newRow("3gp") << only(&TScanOptions::Gp3, true) << QStringList{QStringLiteral("sub/p.3gp")};
+    QTest::newRow("webm") << only(&TScanOptions::Webm, true) << QStringList{QStringLiteral("sub/w.webm")};
     TScanOptions none;
     none.SubDirs = true;
     QTest::newRow("no type") << none << QStringList{};
@@ -356,7 +362,11 @@ void TestScan::options_data()
     QTest::newRow("avi") << QStringLiteral("avi") << true << QStringList{QStringLiteral(".avi")};
     QTest::newRow("*.MPEG") << QStringLiteral("*.MPEG") << true << QStringList{QStringLiteral(".mpeg")};
     QTest::newRow(".vob") << QStringLiteral(".vob") << true << QStringList{QStringLiteral(".vob")};
-    QTest::newRow("mkv") << QStringLiteral("mkv") << false << QStringList{};
+    QTest::newRow("mkv") << QStringLiteral("mkv") << true << QStringList{QStringLiteral(".mkv")};
+    QTest::newRow("*.3GP") << QStringLiteral("*.3GP") << true << QStringList{QStringLiteral(".3gp")};
+    QTest::newRow(".M2TS") << QStringLiteral(".M2TS") << true << QStringList{QStringLiteral(".m2ts")};
+    QTest::newRow("ts") << QStringLiteral("ts") << true << QStringList{QStringLiteral(".ts")};
+    QTest::newRow("mp3 is no video type") << QStringLiteral("mp3") << false << QStringList{};
     QTest::newRow("empty") << QString() << false << QStringList{};
 }
 
@@ -373,6 +383,15 @@ void TestScan::options()
     QCOMPARE(allTypes().extensions(),
              (QStringList{QStringLiteral(".avi"), QStringLiteral(".mpg"), QStringLiteral(".mpeg"),
                           QStringLiteral(".mp4"), QStringLiteral(".dat"), QStringLiteral(".vob")}));
+    // Every type the scan knows, each set by its name.
+    TScanOptions every;
+    for (const QString& name : QStringLiteral("avi mpg mpeg mp4 dat vob mkv mov m4v wmv webm ts m2ts flv 3gp").split(QLatin1Char(' ')))
+        QVERIFY2(every.setType(name), qPrintable(name));
+    QCOMPARE(every.extensions().size(), TScanOptions::types().size());
+    QCOMPARE(every.extensions().join(QLatin1Char(' ')),
+             QStringLiteral(".avi .mpg .mpeg .mp4 .dat .vob .mkv .mov .m4v .wmv .webm .ts .m2ts .flv .3gp"));
+    QVERIFY(every.anyType());
+    QVERIFY(!TScanOptions().anyType());
 }
 
 void TestScan::readerProcessesSetting_data()
@@ -589,6 +608,9 @@ void TestScan::cancel()
     QVERIFY(cancelled);
     QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM Films")), movies);
     QCOMPARE(summary.added, movies);
+    // The summary tells that the scan was cancelled, and whether the files were all found by then.
+    QVERIFY(summary.cancelled);
+    QCOMPARE(summary.searchCompleted, counter == kAdded);
     QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM Disks")), wizard ? 2 : 1);
     QVERIFY(!c.dm.tbMovies->isEditing());
     QCOMPARE(c.dm.tbMovies->recordCount(), movies);
@@ -911,6 +933,21 @@ void TestScan::cliScan()
     QCOMPARE(o[QLatin1String("unreadable")].toArray().size(), 2);
     QVERIFY(o[QLatin1String("completed")].toBool());
 
+    // The newer video types by --types: a Matroska and a QuickTime file, read as any other.
+    {
+        QTemporaryDir newer;
+        placeVideo(QStringLiteral("mpeg4-aac.mkv"), newer.path() + QStringLiteral("/first.mkv"));
+        placeVideo(QStringLiteral("h264-aac.mp4"), newer.path() + QStringLiteral("/second.mov"));
+        placeVideo(QStringLiteral("xvid-mp3.avi"), newer.path() + QStringLiteral("/third.avi"));
+        Run n = test::runCli(env, {QStringLiteral("scan"), path, newer.path(), QStringLiteral("--disk"), QStringLiteral("7"),
+                                   QStringLiteral("--types"), QStringLiteral("mkv,MOV"), QStringLiteral("--json")});
+        QCOMPARE(n.code, 0);
+        const QJsonObject j = QJsonDocument::fromJson(n.out.toUtf8()).object();
+        QCOMPARE(j[QLatin1String("found")].toInt(), 2);
+        QCOMPARE(j[QLatin1String("added")].toInt(), 2);
+        QCOMPARE(j[QLatin1String("unreadable")].toArray().size(), 0);
+    }
+
     // The wizard's new disk, the plain summary.
     r = test::runCli(env, {QStringLiteral("scan"), path, root, QStringLiteral("--new-disk"), QStringLiteral("--mpg"),
                   QStringLiteral("--subdirs")});
@@ -987,8 +1024,8 @@ void TestScan::cliErrors_data()
                           << QStringLiteral("either --disk or --new-disk");
     QTest::newRow("unknown type") << QStringList{QStringLiteral("home"), QStringLiteral("FOLDER"),
                                                  QStringLiteral("--new-disk"), QStringLiteral("--types"),
-                                                 QStringLiteral("avi,mkv")}
-                                  << QStringLiteral("unknown file type \"mkv\"");
+                                                 QStringLiteral("avi,mkv,mp3")}
+                                  << QStringLiteral("unknown file type \"mp3\"");
     QTest::newRow("no such disk") << QStringList{QStringLiteral("home"), QStringLiteral("FOLDER"),
                                                  QStringLiteral("--disk"), QStringLiteral("99")}
                                   << QStringLiteral("no disk with Id 99");

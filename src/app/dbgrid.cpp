@@ -8,6 +8,7 @@
 #include "common/errors.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -20,6 +21,27 @@
 #include <QTimer>
 
 namespace reelnook {
+
+namespace {
+
+// The drop-down list of a grid cell is as wide as its longest entry (with its scroll bar), however
+// narrow the cell.
+void fitPopupToEntries(QComboBox* box)
+{
+    const QFontMetrics metrics(box->view()->font());
+    int widest = 0;
+    for (int i = 0; i < box->count(); ++i)
+        widest = qMax(widest, metrics.horizontalAdvance(box->itemText(i)));
+    QStyle* style = box->view()->style();
+    const int frame = 2 * box->view()->frameWidth();
+    const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, box->view()) + 1) + 8;
+    const int scrollBar = box->count() > box->maxVisibleItems()
+                              ? style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, box->view())
+                              : 0;
+    box->view()->setMinimumWidth(widest + frame + margins + scrollBar);
+}
+
+} // namespace
 
 // Editors of the grid's cells: a drop-down list for lookup columns, a width-limited line for text. It
 // also draws the "..." button of a column with an edit button in the current cell.
@@ -55,6 +77,19 @@ public:
     {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
+        // A cell with a colour of its own (a marked movie) keeps it when its row is selected: the
+        // selection is drawn as a frame of the highlight colour along the row instead.
+        if ((opt.state & QStyle::State_Selected) && opt.backgroundBrush.style() != Qt::NoBrush) {
+            QStyleOptionViewItem plain = option;
+            plain.state &= ~QStyle::State_Selected;
+            paintValue(painter, plain, index);
+            const QPalette::ColorGroup group = (opt.state & QStyle::State_Active) ? QPalette::Normal : QPalette::Inactive;
+            const int line = qMax(2, opt.rect.height() / 8);
+            const QColor highlight = opt.palette.color(group, QPalette::Highlight);
+            painter->fillRect(QRect(opt.rect.left(), opt.rect.top(), opt.rect.width(), line), highlight);
+            painter->fillRect(QRect(opt.rect.left(), opt.rect.bottom() - line + 1, opt.rect.width(), line), highlight);
+            return;
+        }
         if ((opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
                              QStyleOptionViewItem::WrapText)) ||
             opt.text.contains(QLatin1Char('\n')) || opt.text.contains(QChar::LineSeparator)) {
@@ -95,6 +130,7 @@ public:
             box->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
             box->setMaxVisibleItems(5);
             box->addItems((*lookup)());
+            fitPopupToEntries(box);
             return box;
         }
         QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);

@@ -76,6 +76,10 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
     m_diskCommands = new TDiskCommands(dm, this, m_disksPage->moviePanel()->grMovies());
     m_scanCommands = new TScanCommands(dm, this);
     connect(m_scanCommands, &TScanCommands::scanned, this, &TfmDisks::UpdateCounts);
+    // The count follows disks added and deleted by hand too.
+    connect(dm.tbDisks, &TDataSet::rowInserted, this, &TfmDisks::UpdateCounts);
+    connect(dm.tbDisks, &TDataSet::rowRemoved, this, &TfmDisks::UpdateCounts);
+    connect(dm.tbDisks, &TDataSet::reset, this, &TfmDisks::UpdateCounts);
     m_listCommands = new TListCommands(dm, this);
     connect(m_listCommands, &TListCommands::listsClosed, this, &TfmDisks::ReferenceListsClosed);
     m_columnCommands = new TColumnCommands(this, m_disksPage->grDisks(), m_moviesPage->grAllMovie());
@@ -148,17 +152,17 @@ void TfmDisks::createActions()
     // Settings > "Language": exactly one entry is checked, the language the window shows.
     m_langGroup = new QActionGroup(this);
     m_langGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-    auto makeLanguageEntry = [this](const char* name, const char* text) {
-        auto* a = new QAction(this);
+    auto makeLanguageEntry = [this](const char* name, const char* ownName) {
+        auto* a = new QAction(QString::fromUtf8(ownName), this);
         a->setObjectName(QLatin1String(name));
         a->setCheckable(true);
         m_langGroup->addAction(a);
-        m_captions.action(a, text);
         return a;
     };
-    LangEnglish = makeLanguageEntry("LangEnglish", TRN("&English"));
-    LangRussian = makeLanguageEntry("LangRussian", TRN("&Russian"));
-    LangUkrainian = makeLanguageEntry("LangUkrainian", TRN("&Ukrainian"));
+    // Each language by its own name, whatever language the window shows.
+    LangEnglish = makeLanguageEntry("LangEnglish", "&English");
+    LangRussian = makeLanguageEntry("LangRussian", "&\u0420\u0443\u0441\u0441\u043a\u0438\u0439");
+    LangUkrainian = makeLanguageEntry("LangUkrainian", "&\u0423\u043a\u0440\u0430\u0457\u043d\u0441\u044c\u043a\u0430");
     LangEnglish->setChecked(true);
     connect(m_langGroup, &QActionGroup::triggered, this, &TfmDisks::SwitchLanguage);
 }
@@ -234,8 +238,9 @@ void TfmDisks::createMenus()
     m_pmQwMovies->setObjectName(QStringLiteral("pmQwMovies"));
     m_pmQwMovies->addActions(m_records->browsingActions());
     m_pmQwMovies->addSeparator();
-    m_pmQwMovies->addAction(m_disksPage->moviePanel()->pictures()->acPlayMovie());
     m_pmQwMovies->addAction(m_columnCommands->acSelColumnFilms());
+    m_pmQwMovies->addSeparator();
+    m_pmQwMovies->addAction(m_disksPage->moviePanel()->pictures()->acPlayMovie());
     DBGrid* grAllMovie = m_moviesPage->grAllMovie();
     grAllMovie->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grAllMovie, &QWidget::customContextMenuRequested, this,

@@ -7,6 +7,13 @@
 #include "common/i18n.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <memory>
 
 #include <utility>
 
@@ -329,6 +336,58 @@ QString TdmSource::filterValue(const QString& filter, const QString& column)
     return v;
 }
 
+namespace {
+
+const QString kImage = QStringLiteral("Image");
+
+// The picture names stored for the movies whose column equals value.
+QStringList picturesOf(Database& db, const QString& column, const QVariant& value)
+{
+    QStringList names;
+    Statement st = db.prepare(QStringLiteral("SELECT Image FROM Films WHERE %1 = ? AND Image <> ''").arg(column), false);
+    st.bind(1, value);
+    while (st.step())
+        names << st.text(0);
+    return names;
+}
+
+// The picture files of names are deleted from the pictures folder once the change now being written is
+// in the file: after the event that wrote it, when no transaction is open any more, and each only when
+// no movie names it then (a change rolled back still names it, so its file stays). A name that is not a
+// plain file name names no file.
+void deletePicturesWhenSaved(TdmSource* dm, const QStringList& names, int delay = 0)
+{
+    QStringList files;
+    for (const QString& name : names)
+        if (!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+            !name.contains(QLatin1Char('/')) && !name.contains(QChar(0)) && !files.contains(name))
+            files << name;
+    if (files.isEmpty())
+        return;
+    QTimer::singleShot(delay, dm, [dm, files, folder = dm->ImagesFolder(), path = dm->cataloguePath()] {
+        Database& db = dm->database();
+        if (!db.isOpen() || db.path() != path)
+            return;
+        if (!sqlite3_get_autocommit(db.handle())) {
+            // Still inside a transaction: its end decides.
+            deletePicturesWhenSaved(dm, files, 50);
+            return;
+        }
+        try {
+            for (const QString& name : files) {
+                Statement st = db.prepare(QStringLiteral("SELECT 1 FROM Films WHERE Image = ? LIMIT 1"), false);
+                st.bind(1, name);
+                if (!st.step())
+                    QFile::remove(QDir(folder).filePath(name));
+            }
+        } catch (const Error&) {
+            // The catalogue cannot say: the file stays.
+        }
+    });
+}
+
+} // namespace
+
 void TdmSource::installRules()
 {
     // The loan date follows the borrower. The date is written in the same transaction as the row, so a
@@ -376,8 +435,10 @@ void TdmSource::installRules()
     };
     tbType->beforeDelete = keepLast;
 
-    // Deleting a disk deletes its movies and their roles: a backup is taken first.
-    tbDisks->beforeDelete = [this](TDataSet& ds) {
+    // Deleting a disk deletes its movies and their roles: a backup is taken first. Their picture files go
+    // once the delete is saved.
+    auto deleted = std::make_shared<QStringList>();
+    tbDisks->beforeDelete = [this, deleted](TDataSet& ds) {
         bool hasMovies = false;
         {
             Statement st = m_db.prepare(QStringLiteral("SELECT 1 FROM Films WHERE IdDisk = ? LIMIT 1"), false);
@@ -386,7 +447,22 @@ void TdmSource::installRules()
         }
         if (hasMovies)
             backupBeforeChange();
+        *deleted = picturesOf(m_db, QStringLiteral("IdDisk"), ds.fieldValue(QStringLiteral("Id")));
     };
+    tbDisks->afterDelete = [this, deleted](TDataSet&) { deletePicturesWhenSaved(this, std::exchange(*deleted, {})); };
+
+    // A movie's picture file goes once the movie is saved without its picture, or deleted; a cancel, or
+    // a save that fails, keeps it.
+    tbMovies->beforePost = [this](TDataSet& ds) {
+        if (ds.state() != DataSetState::Edit || !ds.fieldText(kImage).isEmpty())
+            return;
+        // The row as stored: the name the movie had before this change.
+        deletePicturesWhenSaved(this, picturesOf(m_db, QStringLiteral("Id"), ds.fieldValue(QStringLiteral("Id"))));
+    };
+    tbMovies->beforeDelete = [this, deleted](TDataSet& ds) {
+        *deleted = picturesOf(m_db, QStringLiteral("Id"), ds.fieldValue(QStringLiteral("Id")));
+    };
+    tbMovies->afterDelete = [this, deleted](TDataSet&) { deletePicturesWhenSaved(this, std::exchange(*deleted, {})); };
     tbCategory->beforeDelete = keepLast;
 
     // Production and director lists follow the movies.

@@ -33,13 +33,22 @@ void startEditing(TDataSet* movies)
 
 } // namespace
 
-QString PictureFileName(const QString& title, const QVariant& id, const QString& sourceFile)
+QString PictureFileName(const QString& title, const QVariant& id, const QString& sourceFile, int maxLength)
 {
     const QString name = QFileInfo(sourceFile).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot >= 0 ? name.mid(dot) : QString();
     const QString number = id.isNull() ? QString() : QString::number(id.toLongLong());
-    return funcStr::Transliterate(title) + QLatin1Char('_') + number + extension;
+    const QString suffix = QLatin1Char('_') + number + extension;
+    QString part = funcStr::Transliterate(title);
+    if (maxLength > 0 && part.size() + suffix.size() > maxLength)
+        part.truncate(qMax<qsizetype>(0, maxLength - suffix.size()));
+    return part + suffix;
+}
+
+bool IsPictureType(const QString& file)
+{
+    return QImageReader::supportedImageFormats().contains(QFileInfo(file).suffix().toLower().toLatin1());
 }
 
 QString PicturePath(const QString& folder, const QString& image)
@@ -82,9 +91,13 @@ QString AttachPicture(TdmSource& dm, const QString& sourceFile, const QString& f
         throw Error(TR("There is no movie to change."));
     if (!movies->canModify())
         startEditing(movies); // says why the catalogue takes no change
+    if (!IsPictureType(sourceFile))
+        throw Error(TR("The picture \"%1\" is in an unsupported picture format.").arg(QDir::toNativeSeparators(sourceFile)));
     const QString name = PictureFileName(movies->fieldText(QStringLiteral("NameMain")),
-                                         movies->fieldValue(QStringLiteral("Id")), sourceFile);
-    // A name the column cannot hold is refused before the file is copied.
+                                         movies->fieldValue(QStringLiteral("Id")), sourceFile,
+                                         movies->field(kImage).size);
+    // A name the column cannot hold even so (an extension as long as the column) is refused before the
+    // file is copied.
     TDataSet::normalize(movies->field(kImage), name);
     CopyPicture(sourceFile, folder, name);
     startEditing(movies);
@@ -92,14 +105,14 @@ QString AttachPicture(TdmSource& dm, const QString& sourceFile, const QString& f
     return name;
 }
 
-bool RemovePicture(TdmSource& dm, const QString& folder)
+QString RemovePicture(TdmSource& dm)
 {
     TDataSet* movies = dm.tbMovies;
     startEditing(movies);
-    const QString path = PicturePath(folder, movies->fieldText(kImage));
-    const bool removed = !path.isEmpty() && QFile::remove(path);
+    const QString path = PicturePath(dm.ImagesFolder(), movies->fieldText(kImage));
+    // The file stays until the movie is saved without it.
     movies->clearField(kImage);
-    return removed;
+    return !path.isEmpty() && QFileInfo::exists(path) ? path : QString();
 }
 
 QImage LoadPicture(const QString& path)

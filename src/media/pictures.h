@@ -14,7 +14,13 @@ namespace pictures {
 
 // The file name of a movie's picture: the transliterated title, "_", the movie's Id (nothing for a movie
 // not saved yet, whose Id is null) and the extension with its dot as sourceFile has it (".JPG" stays).
-QString PictureFileName(const QString& title, const QVariant& id, const QString& sourceFile);
+// With maxLength, a name longer than that has its title part shortened so that it fits; the "_", the
+// Id and the extension stay whole.
+QString PictureFileName(const QString& title, const QVariant& id, const QString& sourceFile, int maxLength = 0);
+
+// Whether the program reads pictures of the file's type (its extension): the types offered by "Add
+// picture", which refuses any other.
+bool IsPictureType(const QString& file);
 
 // The full path of a picture in folder, or empty when the movie has none. A stored name that is not a
 // plain file name ("../x", "a/b") names no picture: what a catalogue holds never reaches a file outside
@@ -27,13 +33,15 @@ QString PicturePath(const QString& folder, const QString& image);
 void CopyPicture(const QString& sourceFile, const QString& folder, const QString& fileName);
 
 // Gives the current movie of dm.tbMovies the picture sourceFile: copied into folder under its picture
-// name, and Image set to that name, the movie in editing (a new movie stays new) and not saved. Returns
-// the name. A name too long for Image is refused before anything is copied.
+// name (its title part shortened to fit Image), and Image set to that name, the movie in editing (a
+// new movie stays new) and not saved. Returns the name. A file of a type the program cannot show
+// (IsPictureType) is refused before anything is copied.
 QString AttachPicture(TdmSource& dm, const QString& sourceFile, const QString& folder);
 
-// Takes the picture from the current movie: its file is deleted from folder (a file already gone is no
-// fault) and Image emptied, the movie in editing and not saved. Returns whether a file was deleted.
-bool RemovePicture(TdmSource& dm, const QString& folder);
+// Takes the picture from the current movie: Image emptied, the movie in editing and not saved. Its file
+// in dm.ImagesFolder() is deleted once the movie is saved (TdmSource's rule); a cancel keeps it. Returns
+// that file's path when it is there, empty otherwise.
+QString RemovePicture(TdmSource& dm);
 
 // Reads a picture file; the file's extension decides how. Throws Error with a clear text for a format
 // the program cannot read and for a file that cannot be read as a picture.

@@ -400,9 +400,14 @@ void walkAndStore(TdmSource& dm, const QString& folder, const TScanOptions& opti
     progress.begin(TR("Directory of searching:"));
     const QList<FoundFile> files = walk(folder, options, progress);
     summary.found = int(files.size());
+    summary.searchCompleted = !progress.isCancelled();
     MovieStore store(dm, files, existing, progress, summary, settings);
     try {
         store.run();
+    } catch (const Cancelled&) {
+        summary.cancelled = true;
+        progress.end();
+        throw;
     } catch (...) {
         progress.end();
         throw;
@@ -419,22 +424,33 @@ TScanOptions TScanOptions::initial()
     return o;
 }
 
+const QList<TScanOptions::Type>& TScanOptions::types()
+{
+    static const QList<Type> all{
+        {"avi", &TScanOptions::Avi},   {"mpg", &TScanOptions::Mpg},   {"mpeg", &TScanOptions::Mpeg},
+        {"mp4", &TScanOptions::Mp4},   {"dat", &TScanOptions::Dat},   {"vob", &TScanOptions::Vob},
+        {"mkv", &TScanOptions::Mkv},   {"mov", &TScanOptions::Mov},   {"m4v", &TScanOptions::M4v},
+        {"wmv", &TScanOptions::Wmv},   {"webm", &TScanOptions::Webm}, {"ts", &TScanOptions::Ts},
+        {"m2ts", &TScanOptions::M2ts}, {"flv", &TScanOptions::Flv},   {"3gp", &TScanOptions::Gp3},
+    };
+    return all;
+}
+
 QStringList TScanOptions::extensions() const
 {
     QStringList e;
-    if (Avi)
-        e << QStringLiteral(".avi");
-    if (Mpg)
-        e << QStringLiteral(".mpg");
-    if (Mpeg)
-        e << QStringLiteral(".mpeg");
-    if (Mp4)
-        e << QStringLiteral(".mp4");
-    if (Dat)
-        e << QStringLiteral(".dat");
-    if (Vob)
-        e << QStringLiteral(".vob");
+    for (const Type& t : types())
+        if (this->*t.flag)
+            e << QLatin1Char('.') + QLatin1String(t.extension);
     return e;
+}
+
+bool TScanOptions::anyType() const
+{
+    for (const Type& t : types())
+        if (this->*t.flag)
+            return true;
+    return false;
 }
 
 bool TScanOptions::setType(const QString& extension, bool on)
@@ -444,17 +460,12 @@ bool TScanOptions::setType(const QString& extension, bool on)
         e.remove(0, 1);
     if (e.startsWith(QLatin1Char('.')))
         e.remove(0, 1);
-    bool* flag = e == QLatin1String("avi")    ? &Avi
-                 : e == QLatin1String("mpg")  ? &Mpg
-                 : e == QLatin1String("mpeg") ? &Mpeg
-                 : e == QLatin1String("mp4")  ? &Mp4
-                 : e == QLatin1String("dat")  ? &Dat
-                 : e == QLatin1String("vob")  ? &Vob
-                                              : nullptr;
-    if (!flag)
-        return false;
-    *flag = on;
-    return true;
+    for (const Type& t : types())
+        if (e == QLatin1String(t.extension)) {
+            this->*t.flag = on;
+            return true;
+        }
+    return false;
 }
 
 TReadResult readInProcess(const QString& path)

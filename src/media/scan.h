@@ -23,15 +23,33 @@ struct TScanOptions
     bool Mp4 = false;  // ".mp4"
     bool Dat = false;  // ".dat"
     bool Vob = false;  // ".vob"
+    bool Mkv = false;  // ".mkv"
+    bool Mov = false;  // ".mov"
+    bool M4v = false;  // ".m4v"
+    bool Wmv = false;  // ".wmv"
+    bool Webm = false; // ".webm"
+    bool Ts = false;   // ".ts"
+    bool M2ts = false; // ".m2ts"
+    bool Flv = false;  // ".flv"
+    bool Gp3 = false;  // ".3gp"
     bool SubDirs = false;
+
+    // One file type: its extension without the dot, lower-case, and its flag.
+    struct Type
+    {
+        const char* extension;
+        bool TScanOptions::*flag;
+    };
+    // Every type the scan knows, in the order extensions() lists them: avi, mpg, mpeg, mp4, dat, vob,
+    // mkv, mov, m4v, wmv, webm, ts, m2ts, flv, 3gp.
+    static const QList<Type>& types();
 
     // "*.avi", "*.mpg" and "*.dat", no subfolders.
     static TScanOptions initial();
-    // The extensions of the chosen types, lower-case with their dot, in the order they are tested
-    // (".avi", ".mpg", ".mpeg", ".mp4", ".dat", ".vob").
+    // The extensions of the chosen types, lower-case with their dot, in the order of types().
     QStringList extensions() const;
-    bool anyType() const { return Avi || Mpg || Mpeg || Mp4 || Dat || Vob; }
-    // Sets the type of an extension given as "avi", ".AVI" or "*.avi"; false when it is not one of the six.
+    bool anyType() const;
+    // Sets the type of an extension given as "avi", ".AVI" or "*.avi"; false when it is not one of types().
     bool setType(const QString& extension, bool on = true);
 
     bool operator==(const TScanOptions&) const = default;
@@ -56,6 +74,8 @@ struct TScanSummary
     QList<File> unreadable;      // stored with their name, folder and size only (Unreadable, ReaderStopped)
     QList<File> bitRatesUnknown; // stored without their bit rates, audio track count or sampling details
     QList<File> nameShortened;   // folder or name cut to what its column holds
+    bool searchCompleted = false; // the walk went through the whole folder tree
+    bool cancelled = false;       // the user cancelled the scan (found, added and skipped say how far it got)
 };
 
 // Reads the files a scan found: calls done on the calling thread with each path's index in paths and

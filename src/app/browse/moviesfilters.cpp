@@ -234,6 +234,8 @@ void TMoviesFilters::createGenresPanel(QWidget* body)
     layout->setContentsMargins(2, 2, 2, 2);
     m_cbJanre = new QComboBox(body);
     m_cbJanre->setObjectName(QStringLiteral("cbJanre"));
+    // A list pop-up of at most 20 rows under any style (a style's menu-like pop-up shows every entry).
+    m_cbJanre->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     m_cbJanre->setMaxVisibleItems(20);
     m_acSortJanre = new QAction(this);
     m_acSortJanre->setObjectName(QStringLiteral("acSortJanre"));

@@ -32,6 +32,30 @@ namespace {
 const QString kSection = QStringLiteral("fmGenres");
 // A genre dragged from one of the picker's lists: "<process id>:<list name>".
 const QString kDragFormat = QStringLiteral("application/x-reelnook-genre-list");
+// Set on a genre of the movie that the Genres list does not hold.
+constexpr int kNotInList = Qt::UserRole + 1;
+
+// Marks the items of list that the Genres list does not hold: slanted, with a hint that says why.
+void markNotInList(QListWidget* list)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        if (!item->data(kNotInList).toBool())
+            continue;
+        QFont font = item->font();
+        font.setItalic(true);
+        item->setFont(font);
+        item->setToolTip(TR("Not in the Genres list"));
+    }
+}
+
+QStringList texts(const QListWidget* list)
+{
+    QStringList out;
+    for (int row = 0; row < list->count(); ++row)
+        out << list->item(row)->text();
+    return out;
+}
 
 int screenDpi(const QWidget* w)
 {
@@ -275,15 +299,21 @@ void TfmGenres::FillAllGenres()
 void TfmGenres::LoadMovieGenres()
 {
     for (const QString& name : SplitGenres(SourceGenres)) {
-        QStringList all;
-        for (int row = 0; row < m_lbAllGenres->count(); ++row)
-            all << m_lbAllGenres->item(row)->text();
-        const int found = FindGenre(all, name);
-        if (found < 0)
+        const int found = FindGenre(texts(m_lbAllGenres), name);
+        if (found >= 0) {
+            selectRow(m_lbAllGenres, found);
+            btAddClick();
             continue;
-        selectRow(m_lbAllGenres, found);
-        btAddClick();
+        }
+        // A genre the list no longer has (renamed or deleted there) stays the movie's, shown as such,
+        // until the user takes it away; a repeated one is kept once.
+        if (name.trimmed().isEmpty() || FindGenre(texts(m_lbGenres), name) >= 0)
+            continue;
+        auto* item = new QListWidgetItem(name);
+        item->setData(kNotInList, true);
+        m_lbGenres->addItem(item);
     }
+    markNotInList(m_lbGenres);
 }
 
 // --- moving -----------------------------------------------------------------------------------------
@@ -293,9 +323,8 @@ void TfmGenres::moveSelected(QListWidget* from, QListWidget* to)
     const int row = selectedRow(from);
     if (row < 0)
         return;
-    QListWidgetItem* item = from->takeItem(row);
-    to->addItem(item->text());
-    delete item;
+    // The item itself goes, with its mark of a genre the list does not hold.
+    to->addItem(from->takeItem(row));
     selectRow(from, row);
 }
 
@@ -448,6 +477,8 @@ void TfmGenres::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange) {
         m_captions.apply();
+        markNotInList(m_lbAllGenres);
+        markNotInList(m_lbGenres);
         arrange();
     }
     QDialog::changeEvent(event);

@@ -1,19 +1,23 @@
 #include "app/media/fmchoosedir.h"
 
+#include "app/messages.h"
 #include "catalogue/settings.h"
 #include "common/i18n.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStorageInfo>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -24,17 +28,21 @@ namespace {
 
 const QString kSection = QStringLiteral("fmChooseDir");
 
-// The type boxes in the order the preview mask lists them, with their mask and the initial state.
+// The type boxes in the order the preview mask lists them, with their extension and the initial state.
 struct TypeBox
 {
     const char* name;
-    const char* mask;
+    const char* extension;
     bool initial;
 };
 constexpr TypeBox kTypes[] = {
-    {"chAvi", "*.avi;", true}, {"chMPG", "*.mpg;", true}, {"chMpeg", "*.mpeg;", false},
-    {"chMp4", "*.mp4;", false}, {"chVOB", "*.vob;", false}, {"chDat", "*.dat;", true},
+    {"chAvi", "avi", true},    {"chMPG", "mpg", true},   {"chMpeg", "mpeg", false}, {"chMp4", "mp4", false},
+    {"chVOB", "vob", false},   {"chDat", "dat", true},   {"chMkv", "mkv", false},   {"chMov", "mov", false},
+    {"chM4v", "m4v", false},   {"chWmv", "wmv", false},  {"chWebm", "webm", false}, {"chTs", "ts", false},
+    {"chM2ts", "m2ts", false}, {"chFlv", "flv", false},  {"ch3gp", "3gp", false},
 };
+// The boxes stand in rows of this many.
+constexpr int kTypeColumns = 5;
 
 } // namespace
 
@@ -55,6 +63,10 @@ TfmChooseDir::TfmChooseDir(TSettings& settings, QWidget* parent) : QDialog(paren
         m_lbDirectory->hideColumn(c);
     m_lbDirectory->header()->hide();
     m_lbDirectory->setMinimumSize(260, 260);
+    // The folder OK scans, as a path that can also be typed.
+    m_edPath = new QLineEdit(this);
+    m_edPath->setObjectName(QStringLiteral("edPath"));
+    m_edPath->setClearButtonEnabled(true);
 
     m_files = new QFileSystemModel(this);
     m_files->setFilter(QDir::Files | QDir::Hidden | QDir::System);
@@ -68,30 +80,21 @@ TfmChooseDir::TfmChooseDir(TSettings& settings, QWidget* parent) : QDialog(paren
     auto* group = new QGroupBox(this);
     group->setObjectName(QStringLiteral("gbSettings"));
     m_captions.add(TRN("Settings"), [group](const QString& t) { group->setTitle(t); });
-    auto makeBox = [&](const char* name, QCheckBox*& box) {
-        box = new QCheckBox(group);
-        box->setObjectName(QLatin1String(name));
-        return box;
-    };
-    makeBox("chAvi", m_chAvi)->setText(QStringLiteral("*.avi"));
-    makeBox("chMpeg", m_chMpeg)->setText(QStringLiteral("*.mpeg"));
-    makeBox("chDat", m_chDat)->setText(QStringLiteral("*.dat"));
-    makeBox("chMp4", m_chMp4)->setText(QStringLiteral("*.mp4"));
-    makeBox("chMPG", m_chMPG)->setText(QStringLiteral("*.mpg"));
-    makeBox("chVOB", m_chVOB)->setText(QStringLiteral("*.vob"));
-    makeBox("chFindDir", m_chFindDir);
+    auto* types = new QGridLayout;
+    int at = 0;
+    for (const TypeBox& t : kTypes) {
+        auto* box = new QCheckBox(QStringLiteral("*.") + QLatin1String(t.extension), group);
+        box->setObjectName(QLatin1String(t.name));
+        types->addWidget(box, at / kTypeColumns, at % kTypeColumns);
+        ++at;
+    }
+    m_chFindDir = new QCheckBox(group);
+    m_chFindDir->setObjectName(QStringLiteral("chFindDir"));
     m_captions.add(TRN("Search in subdirectories"), [this](const QString& t) { m_chFindDir->setText(t); });
     auto* warning = new QLabel(group);
     warning->setObjectName(QStringLiteral("lbWarning"));
     warning->setWordWrap(true);
     m_captions.text(warning, TRN("Warning! Searching in subdirectories can take too much time."));
-    auto* types = new QGridLayout;
-    types->addWidget(m_chAvi, 0, 0);
-    types->addWidget(m_chMpeg, 0, 1);
-    types->addWidget(m_chDat, 0, 2);
-    types->addWidget(m_chMp4, 1, 0);
-    types->addWidget(m_chMPG, 1, 1);
-    types->addWidget(m_chVOB, 1, 2);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addLayout(types);
     groupLayout->addWidget(m_chFindDir);
@@ -108,6 +111,7 @@ TfmChooseDir::TfmChooseDir(TSettings& settings, QWidget* parent) : QDialog(paren
     auto* left = new QVBoxLayout;
     left->addWidget(m_cbDrive);
     left->addWidget(m_lbDirectory, 1);
+    left->addWidget(m_edPath);
     auto* right = new QVBoxLayout;
     right->addWidget(m_lbListFile, 1);
     right->addWidget(group);
@@ -134,6 +138,16 @@ TfmChooseDir::TfmChooseDir(TSettings& settings, QWidget* parent) : QDialog(paren
     fillDrives();
     connect(m_cbDrive, &QComboBox::activated, this, &TfmChooseDir::driveChosen);
     connect(m_lbDirectory->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfmChooseDir::folderChosen);
+    // A folder typed is chosen in the tree as soon as it is one; Enter takes it as OK does.
+    connect(m_edPath, &QLineEdit::textEdited, this, [this] { pathTyped(false); });
+    // The tree is read a folder at a time: each folder read on the way to the chosen one is opened, and
+    // the chosen one kept in view, until the user picks another.
+    connect(m_folders, &QFileSystemModel::directoryLoaded, this, [this](const QString&) { revealFolder(); });
+    connect(m_folders, &QAbstractItemModel::layoutChanged, this, [this] { revealFolder(); });
+    // Once the user moves about in the tree, it stays where the user puts it.
+    m_lbDirectory->installEventFilter(this);
+    m_lbDirectory->viewport()->installEventFilter(this);
+    connect(m_lbDirectory->verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { m_reveal = false; });
     connect(m_btOK, &QPushButton::clicked, this, &TfmChooseDir::accept);
     connect(m_btCancel, &QPushButton::clicked, this, &TfmChooseDir::reject);
 
@@ -178,35 +192,109 @@ void TfmChooseDir::driveChosen(int index)
         setFolder(root);
 }
 
-QString TfmChooseDir::folder() const
+bool TfmChooseDir::eventFilter(QObject* watched, QEvent* event)
 {
-    const QModelIndex current = m_lbDirectory->currentIndex();
-    return current.isValid() ? m_folders->filePath(current) : QString();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+        m_reveal = false;
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
-void TfmChooseDir::setFolder(const QString& folder)
+void TfmChooseDir::showEvent(QShowEvent* event)
 {
-    const QModelIndex index = m_folders->index(QDir::cleanPath(folder));
+    QDialog::showEvent(event);
+    revealFolder();
+}
+
+QString TfmChooseDir::folder() const
+{
+    return m_folder;
+}
+
+bool TfmChooseDir::setFolder(const QString& folder)
+{
+    return chooseFolder(folder, true);
+}
+
+bool TfmChooseDir::chooseFolder(const QString& folder, bool showPath)
+{
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir())
+        return false;
+    const QString path = QDir::cleanPath(info.absoluteFilePath());
+    const QModelIndex index = m_folders->index(path);
+    if (!index.isValid())
+        return false;
+    m_folder = path;
+    m_reveal = true;
+    revealFolder();
+    showFolder(showPath);
+    return true;
+}
+
+void TfmChooseDir::revealFolder()
+{
+    if (!m_reveal || m_folder.isEmpty())
+        return;
+    const QModelIndex index = m_folders->index(m_folder);
     if (!index.isValid())
         return;
-    m_lbDirectory->setCurrentIndex(index);
-    m_lbDirectory->scrollTo(index);
+    if (m_lbDirectory->currentIndex() != index) {
+        // Not the user's choice: folderChosen leaves it alone.
+        m_revealing = true;
+        m_lbDirectory->setCurrentIndex(index);
+        m_revealing = false;
+    }
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        m_lbDirectory->expand(parent);
     m_lbDirectory->expand(index);
-    // The volume that holds the folder is the one shown in the drive box.
-    const QString root = QStorageInfo(folder).rootPath();
-    const int drive = m_cbDrive->findData(root);
-    if (drive >= 0)
-        m_cbDrive->setCurrentIndex(drive);
-    folderChosen();
+    m_lbDirectory->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void TfmChooseDir::folderChosen()
 {
-    const QString chosen = folder();
-    if (chosen.isEmpty())
+    // The user picked a folder in the tree: it is the one OK scans.
+    const QModelIndex current = m_lbDirectory->currentIndex();
+    if (m_revealing || !current.isValid())
         return;
-    m_files->setRootPath(chosen);
-    m_lbListFile->setRootIndex(m_files->index(chosen));
+    m_reveal = false;
+    m_folder = m_folders->filePath(current);
+    showFolder(true);
+}
+
+void TfmChooseDir::showFolder(bool showPath)
+{
+    if (showPath)
+        m_edPath->setText(QDir::toNativeSeparators(m_folder));
+    // The volume that holds the folder is the one shown in the drive box.
+    const int drive = m_cbDrive->findData(QStorageInfo(m_folder).rootPath());
+    if (drive >= 0)
+        m_cbDrive->setCurrentIndex(drive);
+    m_files->setRootPath(m_folder);
+    m_lbListFile->setRootIndex(m_files->index(m_folder));
+}
+
+bool TfmChooseDir::pathTyped(bool accepting)
+{
+    const QString typed = QDir::fromNativeSeparators(m_edPath->text().trimmed());
+    if (!typed.isEmpty() && QDir::cleanPath(typed) == m_folder)
+        return true;
+    // A path relative to nothing has no meaning here; "~" is the home folder as in a shell.
+    QString path = typed;
+    if (path == QLatin1String("~") || path.startsWith(QStringLiteral("~/")))
+        path = QDir::homePath() + path.mid(1);
+    if (!path.isEmpty() && QDir::isAbsolutePath(path) && chooseFolder(path, accepting))
+        return true;
+    if (accepting)
+        Messages::warning(this, typed.isEmpty() ? TR("Choose the folder to scan.")
+                                                : TR("The folder \"%1\" does not exist.").arg(m_edPath->text().trimmed()));
+    return false;
 }
 
 QString TfmChooseDir::mask() const
@@ -214,7 +302,7 @@ QString TfmChooseDir::mask() const
     QString mask;
     for (const TypeBox& t : kTypes)
         if (box(t.name)->isChecked())
-            mask += QLatin1String(t.mask);
+            mask += QStringLiteral("*.") + QLatin1String(t.extension) + QLatin1Char(';');
     return mask.isEmpty() ? QStringLiteral("no") : mask;
 }
 
@@ -229,12 +317,8 @@ void TfmChooseDir::updatePreview()
 TScanOptions TfmChooseDir::options() const
 {
     TScanOptions o;
-    o.Avi = m_chAvi->isChecked();
-    o.Mpg = m_chMPG->isChecked();
-    o.Mpeg = m_chMpeg->isChecked();
-    o.Mp4 = m_chMp4->isChecked();
-    o.Dat = m_chDat->isChecked();
-    o.Vob = m_chVOB->isChecked();
+    for (const TypeBox& t : kTypes)
+        o.setType(QLatin1String(t.extension), box(t.name)->isChecked());
     o.SubDirs = m_chFindDir->isChecked();
     return o;
 }
@@ -250,7 +334,8 @@ void TfmChooseDir::storeSettings()
 
 void TfmChooseDir::accept()
 {
-    if (folder().isEmpty())
+    // A path typed but not yet taken is the one scanned.
+    if (!pathTyped(true) || folder().isEmpty())
         return;
     storeSettings();
     QDialog::accept();

@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QFileSystemModel;
 class QLabel;
+class QLineEdit;
 class QListView;
 class QPushButton;
 class QTreeView;
@@ -18,8 +19,9 @@ namespace reelnook {
 class TSettings;
 
 // The folder dialog of "Scan disk..." and "Add disk (wizard)...": the mounted volumes of this machine
-// (cbDrive, each with its label), the folder tree of the chosen volume (lbDirectory), a preview of the
-// chosen folder's video files (lbListFile), the six file types and "Search in subdirectories". The
+// (cbDrive, each with its label), the folder tree of the chosen volume (lbDirectory) opened on the
+// folder OK scans, that folder's path, which can be typed (edPath), a preview of its video files
+// (lbListFile), the video file types (TScanOptions::types()) and "Search in subdirectories". The
 // choices are kept in the settings file under fmChooseDir.
 class TfmChooseDir : public QDialog
 {
@@ -27,43 +29,57 @@ class TfmChooseDir : public QDialog
 public:
     explicit TfmChooseDir(TSettings& settings, QWidget* parent = nullptr);
 
+    // The folder OK scans: the one chosen in the tree or typed in edPath, shown in both.
     QString folder() const;
-    void setFolder(const QString& folder);
+    // Chooses folder in the tree and in edPath; false (nothing changed) when it is not a folder.
+    bool setFolder(const QString& folder);
     TScanOptions options() const;
     // The preview's mask: "*.avi;" and the like for the checked types in a fixed order, "no" for none.
     QString mask() const;
 
     QComboBox* cbDrive() const { return m_cbDrive; }
     QTreeView* lbDirectory() const { return m_lbDirectory; }
+    QLineEdit* edPath() const { return m_edPath; }
     QListView* lbListFile() const { return m_lbListFile; }
     QCheckBox* box(const char* name) const;
     QPushButton* btOK() const { return m_btOK; }
 
 public slots:
+    // Takes a path typed in edPath first; a path that is no folder is refused with a message.
     void accept() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fillDrives();
     void driveChosen(int index);
     void folderChosen();
+    // Opens the tree down to the chosen folder and scrolls it into view, as the tree is read.
+    void revealFolder();
+    bool chooseFolder(const QString& folder, bool showPath);
+    // Shows the chosen folder in the drive box and the preview, and in edPath when showPath.
+    void showFolder(bool showPath);
+    // Chooses the folder typed in edPath; false when it is not one, with a message when accepting.
+    bool pathTyped(bool accepting);
     void updatePreview();
     void storeSettings();
 
     TSettings& m_settings;
     QComboBox* m_cbDrive;
     QTreeView* m_lbDirectory;
+    QLineEdit* m_edPath;
     QListView* m_lbListFile;
     QFileSystemModel* m_folders;
     QFileSystemModel* m_files;
-    QCheckBox* m_chAvi;
-    QCheckBox* m_chMpeg;
-    QCheckBox* m_chDat;
-    QCheckBox* m_chMp4;
-    QCheckBox* m_chMPG;
-    QCheckBox* m_chVOB;
     QCheckBox* m_chFindDir;
     QPushButton* m_btOK;
     QPushButton* m_btCancel;
+    QString m_folder;
+    // Whether the tree still follows the folder set by setFolder (false once the user picks one).
+    bool m_reveal = false;
+    bool m_revealing = false;
     TCaptions m_captions;
 };
 

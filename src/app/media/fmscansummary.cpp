@@ -13,7 +13,7 @@ namespace reelnook {
 TfmScanSummary::TfmScanSummary(const TScanSummary& summary, bool wizard, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmScanSummary"));
-    setWindowTitle(TR("Scan finished"));
+    setWindowTitle(summary.cancelled ? TR("Scan cancelled") : TR("Scan finished"));
     auto* counts = new QLabel(countsText(summary, wizard), this);
     counts->setObjectName(QStringLiteral("lbCounts"));
     counts->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -35,6 +35,13 @@ TfmScanSummary::TfmScanSummary(const TScanSummary& summary, bool wizard, QWidget
 QString TfmScanSummary::countsText(const TScanSummary& summary, bool wizard)
 {
     QStringList lines;
+    if (summary.cancelled)
+        lines << (summary.searchCompleted
+                      ? TR("The scan was cancelled after %1 of %2 files; the movies added up to then are kept.")
+                            .arg(summary.added + summary.skipped)
+                            .arg(summary.found)
+                      : TR("The scan was cancelled while looking for files; %1 found up to then, no movie added.")
+                            .arg(summary.found));
     if (wizard)
         lines << (summary.diskName.isEmpty() ? TR("New disk %1.").arg(summary.diskNumber)
                                              : TR("New disk %1 \"%2\".").arg(summary.diskNumber).arg(summary.diskName));
@@ -51,13 +58,15 @@ QString TfmScanSummary::countsText(const TScanSummary& summary, bool wizard)
 
 QString TfmScanSummary::filesText(const TScanSummary& summary)
 {
+    // The path, then its reason after a colon and a space.
+    const auto line = [](const QString& path, const QString& reason) { return path + QStringLiteral(": ") + reason; };
     QStringList lines;
     for (const TScanSummary::File& f : summary.unreadable)
-        lines << f.path + QStringLiteral("\t") + (f.reason.isEmpty() ? TR("could not be read") : f.reason);
+        lines << line(f.path, f.reason.isEmpty() ? TR("could not be read") : f.reason);
     for (const TScanSummary::File& f : summary.bitRatesUnknown)
-        lines << f.path + QStringLiteral("\t") + TR("bit rates unknown");
+        lines << line(f.path, TR("bit rates unknown"));
     for (const TScanSummary::File& f : summary.nameShortened)
-        lines << f.path + QStringLiteral("\t") + TR("name shortened");
+        lines << line(f.path, TR("name shortened"));
     return lines.join(QLatin1Char('\n'));
 }
 

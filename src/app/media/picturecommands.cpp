@@ -93,9 +93,14 @@ QString TPictureCommands::choosePicture(QWidget* parent)
 
 QString TPictureCommands::fileFilter()
 {
-    return TR("Pictures") +
-           QStringLiteral(" (*.jpg *.jpeg *.bmp *.ico *.png *.gif *.webp *.wmf *.emf "
-                          "*.JPG *.JPEG *.BMP *.ICO *.PNG *.GIF *.WEBP *.WMF *.EMF);;") +
+    // The types the program shows; "Add picture" refuses any other.
+    QStringList patterns;
+    for (const char* type : {"jpg", "jpeg", "bmp", "ico", "png", "gif", "webp"}) {
+        if (!pictures::IsPictureType(QStringLiteral("a.") + QLatin1String(type)))
+            continue;
+        patterns << QStringLiteral("*.") + QLatin1String(type) << QStringLiteral("*.") + QString::fromLatin1(type).toUpper();
+    }
+    return TR("Pictures") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(");;") +
            TR("Any files") + QStringLiteral(" (*)");
 }
 
@@ -127,7 +132,7 @@ void TPictureCommands::btAddPictureClick()
 void TPictureCommands::btDelPictureClick()
 {
     run([this] {
-        pictures::RemovePicture(m_dm, m_dm.ImagesFolder());
+        pictures::RemovePicture(m_dm);
         emit pictureChanged();
     });
 }
@@ -136,12 +141,16 @@ void TPictureCommands::acPlayMovieExecute()
 {
     const bool disks = !disksPageShown || disksPageShown();
     TDataSet* ds = disks ? m_dm.tbMovies : m_dm.qwMovies;
-    QString path;
-    if (ds->isActive() && ds->recNo() >= 0)
+    QString tried, path;
+    if (ds->isActive() && ds->recNo() >= 0) {
+        tried = ds->fieldText(QStringLiteral("PathFile")) + ds->fieldText(QStringLiteral("FileName"));
         path = pictures::ExistingMovieFile(ds->fieldText(QStringLiteral("PathFile")),
                                            ds->fieldText(QStringLiteral("FileName")));
+    }
     if (path.isEmpty()) {
-        Messages::warning(window(), TR("File not found"));
+        // The path that was looked for, so that the user sees which disk or folder is missing.
+        Messages::warning(window(), tried.isEmpty() ? TR("File not found: the movie names no file.")
+                                                    : TR("File not found: \"%1\"").arg(QDir::toNativeSeparators(tried)));
         return;
     }
     if (!openFile(path))
