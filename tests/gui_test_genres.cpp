@@ -629,14 +629,15 @@ void TestGenres::openedFromGenresCell()
         QTest::keyClick(f.grid(), Qt::Key_Return);
     }
     QVERIFY(hand.opened);
-    QCOMPARE(shown, names({"Drama"}));
+    // "Musical" is not in the Genres list: it stays the movie's.
+    QCOMPARE(shown, names({"Drama", "Musical"}));
     QCOMPARE(owner, &f.window);
     QVERIFY(f.movies()->isEditing());
-    QCOMPARE(f.movies()->fieldText(QStringLiteral("Genres")), QStringLiteral("Drama, Action"));
+    QCOMPARE(f.movies()->fieldText(QStringLiteral("Genres")), QStringLiteral("Drama, Musical, Action"));
     QCOMPARE(f.catalogue.stored(10), QStringLiteral("Drama, Musical"));
     QVERIFY(f.errors.isEmpty());
     f.movies()->post();
-    QCOMPARE(f.catalogue.stored(10), QStringLiteral("Drama, Action"));
+    QCOMPARE(f.catalogue.stored(10), QStringLiteral("Drama, Musical, Action"));
 }
 
 void TestGenres::closedWithoutOkChangesNothing_data()

@@ -161,11 +161,11 @@ void TestPictures::pictureFileNameShortened_data()
                                 << QString(73, QLatin1Char('a')) + QStringLiteral("_13.jpg");
     QTest::newRow("title part cut, Id and extension whole")
         << QString(90, QLatin1Char('a')) << QVariant(1234) << QStringLiteral("Cover.JPEG")
-        << QString(69, QLatin1Char('a')) + QStringLiteral("_1234.JPEG");
-    // The cut is made on the transliterated title, which is longer than the Cyrillic one.
-    QTest::newRow("transliteration longer than the title")
-        << QString(30, QChar(0x0429)) << QVariant(7) << QStringLiteral("a.png")
-        << QStringLiteral("shch").repeated(18) + QStringLiteral("sh_7.png");
+        << QString(70, QLatin1Char('a')) + QStringLiteral("_1234.JPEG");
+    // The cut is made on the transliterated title, which leaves out what it cannot write.
+    QTest::newRow("cut after transliteration")
+        << QStringLiteral("?!").repeated(20) + QString(80, QChar(0x0416)) << QVariant(7) << QStringLiteral("a.png")
+        << QString(74, QLatin1Char('j')) + QStringLiteral("_7.png");
     QTest::newRow("new movie without Id") << QString(90, QLatin1Char('b')) << QVariant() << QStringLiteral("a.gif")
                                           << QString(75, QLatin1Char('b')) + QStringLiteral("_.gif");
 }
