@@ -126,8 +126,10 @@ void applyFieldOptions(TDataSet* ds, QStringList& args)
             continue;
         bool present = false;
         QString v = takeOption(args, QStringLiteral("--") + f.name, &present);
-        if (present)
+        if (present) {
+            ds->checkTyped(f.name, v);
             ds->setFieldValue(f.name, v);
+        }
     }
 }
 

@@ -149,6 +149,7 @@ Register lend({QStringLiteral("lend"), QStringLiteral("CATALOGUE DISK-ID FRIEND"
                    if (!dm.RecordExists(QStringLiteral("Friends"), QStringLiteral("FIO"), args[2]))
                        io.err << "note: \"" << terminalSafe(args[2], Shown::Message)
                               << "\" is not in the Friends list\n";
+                   dm.tbDisks->checkTyped(QStringLiteral("Family"), args[2]);
                    dm.tbDisks->edit();
                    dm.tbDisks->setFieldValue(QStringLiteral("Family"), args[2]);
                    dm.tbDisks->post();

@@ -71,7 +71,8 @@ int exportVerb(const QStringList& a, Io& io)
         QList<bool> numeric;
         for (QChar c : request.codes)
             numeric << IsNumericExportField(c);
-        WriteExportXlsx(table, numeric, path, progress);
+        if (const int cut = WriteExportXlsx(table, numeric, path, progress))
+            io.err << CutCellsText(cut) << '\n';
     }
     io.out << table.ExportRows - 1 << " rows\n";
     return 0;

@@ -47,6 +47,7 @@ Register addValue({QStringLiteral("add-value"), QStringLiteral("CATALOGUE LIST V
                        const TReferenceList& list = ReferenceListByKey(a[1]);
                        TdmSource dm;
                        dm.openCatalogue(cataloguePath(a[0]));
+                       TDataSet::checkTypedText(a[1], a[2]);
                        AddReferenceValue(dm, list, a[2]);
                        return 0;
                    }});
@@ -58,6 +59,7 @@ Register renameValue({QStringLiteral("rename-value"), QStringLiteral("CATALOGUE 
                           const TReferenceList& list = ReferenceListByKey(a[1]);
                           TdmSource dm;
                           dm.openCatalogue(cataloguePath(a[0]));
+                          TDataSet::checkTypedText(a[1], a[3]);
                           RenameReferenceValue(dm, list, a[2], a[3]);
                           return 0;
                       }});

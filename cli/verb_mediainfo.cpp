@@ -103,20 +103,29 @@ Register mediainfo({QStringLiteral("mediainfo"), QStringLiteral("FILE... [--json
                         QJsonArray records;
                         for (int n = 0; n < args.size(); ++n) {
                             const TReadResult& r = results[n];
+                            QString failure;
                             if (!isReadableFile(paths[n])) {
+                                failure = QStringLiteral("not a file");
                                 io.err << "reelnook-cli mediainfo: not a file: "
                                        << terminalSafe(args[n], Shown::Message) << '\n';
                                 rc = 1;
                             } else if (r.status == TReadResult::Status::ReaderStopped) {
+                                failure = r.reason;
                                 io.err << "reelnook-cli mediainfo: " << terminalSafe(args[n], Shown::Message) << ": "
                                        << terminalSafe(r.reason, Shown::Message) << '\n';
                                 rc = 1;
                             }
                             const TInfoAvi& info = r.info;
                             if (json) {
+                                // Each record names the file it is about, a failed one with its reason.
                                 QJsonObject o;
+                                o.insert(QStringLiteral("File"), args[n]);
                                 for (const auto& [name, value] : fields(info))
                                     o.insert(name, value);
+                                if (!failure.isEmpty()) {
+                                    o.insert(QStringLiteral("Failed"), true);
+                                    o.insert(QStringLiteral("Error"), failure);
+                                }
                                 records.append(o);
                                 continue;
                             }

@@ -72,6 +72,7 @@ Register addActor({QStringLiteral("add-actor"), QStringLiteral("CATALOGUE MOVIE-
                        openMovie(dm, args[0], args[1]);
                        if (args[2].trimmed().isEmpty())
                            throw Error(QStringLiteral("the actor's name is empty"));
+                       TDataSet::checkTypedText(QStringLiteral("NameAct"), args[2]);
                        const AddActorResult r = AddActor(dm, args[2]);
                        io.out << "actor\t" << (r.actorAdded ? "added" : "known") << '\n';
                        io.out << "role\t" << (r.roleAdded ? "added" : "exists") << '\n';

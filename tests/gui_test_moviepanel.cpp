@@ -115,6 +115,7 @@ private slots:
     void badNumberKeepsMovieEditing_data();
     void badNumberKeepsMovieEditing();
     void typedTextSavedByApply();
+    void pastedControlCharacterRefused();
     void emptyMaskedBoxShowsNoMaskOutside_data();
     void emptyMaskedBoxShowsNoMaskOutside();
     void descriptionLoadedOnlyWhileShown();
@@ -308,6 +309,28 @@ void TestMoviePanel::badNumberKeepsMovieEditing()
     QCOMPARE(f.errors.size(), 1);
     f.dm.tbMovies->post();
     QCOMPARE(f.stored(10, field), stored);
+}
+
+// A control character pasted into a text box (only tabs and line breaks belong in a text) is refused
+// when the box is left, named, and the movie keeps its text.
+void TestMoviePanel::pastedControlCharacterRefused()
+{
+    Fixture f;
+    QVERIFY(f.ready);
+    auto* edit = f.edit("deNameAlt");
+    QVERIFY(edit);
+    const QString before = f.stored(10, QStringLiteral("NameAlt"));
+    f.focus(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("Title"));
+    // As a paste puts it: typing takes no control characters.
+    edit->insert(QString::fromUtf8("\x07" "bell"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.errors.size(), 1);
+    QVERIFY2(f.errors[0].contains(QStringLiteral("U+0007")), qPrintable(f.errors[0]));
+    QVERIFY_THROWS_EXCEPTION(Error, f.dm.tbMovies->post());
+    QCOMPARE(f.stored(10, QStringLiteral("NameAlt")), before);
 }
 
 void TestMoviePanel::emptyMaskedBoxShowsNoMaskOutside_data()

@@ -361,10 +361,11 @@ void TestCli::storedTextShownSafely_data()
     QTest::newRow("a borrower echoed in a note")
         << QStringList{QStringLiteral("lend"), cat, QStringLiteral("1"), QStringLiteral("\x1b[5mblink")}
         << QStringLiteral("\"\\x1b[5mblink\" is not in the Friends list") << QString();
-    QTest::newRow("a refused value echoed in the error")
+    // A typed text with a control character is refused, saying which.
+    QTest::newRow("a refused value named in the error")
         << QStringList{QStringLiteral("add-disk"), cat, QStringLiteral("--Name"),
                        QStringLiteral("\x1b[2J") + QString(100, QLatin1Char('x'))}
-        << QStringLiteral("\"\\x1b[2Jxxx") << QString();
+        << QStringLiteral("control character U+001B") << QString();
     QTest::newRow("a catalogue's file name")
         << QStringList{QStringLiteral("catalogues")} << QStringLiteral("evil\\x1b[2J\t") << QString();
 }
@@ -619,6 +620,22 @@ void TestCli::mediaInfoOfADamagedFile()
     for (int i : {0, 2})
         QCOMPARE(rows[i][QStringLiteral("CodecVideo")].toString(), QStringLiteral("XviD"));
     QCOMPARE(rows[1][QStringLiteral("CodecVideo")].toString(), QString());
+    // Each record names its file; a failed one says so and why, in the record itself.
+    for (int i : {0, 2}) {
+        QCOMPARE(rows[i][QStringLiteral("File")].toString(), good);
+        QVERIFY(!rows[i].toObject().contains(QStringLiteral("Error")));
+    }
+    QCOMPARE(rows[1][QStringLiteral("File")].toString(), damaged);
+    QCOMPARE(rows[1][QStringLiteral("Failed")].toBool(), true);
+    QVERIFY(rows[1][QStringLiteral("Error")].toString().contains(QStringLiteral("the reader stopped")));
+
+    const QString missing = env.root() + QStringLiteral("/no such.avi");
+    const Run gone = test::runCli(env, {QStringLiteral("mediainfo"), missing, QStringLiteral("--json")});
+    QCOMPARE(gone.code, 1);
+    const QJsonArray goneRows = jsonRows(gone);
+    QCOMPARE(goneRows.size(), 1);
+    QCOMPARE(goneRows[0][QStringLiteral("File")].toString(), missing);
+    QCOMPARE(goneRows[0][QStringLiteral("Error")].toString(), QStringLiteral("not a file"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -238,10 +238,11 @@ public:
     }
 
     // Runs the client with args (and input on its standard input): its exit code and output.
-    std::pair<int, QByteArray> client(QStringList args, const QByteArray& input = {})
+    std::pair<int, QByteArray> client(QStringList args, const QByteArray& input = {},
+                                      const QString& characterSet = QStringLiteral("utf8mb4"))
     {
         QProcess p;
-        args.prepend(QStringLiteral("--default-character-set=utf8mb4"));
+        args.prepend(QStringLiteral("--default-character-set=") + characterSet);
         args.prepend(QStringLiteral("--user=root"));
         args.prepend(QStringLiteral("--socket=") + m_socket);
         args.prepend(QStringLiteral("--no-defaults"));
@@ -543,6 +544,21 @@ void TestExport::workbook()
     QVERIFY(bare.fills.isEmpty() || std::none_of(bare.fills.begin(), bare.fills.end(),
                                                  [](const QString& c) { return c.endsWith(QLatin1String("FFFF00")); }));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("movies.xlsx")});
+
+    // Text another program stored: what XML cannot hold becomes U+FFFD, tabs and line breaks stay, and a
+    // text longer than a cell holds is cut to the limit (and counted) instead of failing the workbook.
+    TExportTable odd;
+    odd.ExportCols = 3;
+    odd.ExportRows = 2;
+    const QString controls = QString::fromUtf8("a\0b\x01" "c\td\ne\x1f" "f\xef\xbf\xbe", 14);
+    odd.ExportData = {{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+                      {controls, QString(40000, QLatin1Char('x')), QString(32767, QChar(0x0416))}};
+    QCOMPARE(WriteExportXlsx(odd, {}, path, progress), 1);
+    const Sheet cut = readSheet(path);
+    QCOMPARE(cut.cells.value(QStringLiteral("A2")), QString::fromUtf8("a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\td\ne\xef\xbf\xbd" "f\xef\xbf\xbd"));
+    QCOMPARE(cut.cells.value(QStringLiteral("B2")), QString(32767, QLatin1Char('x')));
+    QCOMPARE(cut.cells.value(QStringLiteral("C2")), QString(32767, QChar(0x0416)));
+    QVERIFY(CutCellsText(1).contains(QStringLiteral("32,767")));
 }
 
 void TestExport::scriptLines()
@@ -556,7 +572,8 @@ void TestExport::scriptLines()
         db.open(env.newCatalogue());
         Catalogues::prepareConnection(db);
         WriteSqlScript(db, path, progress);
-        QCOMPARE(readAll(path), QByteArray("DELETE FROM /*PREFIX*/KLT_Movies;\r\n"
+        QCOMPARE(readAll(path), QByteArray("SET NAMES utf8mb4;\r\n"
+                                           "DELETE FROM /*PREFIX*/KLT_Movies;\r\n"
                                            "DELETE FROM /*PREFIX*/KLT_Starring;\r\n"
                                            "DELETE FROM /*PREFIX*/KLT_Genres;\r\n"
                                            "DELETE FROM /*PREFIX*/PN_TextContents WHERE pnt_sect=52;\r\n"));
@@ -569,6 +586,7 @@ void TestExport::scriptLines()
     const QString texts = QStringLiteral("INSERT INTO /*PREFIX*/PN_TextContents ( pnt_page,pnt_sect,pnt_contents,"
                                          "pnt_time,pnt_title ) VALUES (");
     const QStringList expected{
+        QStringLiteral("SET NAMES utf8mb4;"),
         QStringLiteral("DELETE FROM /*PREFIX*/KLT_Movies;"),
         movies + QStringLiteral("11,'Der Zorro','Zorro','','z.avi','','1:32','2001','');"),
         movies + QStringLiteral("12,'','O''Hara','','','','','1999','');"),
@@ -593,6 +611,10 @@ void TestExport::scriptLines()
 
     QCOMPARE(ScriptQuoted(QStringLiteral("it's \\'")), QStringLiteral("'it''s \\\\'''"));
     QCOMPARE(ScriptQuoted(QVariant()), QStringLiteral("''"));
+    // Characters the database's client would stop at or take for the end of a line are escaped; other
+    // control characters stay as they are, which the database reads back.
+    QCOMPARE(ScriptQuoted(QString::fromUtf8("a\0b\tc\nd\re\x1a" "f\bg\x01h\x1bi", 17)),
+             QString::fromUtf8("'a\\0b\\tc\\nd\\re\\Zf\\bg\x01h\x1bi'"));
     QCOMPARE(ScriptLengthText(QStringLiteral("01:32:15")), QStringLiteral("1:32"));
     QCOMPARE(ScriptLengthText(QStringLiteral("00:00:00")), QString());
 }
@@ -603,7 +625,11 @@ void TestExport::scriptRunsInMariaDb()
     // Titles that would break out of a quoted value if a backslash were left as it is.
     cat.db.exec(QStringLiteral("INSERT INTO Films (Id, IdDisk, NameMain, Info) VALUES "
                                "(15, 3, 'ends in \\', 'x\\'), (16, 3, '\\''', 'quote \\'' after'),"
-                               "(17, 3, ''');DROP TABLE KLT_Genres;--', 'Ї ' || char(13, 10) || 'ї')"));
+                               "(17, 3, ''');DROP TABLE KLT_Genres;--', 'Ї ' || char(13, 10) || 'ї'),"
+                               // Written by another program: a NUL and every other control character.
+                               "(18, 3, 'nul' || char(0) || 'after', 'tab' || char(9) || 'x'),"
+                               "(19, 3, char(1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,"
+                               " 25, 26, 27, 28, 29, 30, 31, 127) || 'Ё', 'cr' || char(13) || 'lf' || char(10) || 'end')"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("site.sql"));
     TNullProgress progress;
@@ -623,7 +649,8 @@ void TestExport::scriptRunsInMariaDb()
             " pnt_title VARCHAR(100));"
             "INSERT INTO PN_TextContents VALUES (1, 51, 'other section', NOW(), 'kept');");
     QVERIFY2(created == 0, createOut.constData());
-    auto [ran, runOut] = server.client({QStringLiteral("site")}, readAll(path));
+    // A client whose character set is latin1 reads the script as the UTF-8 it says it is.
+    auto [ran, runOut] = server.client({QStringLiteral("site")}, readAll(path), QStringLiteral("latin1"));
     QVERIFY2(ran == 0, runOut.constData());
 
     // Every title, description and actor reads back as the catalogue holds it (descriptions escaped).
@@ -657,7 +684,7 @@ void TestExport::scriptRunsInMariaDb()
     QCOMPARE(rows(QStringLiteral("SELECT movie, genre FROM KLT_Genres ORDER BY movie")),
              (QStringList{QStringLiteral("11\tComedy"), QStringLiteral("14\tDrama")}));
     QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM PN_TextContents WHERE pnt_time IS NOT NULL")),
-             QStringList{QStringLiteral("8")});
+             QStringList{QStringLiteral("10")});
     // The other section of the site's texts is left alone.
     QCOMPARE(rows(QStringLiteral("SELECT pnt_title FROM PN_TextContents WHERE pnt_sect = 51")),
              QStringList{QStringLiteral("kept")});
@@ -665,7 +692,7 @@ void TestExport::scriptRunsInMariaDb()
     // Run twice, the script replaces what it wrote.
     auto [again, againOut] = server.client({QStringLiteral("site")}, readAll(path));
     QVERIFY2(again == 0, againOut.constData());
-    QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM KLT_Movies")), QStringList{QStringLiteral("7")});
+    QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM KLT_Movies")), QStringList{QStringLiteral("9")});
 }
 
 void TestExport::cliVerb()
@@ -697,7 +724,7 @@ void TestExport::cliVerb()
     const QString script = dir.filePath(QStringLiteral("site.sql"));
     run = test::runCli(cat.env, {QStringLiteral("export"), QStringLiteral("sql"), path, script});
     QVERIFY2(run.code == 0, qPrintable(run.err));
-    QVERIFY(readAll(script).startsWith("DELETE FROM /*PREFIX*/KLT_Movies;\r\n"));
+    QVERIFY(readAll(script).startsWith("SET NAMES utf8mb4;\r\nDELETE FROM /*PREFIX*/KLT_Movies;\r\n"));
 
     // Refused: an unknown field code, a sort key out of range, an unknown kind; nothing is written.
     const QString none = dir.filePath(QStringLiteral("none.txt"));

@@ -287,6 +287,14 @@ void TestMovieOps::editMovieVerb_data()
                                    << "FormatFilm" << "" << "FormatFilm";
     QTest::newRow("unknown column") << QStringList{QStringLiteral("--Nonsense"), QStringLiteral("1")} << 1
                                     << "NameMain" << "Beta" << "--Nonsense";
+    // A text field takes tabs and line breaks, and no other control character.
+    QTest::newRow("tab and line breaks")
+        << QStringList{QStringLiteral("--Info"), QStringLiteral("one\ttwo\r\nthree\nfour")} << 0 << "Info"
+        << "one\ttwo\r\nthree\nfour" << "";
+    QTest::newRow("control character") << QStringList{QStringLiteral("--NameAlt"), QString::fromUtf8("a\x01" "b")} << 1
+                                       << "NameAlt" << "" << "U+0001";
+    QTest::newRow("escape character") << QStringList{QStringLiteral("--Info"), QString::fromUtf8("\x1b[31mred")} << 1
+                                      << "Info" << "" << "U+001B";
 }
 
 void TestMovieOps::editMovieVerb()

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace reelnook;
@@ -80,6 +82,36 @@ QByteArray pictureBytes(const char* format)
 QByteArray pngBytes()
 {
     return pictureBytes("PNG");
+}
+
+// A real JPEG photograph-sized picture of width x height pixels, made by ffmpeg.
+QByteArray largeJpeg(int width, int height)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("large.jpg"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                                            QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("color=c=blue:s=%1x%2").arg(width).arg(height),
+                                            QStringLiteral("-frames:v"), QStringLiteral("1"), file});
+    if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0)
+        return {};
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A small JPEG whose frame header says it is width x height pixels.
+QByteArray jpegClaiming(int width, int height)
+{
+    QByteArray bytes = pictureBytes("JPEG");
+    const qsizetype frame = bytes.indexOf("\xff\xc0");
+    if (frame < 0)
+        return {};
+    bytes[frame + 5] = char(height >> 8);
+    bytes[frame + 6] = char(height & 0xff);
+    bytes[frame + 7] = char(width >> 8);
+    bytes[frame + 8] = char(width & 0xff);
+    return bytes;
 }
 
 } // namespace
@@ -434,6 +466,12 @@ void TestPictures::loadPicture_data()
     QTest::newRow("icon") << QStringLiteral("a.ico") << pictureBytes("ICO") << QString() << small;
     QTest::newRow("GIF") << QStringLiteral("a.gif") << gif << QString() << QSize(1, 1);
     QTest::newRow("WebP") << QStringLiteral("a.webp") << pictureBytes("WEBP") << QString() << small;
+    // A photograph larger than any screen is read at most at the default size, not refused.
+    const QByteArray large = largeJpeg(9000, 9000);
+    QVERIFY(!large.isEmpty());
+    QTest::newRow("9000 x 9000 JPEG") << QStringLiteral("large.jpg") << large << QString() << DefaultShownSize;
+    QTest::newRow("past the limit of pixels") << QStringLiteral("huge.jpg") << jpegClaiming(30000, 30000)
+                                              << QStringLiteral("is 30000 x 30000 pixels") << QSize();
     QTest::newRow("damaged JPEG") << QStringLiteral("b.jpg") << QByteArray("not a picture")
                                   << QStringLiteral("cannot be read") << QSize();
     QTest::newRow("metafile") << QStringLiteral("c.wmf") << QByteArray("\xd7\xcd\xc6\x9a", 4)

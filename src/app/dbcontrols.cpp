@@ -135,9 +135,11 @@ void TDBFieldLink::store()
         return;
     m_changing = true;
     try {
+        const QVariant typed = read();
+        m_ds->checkTyped(m_field, typed);
         if (!m_ds->isEditing())
             m_ds->edit();
-        m_ds->setFieldValue(m_field, read());
+        m_ds->setFieldValue(m_field, typed);
     } catch (...) {
         m_changing = false;
         throw;

@@ -4,6 +4,7 @@
 #include "catalogue/settings.h"
 #include "catalogue/sqlite.h"
 #include "common/errors.h"
+#include "common/filewriter.h"
 #include "common/i18n.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -110,16 +112,6 @@ QString uniqueTarget(const QString& dir, const QString& name)
     if (last == 0 && !QFileInfo::exists(base + Catalogues::Extension))
         return base + Catalogues::Extension;
     return base + QLatin1Char('-') + QString::number(qMax(last, 1) + 1) + Catalogues::Extension;
-}
-
-bool syncFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 Database::OpenMode modeFor(const QString& path)
@@ -221,8 +213,6 @@ void writeCopy(const QString& cataloguePath, const QString& temp, bool bytesWhen
     }
     if (rc != SQLITE_OK)
         throw Error(failure);
-    if (!syncFile(temp))
-        throw Error(QString::fromLocal8Bit(strerror(errno)));
 }
 
 QString takeBackup(const QString& cataloguePath, int keep, const QString& folder, bool verify, bool bytesWhenDamaged)
@@ -238,12 +228,19 @@ QString takeBackup(const QString& cataloguePath, int keep, const QString& folder
     const QString target = uniqueTarget(dir, name);
     const QString temp = dir + QLatin1Char('.') + QFileInfo(target).fileName() + QLatin1Char('.') +
                          QString::number(::getpid()) + QStringLiteral(".part");
+    // The backup and its temporary file are as private as the catalogue.
+    auto failed = [&](const QString& reason) {
+        removeWithCompanions(temp);
+        return Error(TR("No backup of the catalogue \"%1\" was made in \"%2\": %3")
+                         .arg(cataloguePath, QDir::toNativeSeparators(dir), reason));
+    };
+    std::optional<TFileWriter> out;
     try {
+        out.emplace(target, CopyMode(cataloguePath), temp);
+        out->release();
         writeCopy(cataloguePath, temp, bytesWhenDamaged);
     } catch (const Error& e) {
-        removeWithCompanions(temp);
-        throw Error(TR("No backup of the catalogue \"%1\" was made in \"%2\": %3")
-                        .arg(cataloguePath, QDir::toNativeSeparators(dir), e.message()));
+        throw failed(e.message());
     }
     if (verify) {
         const QString problems = check(temp);
@@ -253,13 +250,11 @@ QString takeBackup(const QString& cataloguePath, int keep, const QString& folder
                             .arg(cataloguePath, problems));
         }
     }
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(strerror(errno));
-        removeWithCompanions(temp);
-        throw Error(TR("No backup of the catalogue \"%1\" was made in \"%2\": %3")
-                        .arg(cataloguePath, QDir::toNativeSeparators(dir), reason));
+    try {
+        out->commit();
+    } catch (const Error&) {
+        throw failed(out->errorString());
     }
-    syncFile(dir);
     if (keep > 0)
         rotate(cataloguePath, keep, folder);
     return target;
@@ -388,15 +383,19 @@ QString restore(const QString& cataloguePath, const QString& backupPath, int kee
         // log and index with it.
         const QString temp = cataloguePath + QStringLiteral(".restore-") + QString::number(::getpid());
         QString reason;
-        if (copyBytes(backupPath, temp, &reason) && syncFile(temp)) {
+        try {
+            TFileWriter out(cataloguePath, CopyMode(cataloguePath), temp);
+            out.release();
+            if (!copyBytes(backupPath, temp, &reason))
+                out.fail(reason);
             QFile::remove(cataloguePath + QStringLiteral("-wal"));
             QFile::remove(cataloguePath + QStringLiteral("-shm"));
-            if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(cataloguePath).constData()) == 0)
-                rc = SQLITE_OK;
-            else
-                reason = QString::fromLocal8Bit(strerror(errno));
+            out.commit();
+            rc = SQLITE_OK;
+        } catch (const Error& e) {
+            if (reason.isEmpty())
+                reason = e.message();
         }
-        QFile::remove(temp);
         if (rc != SQLITE_OK)
             failure = reason;
     }

@@ -2,12 +2,15 @@
 
 #include "catalogue/sqlite.h"
 #include "common/errors.h"
+#include "common/filewriter.h"
 #include "common/i18n.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cerrno>
 
 #include <sqlite3.h>
 
@@ -192,21 +195,14 @@ QString createFromTemplate(const QString& baseFolder, const QString& name, const
     if (!source.open(QIODevice::ReadOnly))
         throw Error(TR("Cannot read the catalogue template \"%1\": %2").arg(templatePath, source.errorString()));
 
-    // O_EXCL: an existing catalogue of that name is never opened for writing, let alone truncated.
-    QByteArray native = QFile::encodeName(target);
-    int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        int err = errno;
-        if (err == EEXIST)
-            throw Error(TR("A catalogue named \"%1\" exists already. Choose another name.").arg(name));
-        throw Error(TR("Cannot create the file \"%1\": %2").arg(target, QString::fromLocal8Bit(strerror(err))));
-    }
-    QFile out;
-    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        QFile::remove(target);
-        throw Error(TR("Cannot create the file \"%1\": %2").arg(target, out.errorString()));
-    }
+    // An existing catalogue of that name is never opened for writing, let alone replaced: the copy is
+    // made beside it and given the name only while the name is free.
+    const auto exists = [&name] {
+        return Error(TR("A catalogue named \"%1\" exists already. Choose another name.").arg(name));
+    };
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        throw exists();
+    TFileWriter out(target);
     QString failure;
     while (!source.atEnd()) {
         QByteArray chunk = source.read(1 << 16);
@@ -214,19 +210,17 @@ QString createFromTemplate(const QString& baseFolder, const QString& name, const
             failure = TR("Cannot read the catalogue template \"%1\": %2").arg(templatePath, source.errorString());
             break;
         }
-        if (out.write(chunk) != chunk.size()) {
-            failure = TR("Cannot write the file \"%1\": %2").arg(target, out.errorString());
+        if (!out.write(chunk))
             break;
-        }
     }
-    if (failure.isEmpty() && !out.flush())
-        failure = TR("Cannot write the file \"%1\": %2").arg(target, out.errorString());
-    if (failure.isEmpty() && ::fsync(out.handle()) != 0)
-        failure = TR("Cannot write the file \"%1\": %2").arg(target, QString::fromLocal8Bit(strerror(errno)));
-    out.close();
-    if (!failure.isEmpty()) {
-        QFile::remove(target);
+    if (!failure.isEmpty())
         throw Error(failure);
+    try {
+        out.commitNew();
+    } catch (const Error&) {
+        if (out.errorCode() == EEXIST)
+            throw exists();
+        throw;
     }
     return target;
 }

@@ -167,6 +167,11 @@ public:
 
     // Converts a value into the field's type, or throws Error naming the value and the field.
     static QVariant normalize(const Field& f, const QVariant& value);
+    // For text typed by the user (an editor, the command line): throws Error naming the field when the
+    // text of a text field holds a control character other than tab and line breaks.
+    void checkTyped(const QString& fieldName, const QVariant& value) const;
+    // The same for a text of a list or a name: what names it in the message.
+    static void checkTypedText(const QString& what, const QString& text);
     static QVariant toStorage(FieldType t, const QVariant& value);
     static QVariant fromStorage(FieldType t, const QVariant& stored);
 

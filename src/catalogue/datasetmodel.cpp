@@ -168,6 +168,7 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
             if (current == v || (current.isNull() && v.toString().isEmpty()))
                 return true;
         }
+        m_ds->checkTyped(m_ds->fieldAt(fi).name, v);
         m_ds->edit();
         m_ds->setFieldValue(m_ds->fieldAt(fi).name, v);
         return true;

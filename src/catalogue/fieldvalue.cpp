@@ -58,6 +58,29 @@ QDateTime storedDateTime(QStringView s)
 
 } // namespace
 
+void TDataSet::checkTyped(const QString& fieldName, const QVariant& value) const
+{
+    const int idx = fieldIndex(fieldName);
+    if (idx < 0 || value.isNull() || value.typeId() != QMetaType::QString)
+        return;
+    const Field& f = m_fields[idx];
+    if (f.type != FieldType::Text && f.type != FieldType::Memo && f.type != FieldType::Unknown)
+        return;
+    checkTypedText(caption(f), value.toString());
+}
+
+void TDataSet::checkTypedText(const QString& what, const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (c.category() == QChar::Other_Control && u != u'\t' && u != u'\n' && u != u'\r')
+            throw Error(TR("The field \"%1\" does not take the control character U+%2: a text holds letters, tabs "
+                           "and line breaks.")
+                            .arg(what)
+                            .arg(QString::number(u, 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+    }
+}
+
 QVariant TDataSet::normalize(const Field& f, const QVariant& v)
 {
     if (!v.isValid() || v.isNull())

@@ -1,16 +1,18 @@
 #include "catalogue/settings.h"
 
+#include "common/errors.h"
+#include "common/filewriter.h"
 #include "common/i18n.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,64 +92,16 @@ bool isReadOnlyPath(const QString& path, bool folder)
 // every moment either the old file or the new one. Keeps the old file's permission bits.
 bool replaceFile(const QString& target, const QByteArray& bytes, QString* error)
 {
-    const QByteArray targetPath = QFile::encodeName(target);
-    const QByteArray folderPath = QFile::encodeName(QFileInfo(target).absolutePath());
-
-    struct stat old;
-    const bool hadOld = ::stat(targetPath.constData(), &old) == 0;
-
-    QByteArray tempPath;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempPath = targetPath + ".tmp-" + QByteArray::number(quint64(::getpid())) + '-' +
-                   QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        *error = qt_error_string(errno);
+    std::optional<TFileWriter> out;
+    try {
+        out.emplace(target);
+        out->write(bytes);
+        out->commit();
+        return true;
+    } catch (const Error& e) {
+        *error = out && out->failed() ? out->errorString() : e.message();
         return false;
     }
-
-    auto abandon = [&](int code) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(tempPath.constData());
-        *error = qt_error_string(code);
-        return false;
-    };
-
-    if (hadOld && ::fchmod(fd, old.st_mode & 07777) != 0)
-        return abandon(errno);
-    const char* data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return abandon(errno);
-        }
-        data += n;
-        left -= n;
-    }
-    if (::fsync(fd) != 0)
-        return abandon(errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0)
-        return abandon(errno);
-    if (::rename(tempPath.constData(), targetPath.constData()) != 0)
-        return abandon(errno);
-
-    // Make the rename itself durable; the new file is in place whether or not this succeeds.
-    const int dirFd = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "catalogue/sqlite.h"
 #include "common/errors.h"
+#include "common/filewriter.h"
 #include "common/i18n.h"
 #include "common/progress.h"
 #include "export/exportfields.h"
@@ -11,11 +12,10 @@
 #include <QDir>
 #include <QHash>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <QTime>
 
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -32,10 +32,8 @@ constexpr int kProgressEvery = 256;
 class TextOut
 {
 public:
-    explicit TextOut(const QString& path) : m_file(path)
+    explicit TextOut(const QString& path, int mode = TFileWriter::keepOrNew) : m_file(path, mode)
     {
-        if (!m_file.open(QIODevice::WriteOnly))
-            throw Error(TR("Cannot write the file %1: %2").arg(QDir::toNativeSeparators(path), m_file.errorString()));
         m_buffer.reserve(kFlushAt + 4096);
     }
     void line(QStringView text)
@@ -48,27 +46,20 @@ public:
     void commit()
     {
         flush();
-        if (!m_file.commit())
-            fail();
+        m_file.commit();
     }
 
 private:
     static constexpr qsizetype kFlushAt = 1 << 20;
     void flush()
     {
-        if (m_file.write(m_buffer) != m_buffer.size())
-            fail();
+        // A failed write ends the export at once.
+        m_file.write(m_buffer);
+        m_file.check();
         m_buffer.clear();
     }
-    [[noreturn]] void fail()
-    {
-        const QString message =
-            TR("Cannot write the file %1: %2").arg(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString());
-        m_file.cancelWriting();
-        throw Error(message);
-    }
 
-    QSaveFile m_file;
+    TFileWriter m_file;
     QByteArray m_buffer;
 };
 
@@ -105,29 +96,129 @@ bool IsNumericExportField(QChar code)
     return QStringLiteral("an3vxyz").contains(code);
 }
 
-void WriteExportXlsx(const TExportTable& table, const QList<bool>& numericColumns, const QString& path,
-                     TProgress& progress)
+namespace {
+
+// The most characters a workbook cell holds.
+constexpr qsizetype kCellLimit = 32767;
+
+// A cell's text as the workbook can hold it: each character XML 1.0 cannot hold (control characters
+// other than tab and line breaks, unpaired surrogates, U+FFFE and U+FFFF) replaced by U+FFFD, cut to
+// kCellLimit characters. cut tells whether it was cut.
+QByteArray cellText(const QString& text, bool* cut)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype characters = 0;
+    *cut = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (characters == kCellLimit) {
+            *cut = true;
+            break;
+        }
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            out += text[i];
+            out += text[i + 1];
+            ++i;
+        } else if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || QChar::isSurrogate(c) || c == 0xFFFE ||
+                   c == 0xFFFF) {
+            out += QChar(QChar::ReplacementCharacter);
+        } else {
+            out += QChar(c);
+        }
+        ++characters;
+    }
+    return out.toUtf8();
+}
+
+quint32 le32(const QByteArray& b, qsizetype at)
+{
+    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16 |
+           quint32(quint8(b[at + 3])) << 24;
+}
+
+quint16 le16(const QByteArray& b, qsizetype at)
+{
+    return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
+}
+
+// Whether the sheet of a workbook the library wrote is whole. The library keeps the sheet's rows in a
+// temporary file and does not learn when a write to it fails (a full temporary folder, a size limit): the
+// workbook then holds the rows up to there and no end. Reads the sheet's part back from the file's
+// central directory and checks that the part inflates to its stated size and ends the sheet.
+bool sheetIsWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray zip = file.readAll();
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0 || end + 22 > zip.size())
+        return false;
+    const int entries = le16(zip, end + 10);
+    qsizetype at = le32(zip, end + 16);
+    static const QByteArray sheet("xl/worksheets/sheet1.xml");
+    for (int i = 0; i < entries; ++i) {
+        if (at + 46 > zip.size() || le32(zip, at) != 0x02014b50)
+            return false;
+        const int method = le16(zip, at + 10);
+        const quint32 packed = le32(zip, at + 20), size = le32(zip, at + 24);
+        const int nameLength = le16(zip, at + 28), extra = le16(zip, at + 30), comment = le16(zip, at + 32);
+        const qsizetype local = le32(zip, at + 42);
+        if (zip.mid(at + 46, nameLength) == sheet) {
+            if (local + 30 > zip.size() || le32(zip, local) != 0x04034b50)
+                return false;
+            const qsizetype data = local + 30 + le16(zip, local + 26) + le16(zip, local + 28);
+            if (data + qsizetype(packed) > zip.size())
+                return false;
+            QByteArray xml(qsizetype(size), Qt::Uninitialized);
+            if (method == 0) {
+                xml = zip.mid(data, packed);
+            } else if (method == Z_DEFLATED) {
+                z_stream z{};
+                if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+                    return false;
+                z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zip.constData() + data));
+                z.avail_in = packed;
+                z.next_out = reinterpret_cast<Bytef*>(xml.data());
+                z.avail_out = size;
+                const int rc = inflate(&z, Z_FINISH);
+                const bool whole = rc == Z_STREAM_END && z.total_out == size;
+                inflateEnd(&z);
+                if (!whole)
+                    return false;
+            } else {
+                return false;
+            }
+            return xml.trimmed().endsWith("</worksheet>");
+        }
+        at += 46 + nameLength + extra + comment;
+    }
+    return false;
+}
+
+} // namespace
+
+int WriteExportXlsx(const TExportTable& table, const QList<bool>& numericColumns, const QString& path,
+                    TProgress& progress)
 {
     progress.begin(TR("Export"), table.ExportRows);
-    const QFileInfo target(path);
-    // A name of our own beside the target, for the library to write to.
-    QTemporaryFile reserved(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                            QStringLiteral(".XXXXXX"));
-    if (!reserved.open())
-        throw Error(TR("Cannot write the file %1: %2").arg(QDir::toNativeSeparators(path), reserved.errorString()));
-    const QByteArray temporary = QFile::encodeName(reserved.fileName());
-    reserved.close();
+    // The library writes the temporary file by its name.
+    TFileWriter out(path);
+    out.release();
+    const QByteArray temporary = QFile::encodeName(out.temporaryPath());
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     lxw_workbook* workbook = workbook_new_opt(temporary.constData(), &options);
     if (!workbook)
-        throw Error(TR("Cannot write the file %1").arg(QDir::toNativeSeparators(path)));
+        throw Error(TFileWriter::failureText(path, QString::fromUtf8(lxw_strerror(LXW_ERROR_CREATING_XLSX_FILE))));
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
     lxw_format* marked = workbook_add_format(workbook);
     format_set_pattern(marked, LXW_PATTERN_SOLID);
     format_set_bg_color(marked, LXW_COLOR_YELLOW);
 
+    int cutCells = 0;
     lxw_error error = LXW_NO_ERROR;
     try {
         for (int r = 1; r <= table.ExportRows && error == LXW_NO_ERROR; ++r) {
@@ -138,41 +229,70 @@ void WriteExportXlsx(const TExportTable& table, const QList<bool>& numericColumn
                 qint64 value = 0;
                 if (r > 1 && numericColumns.value(c - 1) && !text.isEmpty())
                     value = text.toLongLong(&number);
-                if (number)
+                if (number) {
                     error = worksheet_write_number(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), double(value), format);
-                else
-                    error = worksheet_write_string(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), text.toUtf8().constData(),
+                } else {
+                    bool cut = false;
+                    const QByteArray bytes = cellText(text, &cut);
+                    cutCells += cut ? 1 : 0;
+                    error = worksheet_write_string(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), bytes.constData(),
                                                    format);
+                }
             }
             stepped(progress, r);
         }
         progress.checkCancelled();
     } catch (...) {
         workbook_close(workbook);
-        QFile::remove(reserved.fileName());
         throw;
     }
     const lxw_error closed = workbook_close(workbook);
     if (error == LXW_NO_ERROR)
         error = closed;
-    if (error != LXW_NO_ERROR) {
-        QFile::remove(reserved.fileName());
-        throw Error(TR("Cannot write the file %1: %2")
-                        .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(error))));
-    }
-    // The workbook gets the permissions of any new file of the user, not those of a temporary one.
-    const mode_t mask = umask(0);
-    umask(mask);
-    chmod(temporary.constData(), 0666 & ~mask);
-    if (std::rename(temporary.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(strerror(errno));
-        QFile::remove(reserved.fileName());
-        throw Error(TR("Cannot write the file %1: %2").arg(QDir::toNativeSeparators(path), reason));
-    }
+    if (error != LXW_NO_ERROR)
+        out.fail(QString::fromUtf8(lxw_strerror(error)));
+    else if (!sheetIsWhole(out.temporaryPath()))
+        out.fail(TR("The temporary files of the workbook could not be written in full (is the temporary folder "
+                    "full?)."));
+    out.commit();
     progress.end();
+    return cutCells;
+}
+
+QString CutCellsText(int cutCells)
+{
+    return TR("%1 cells held more than 32,767 characters, the most a workbook cell holds: they were cut to that "
+              "length.")
+        .arg(cutCells);
 }
 
 namespace {
+
+// The escape of a character inside a quoted value of the script, or null when it is written as it is.
+// The database's client stops reading at a NUL and takes a bare line break for the end of a line.
+const char* scriptEscape(char16_t c)
+{
+    switch (c) {
+    case u'\'':
+        return "''";
+    case u'\\':
+        return "\\\\";
+    case 0:
+        return "\\0";
+    case u'\b':
+        return "\\b";
+    case u'\t':
+        return "\\t";
+    case u'\n':
+        return "\\n";
+    case u'\r':
+        return "\\r";
+    case 0x1A:
+        return "\\Z";
+    default:
+        return nullptr;
+    }
+}
 
 // Appends text to line as a quoted value of the script (see ScriptQuoted), in one pass.
 void appendQuoted(QString& line, QStringView text)
@@ -180,10 +300,9 @@ void appendQuoted(QString& line, QStringView text)
     line += QLatin1Char('\'');
     qsizetype from = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('\\')) {
-            line += text.mid(from, i + 1 - from);
-            line += c;
+        if (const char* escape = scriptEscape(text[i].unicode())) {
+            line += text.mid(from, i - from);
+            line += QLatin1String(escape);
             from = i + 1;
         }
     }
@@ -224,11 +343,14 @@ void WriteSqlScript(Database& db, const QString& path, TProgress& progress)
             total = count.int64(0);
     }
     progress.begin(TR("Export"), total);
-    TextOut out(path);
+    // The script holds all of the catalogue: it is as private as the catalogue.
+    TextOut out(path, CopyMode(db.path()));
     qint64 done = 0;
     const QLatin1Char comma(',');
     QString line;
 
+    // The texts are UTF-8 whatever character set the server's client takes by default.
+    out.line(QStringLiteral("SET NAMES utf8mb4;"));
     out.line(QStringLiteral("DELETE FROM /*PREFIX*/KLT_Movies;"));
     {
         Statement q = db.prepare(QStringLiteral("SELECT id,namealt,namemain,producer,filename,image,lengthfilm,"

@@ -2,6 +2,7 @@
 
 #include "catalogue/datamodule.h"
 #include "common/errors.h"
+#include "common/filewriter.h"
 #include "common/i18n.h"
 #include "webinfo/funcstr.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 namespace reelnook::pictures {
 
@@ -69,19 +69,17 @@ void CopyPicture(const QString& sourceFile, const QString& folder, const QString
     QFile source(sourceFile);
     if (!QFileInfo(sourceFile).isFile() || !source.open(QIODevice::ReadOnly))
         throw Error(TR("The file \"%1\" cannot be read.").arg(QDir::toNativeSeparators(sourceFile)));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        throw Error(TR("The file \"%1\" cannot be written: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
+    // A link of that name in the folder is replaced, never written through.
+    TFileWriter out(target);
     QByteArray chunk;
     while (!(chunk = source.read(1 << 20)).isEmpty())
-        if (out.write(chunk) != chunk.size())
+        if (!out.write(chunk))
             break;
     if (source.error() != QFileDevice::NoError) {
-        out.cancelWriting();
+        out.cancel();
         throw Error(TR("The file \"%1\" cannot be read.").arg(QDir::toNativeSeparators(sourceFile)));
     }
-    if (!out.commit())
-        throw Error(TR("The file \"%1\" cannot be written: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
+    out.commit();
 }
 
 QString AttachPicture(TdmSource& dm, const QString& sourceFile, const QString& folder)
@@ -115,7 +113,7 @@ QString RemovePicture(TdmSource& dm)
     return !path.isEmpty() && QFileInfo::exists(path) ? path : QString();
 }
 
-QImage LoadPicture(const QString& path)
+QImage LoadPicture(const QString& path, const QSize& shownAt)
 {
     const QString shown = QDir::toNativeSeparators(path);
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
@@ -124,6 +122,17 @@ QImage LoadPicture(const QString& path)
     QImageReader reader(path, format);
     reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(true);
+    // A large picture is read at the size it is shown at, never whole: a photograph of 9000 x 9000
+    // pixels would take 300 MB.
+    const QSize full = reader.size();
+    if (full.isValid() && qint64(full.width()) * full.height() > MaxPicturePixels)
+        throw Error(TR("The picture \"%1\" is %2 x %3 pixels: the program shows pictures of up to %4 million pixels.")
+                        .arg(shown)
+                        .arg(full.width())
+                        .arg(full.height())
+                        .arg(MaxPicturePixels / 1000000));
+    if (full.isValid() && shownAt.isValid() && (full.width() > shownAt.width() || full.height() > shownAt.height()))
+        reader.setScaledSize(full.scaled(shownAt, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage image = reader.read();
     if (image.isNull())
         throw Error(TR("The picture \"%1\" cannot be read: %2").arg(shown, reader.errorString()));

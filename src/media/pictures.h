@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 
@@ -28,7 +29,8 @@ bool IsPictureType(const QString& file);
 QString PicturePath(const QString& folder, const QString& image);
 
 // Copies sourceFile byte for byte into folder under fileName, replacing a file of that name (the old one
-// stays whole until the new one is complete). A missing folder is made. Throws Error when the file cannot
+// stays whole until the new one is complete; a symbolic link of that name is replaced, not followed). A
+// missing folder is made. Throws Error when the file cannot
 // be read or written.
 void CopyPicture(const QString& sourceFile, const QString& folder, const QString& fileName);
 
@@ -43,9 +45,16 @@ QString AttachPicture(TdmSource& dm, const QString& sourceFile, const QString& f
 // that file's path when it is there, empty otherwise.
 QString RemovePicture(TdmSource& dm);
 
-// Reads a picture file; the file's extension decides how. Throws Error with a clear text for a format
-// the program cannot read and for a file that cannot be read as a picture.
-QImage LoadPicture(const QString& path);
+// The most pixels a picture may have to be shown (width times height).
+constexpr qint64 MaxPicturePixels = 500'000'000;
+// The size a picture is read at, at most, when its reader is given none: larger than any screen.
+inline constexpr QSize DefaultShownSize{4096, 4096};
+
+// Reads a picture file; the file's extension decides how. A picture larger than shownAt is read scaled
+// down to fit it, keeping its proportions. Throws Error with a clear text for a format the program
+// cannot read, a picture of more than MaxPicturePixels (saying so) and a file that cannot be read as a
+// picture.
+QImage LoadPicture(const QString& path, const QSize& shownAt = DefaultShownSize);
 
 // The movie's video file, PathFile followed by FileName, when such a file exists; empty otherwise.
 QString ExistingMovieFile(const QString& pathFile, const QString& fileName);

@@ -1,6 +1,7 @@
 #include "print/bandreport.h"
 
 #include "common/errors.h"
+#include "common/filewriter.h"
 #include "common/i18n.h"
 
 #include <QDate>
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextLayout>
 #include <QTime>
 
@@ -359,18 +359,15 @@ void TPreparedReport::paint(QPagedPaintDevice& device) const
 
 void TPreparedReport::writePdf(const QString& path, const QString& title) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(TR("Cannot write the file \"%1\": %2").arg(path, file.errorString()));
+    TFileWriter file(path);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(file.device());
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("Reelnook Keeper"));
         writer.setPageLayout(pageLayout());
         paint(writer);
     }
-    if (!file.commit())
-        throw Error(TR("Cannot write the file \"%1\": %2").arg(path, file.errorString()));
+    file.commit();
 }
 
 } // namespace reelnook

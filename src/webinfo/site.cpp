@@ -2,6 +2,7 @@
 
 #include "catalogue/datamodule.h"
 #include "common/errors.h"
+#include "common/filewriter.h"
 #include "common/i18n.h"
 #include "media/pictures.h"
 #include "webinfo/cp1251.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -329,7 +329,7 @@ qint64 ApplySequence(TdmSource& dm, TSite& site, const TInfoValues& values)
         throw Error(TR("No catalogue is open."));
     const QVariant startId = movies->isEmpty() ? QVariant() : movies->fieldValue(kId);
     TApplyContext c{dm, values, dm.ImagesFolder(), {}, {}};
-    std::optional<QSaveFile> file;
+    std::optional<TFileWriter> file;
     Database& db = dm.database();
     db.begin();
     try {
@@ -360,20 +360,20 @@ qint64 ApplySequence(TdmSource& dm, TSite& site, const TInfoValues& values)
             if (path.isEmpty() || !QDir().mkpath(c.imagesFolder))
                 throw Error(TR("The folder \"%1\" cannot be made.").arg(QDir::toNativeSeparators(c.imagesFolder)));
             file.emplace(path);
-            if (!file->open(QIODevice::WriteOnly) || file->write(c.pictureBytes) != c.pictureBytes.size())
-                throw Error(TR("The picture \"%1\" cannot be written: %2").arg(QDir::toNativeSeparators(path), file->errorString()));
+            file->write(c.pictureBytes);
+            file->check();
         }
         db.commit();
     } catch (...) {
         db.rollback();
         if (file)
-            file->cancelWriting();
+            file->cancel();
         reread(dm, startId);
         throw;
     }
     const qint64 id = movies->fieldValue(kId).toLongLong();
-    if (file && !file->commit())
-        throw Error(TR("The picture \"%1\" cannot be written: %2").arg(QDir::toNativeSeparators(file->fileName()), file->errorString()));
+    if (file)
+        file->commit();
     return id;
 }
 

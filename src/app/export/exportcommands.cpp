@@ -101,10 +101,13 @@ void TExportCommands::acExportExcelExecute()
         QList<bool> numeric;
         for (QChar c : codes)
             numeric << IsNumericExportField(c);
+        int cutCells = 0;
         {
             TProgressWindow progress(window());
-            WriteExportXlsx(table, numeric, path, progress);
+            cutCells = WriteExportXlsx(table, numeric, path, progress);
         }
+        if (cutCells > 0)
+            Messages::information(window(), CutCellsText(cutCells));
         if (!openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())))
             Messages::information(window(), TR("The workbook is saved as %1, but no application on this computer "
                                                "could open it.")

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QScreen>
 
 namespace reelnook {
 
@@ -30,7 +31,9 @@ void TPictureBox::showPicture(const QString& path)
         return;
     QImage image;
     try {
-        image = pictures::LoadPicture(path);
+        // Never read larger than the screen the box is on.
+        const QScreen* on = screen();
+        image = pictures::LoadPicture(path, on ? on->size() * on->devicePixelRatio() : pictures::DefaultShownSize);
     } catch (...) {
         // The box keeps what it showed.
         m_failedFile = path;
