@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n qt6-image-formats-plugins libgl-dev
-  libsqlite3-dev libmediainfo-dev libxlsxwriter-dev qtkeychain-qt6-dev
+  libsqlite3-dev libmediainfo-dev libxlsxwriter-dev qtkeychain-qt6-dev zlib1g-dev
   tinyproxy
   gettext
   fonts-liberation2 poppler-utils
