@@ -431,11 +431,12 @@ void TestWebInfo::pictureFailureLosesOnlyThePicture()
         const char* name;
         THttpTestServer::Response picture;
         QString reason;
+        int silenceMs = THttpClient::kSilenceMs;
     };
     const Case cases[] = {
         {"missing", THttpTestServer::Response{404, "gone"}, QStringLiteral("404")},
         {"too large", huge, QStringLiteral("MiB")},
-        {"silent", silent, QStringLiteral("did not answer")},
+        {"silent", silent, QStringLiteral("did not answer"), 300},
         {"not a JPEG", THttpTestServer::Response{200, pngBytes}, QStringLiteral("not a JPEG")},
     };
     for (const Case& c : cases) {
@@ -445,7 +446,7 @@ void TestWebInfo::pictureFailureLosesOnlyThePicture()
         m_server->page("/cgi-bin/mzsearch.cgi?search=Bad-" + name,
                        THttpTestServer::savedPage(QStringLiteral("sr_results.html")).replace("/movie/1\"", "/movie/bad-" + name + "\""));
         Fetch f(std::make_unique<TSiteSharereactor>(m_srSite));
-        f.http.setSilenceTimeout(300);
+        f.http.setSilenceTimeout(c.silenceMs);
         f.site->ReadAddress(f.site->SearchAddress() + "Bad-" + name); // the first movie: the card above
         QVERIFY2(f.value(TInfoKind::ikDirector) == u("Иван Петров"), c.name);
         QVERIFY2(f.value(TInfoKind::ikYear) == u("1999"), c.name);
