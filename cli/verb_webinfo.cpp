@@ -48,6 +48,8 @@ TProxySettings proxyOption(const QString& proxy, const QString& user)
     p.use = true;
     p.server = proxy.left(colon);
     p.port = toInt(proxy.mid(colon + 1), QStringLiteral("the proxy port"));
+    if (p.port < 1 || p.port > 65535)
+        throw Error(QStringLiteral("the proxy port %1 is not a port number: it is from 1 to 65535").arg(p.port));
     p.user = user;
     // Never on the command line, where other users see it.
     p.password = qEnvironmentVariable("REELNOOK_PROXY_PASSWORD");
@@ -96,6 +98,7 @@ int fetch(const QStringList& a, Io& io)
     const std::unique_ptr<TSite> site = sites::MakeSite(kind, settings);
     THttpClient http;
     http.setProxy(proxyOption(proxy, proxyUser));
+    http.setTimeLimit(sites::RequestTimeLimit(settings));
     TPickRecorder pickList(http);
     // The entries are numbered from 1 in the order listed, headings included; the first pick of the
     // fetch takes --pick, any later one is cancelled. A heading chooses nothing.
@@ -147,6 +150,10 @@ int fetch(const QStringList& a, Io& io)
     }
     if (!applying)
         return 0;
+    // Nothing read (nothing found, a heading or no entry picked): there is nothing to apply.
+    if (!info.anythingShown())
+        throw Error(pickList.noMovieFoundShown ? QStringLiteral("No movie found; nothing was applied")
+                                               : QStringLiteral("no movie card was read; nothing was applied"));
     chooseFields(values, fields);
     TdmSource dm;
     dm.openCatalogue(cataloguePath(catalogue));
@@ -159,9 +166,14 @@ int fetch(const QStringList& a, Io& io)
         dm.tbMovies->insert();
         dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), args[1]);
     }
-    const qint64 id = ApplySequence(dm, *site, values);
-    io.err << "applied to movie " << id << '\n';
-    return 0;
+    const TApplyResult result = ApplySequence(dm, *site, values);
+    io.err << "applied to movie " << result.movieId << '\n';
+    if (!result.keptPicture.isEmpty())
+        io.err << "the picture it replaced is kept as " << terminalSafe(result.keptPicture, Shown::Message) << '\n';
+    for (const QString& line : result.skipped)
+        io.err << "not applied: " << terminalSafe(line, Shown::Message) << '\n';
+    // Some of the fields asked for were not written.
+    return result.skipped.isEmpty() ? 0 : 1;
 }
 
 Register fetchVerb({QStringLiteral("fetch"), kUsage.mid(6),

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,6 +124,7 @@ private slots:
         m_server = new THttpTestServer(this);
         auto& s = *m_server;
         s.page("/find.asp?Search=Simple&types=film&titles=Summer", s.savedPage(QStringLiteral("vg_results_all.html")));
+        s.page("/find.asp?Search=Simple&types=film&titles=Nothing", s.savedPage(QStringLiteral("vg_results_empty.html")));
         s.page("/card_film.asp?IDFilm=101", s.savedPage(QStringLiteral("vg_film.html")));
         s.page("/\\img\\films\\1234.jpg", THttpTestServer::jpeg(Qt::blue));
         s.page("/cgi-bin/mzsearch.cgi?search=Winter", s.savedPage(QStringLiteral("sr_results.html")));
@@ -249,29 +251,140 @@ private slots:
         QCOMPARE(f.dm.settings().readProperty(QStringLiteral("fmListSites"), QStringLiteral("btSharereactor.Down"), false).toBool(), true);
     }
 
-    void headingChosenOpensEmptyInfo()
+    void nothingToSaveShowsNoCard()
+    {
+        // After "No movie found", OK on a heading or Cancel in the pick window there is no card: the info
+        // window with its "Save" does not open, and the movie stays as it was.
+        enum class End { NothingFound, HeadingOk, PickCancelled };
+        for (End end : {End::NothingFound, End::HeadingOk, End::PickCancelled}) {
+            Fixture f(*m_server);
+            Driver driver;
+            bool infoShown = false;
+            bool okOnHeading = true;
+            f.net()->aboutToShow = [&](TfmListSites* dialog) {
+                if (end == End::NothingFound)
+                    dialog->edTitle()->setText(QStringLiteral("Nothing"));
+                QTimer::singleShot(0, dialog, [dialog] { dialog->btOk()->click(); });
+            };
+            driver.step = [&](QWidget* modal) {
+                if (auto* pick = qobject_cast<TfmPickTree*>(modal)) {
+                    // The first heading is selected: OK waits for a movie, and comes back on one.
+                    okOnHeading = pick->btOK()->isEnabled();
+                    pick->TreeView1()->setCurrentItem(findItem(pick->TreeView1(), u("Долгое лето, 1999")));
+                    QVERIFY(pick->btOK()->isEnabled());
+                    pick->TreeView1()->setCurrentItem(pick->TreeView1()->topLevelItem(0));
+                    if (end == End::HeadingOk)
+                        pick->accept(); // as OK would, were it not disabled
+                    else
+                        pick->reject();
+                    return;
+                }
+                if (auto* info = qobject_cast<TfmInfo*>(modal)) {
+                    infoShown = true;
+                    info->btOK()->click();
+                }
+            };
+            m_server->clearRequests();
+            f.net()->acGetInfoNet()->trigger();
+            QVERIFY(!infoShown);
+            QCOMPARE(m_server->requests().size(), 1);
+            QCOMPARE(f.field(QStringLiteral("NameAlt")), QStringLiteral("Winter"));
+            if (end == End::NothingFound) {
+                QCOMPARE(f.messages, QStringList{QStringLiteral("No movie found")});
+            } else {
+                QVERIFY(!okOnHeading);
+                QVERIFY2(f.messages.isEmpty(), qPrintable(f.messages.join(QLatin1Char('\n'))));
+            }
+        }
+    }
+
+    void existingPictureStartsUnticked()
     {
         Fixture f(*m_server);
-        Driver driver;
+        QDir().mkpath(f.dm.ImagesFolder());
+        QFile own(pictures::PicturePath(f.dm.ImagesFolder(), QStringLiteral("own.jpg")));
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        own.write(THttpTestServer::jpeg(Qt::red));
+        own.close();
+        f.dm.tbMovies->edit();
+        f.dm.tbMovies->setFieldValue(QStringLiteral("Image"), QStringLiteral("own.jpg"));
+        f.dm.tbMovies->post();
         bool infoShown = false;
+        Driver driver;
         f.net()->aboutToShow = [&](TfmListSites* dialog) { QTimer::singleShot(0, dialog, [dialog] { dialog->btOk()->click(); }); };
         driver.step = [&](QWidget* modal) {
             if (auto* pick = qobject_cast<TfmPickTree*>(modal)) {
-                pick->btOK()->click(); // the first heading is selected
+                pick->TreeView1()->setCurrentItem(findItem(pick->TreeView1(), u("Долгое лето, 1999")));
+                pick->btOK()->click();
                 return;
             }
             if (auto* info = qobject_cast<TfmInfo*>(modal)) {
                 infoShown = true;
-                QVERIFY(info->edOriginalTitle()->text().isEmpty());
+                QVERIFY(info->hasPicture());
+                QVERIFY(!info->chPicture()->isChecked());
+                QVERIFY(info->lbExistingPicture()->isVisible());
+                QVERIFY2(info->lbExistingPicture()->text().contains(QStringLiteral("\"own.jpg\"")), qPrintable(info->lbExistingPicture()->text()));
                 info->btOK()->click();
-                return;
             }
         };
-        m_server->clearRequests();
         f.net()->acGetInfoNet()->trigger();
         QVERIFY(infoShown);
-        QCOMPARE(m_server->requests().size(), 1);
-        QCOMPARE(f.field(QStringLiteral("NameAlt")), QStringLiteral("Winter"));
+        QVERIFY2(f.messages.isEmpty(), qPrintable(f.messages.join(QLatin1Char('\n'))));
+        QCOMPARE(f.field(QStringLiteral("Image")), QStringLiteral("own.jpg"));
+        QCOMPARE(f.field(QStringLiteral("NameAlt")), u("Долгое лето"));
+        QCOMPARE(QDir(f.dm.ImagesFolder()).entryList(QDir::Files), QStringList{QStringLiteral("own.jpg")});
+        // The box the window cleared by itself leaves the stored choice as it was.
+        QCOMPARE(f.dm.settings().readProperty(QStringLiteral("fmInfo"), QStringLiteral("chPicture.Checked"), false).toBool(), true);
+        // A movie without a picture file: the box follows the stored choice, and nothing is said.
+        f.dm.tbMovies->edit();
+        f.dm.tbMovies->setFieldValue(QStringLiteral("Image"), QStringLiteral("gone.jpg"));
+        f.dm.tbMovies->post();
+        infoShown = false;
+        driver.step = [&](QWidget* modal) {
+            if (auto* pick = qobject_cast<TfmPickTree*>(modal)) {
+                pick->TreeView1()->setCurrentItem(findItem(pick->TreeView1(), u("Долгое лето, 1999")));
+                pick->btOK()->click();
+                return;
+            }
+            if (auto* info = qobject_cast<TfmInfo*>(modal)) {
+                infoShown = true;
+                QVERIFY(info->chPicture()->isChecked());
+                QVERIFY(!info->lbExistingPicture()->isVisible());
+                info->btCancel()->click();
+            }
+        };
+        f.net()->acGetInfoNet()->trigger();
+        QVERIFY(infoShown);
+    }
+
+    void skippedFieldsNamedAtTheEnd()
+    {
+        Fixture f(*m_server);
+        Driver driver;
+        f.net()->aboutToShow = [&](TfmListSites* dialog) { QTimer::singleShot(0, dialog, [dialog] { dialog->btOk()->click(); }); };
+        driver.step = [&](QWidget* modal) {
+            if (auto* pick = qobject_cast<TfmPickTree*>(modal)) {
+                pick->TreeView1()->setCurrentItem(findItem(pick->TreeView1(), u("Долгое лето, 1999")));
+                pick->btOK()->click();
+                return;
+            }
+            if (auto* info = qobject_cast<TfmInfo*>(modal)) {
+                info->edYear()->setText(QStringLiteral("1999&amp;"));
+                info->edCountry()->setText(QString(120, QLatin1Char('c')));
+                info->btOK()->click();
+            }
+        };
+        f.net()->acGetInfoNet()->trigger();
+        // One message at the end names both fields with their reasons; the rest is saved.
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY2(f.messages[0].contains(QStringLiteral("Year: ")) && f.messages[0].contains(QStringLiteral("1999&amp;")) &&
+                     f.messages[0].contains(QStringLiteral("Production: ")),
+                 qPrintable(f.messages[0]));
+        QCOMPARE(f.field(QStringLiteral("NameAlt")), u("Долгое лето"));
+        QCOMPARE(f.field(QStringLiteral("YearCreate")), QString());
+        QCOMPARE(f.field(QStringLiteral("Company")), QString());
+        QCOMPARE(f.field(QStringLiteral("Genres")), u("Драма, Комедия"));
+        QVERIFY(QFile::exists(pictures::PicturePath(f.dm.ImagesFolder(), f.field(QStringLiteral("Image")))));
     }
 
     void errorStatusEndsTheFetch()
@@ -335,7 +448,8 @@ private slots:
         Fixture f(*m_server);
         {
             TfmListSites dialog(f.dm);
-            QCOMPARE(dialog.edPort()->text(), QStringLiteral("0"));
+            QCOMPARE(dialog.edPort()->text(), QStringLiteral("8080"));
+            QCOMPARE(dialog.UpDownPort()->minimum(), 1);
             QVERIFY(!dialog.edUser()->isEnabled());
             dialog.chUseProxy()->setChecked(true);
             QVERIFY(dialog.edUser()->isEnabled() && dialog.edPassword()->isEnabled() && dialog.edProxy()->isEnabled());
@@ -345,9 +459,12 @@ private slots:
             QCOMPARE(dialog.edPort()->text(), QStringLiteral("808"));
             QTest::keyClick(dialog.edPort(), Qt::Key_Backspace);
             QCOMPARE(dialog.edPort()->text(), QStringLiteral("808"));
-            dialog.UpDownPort()->setValue(9999);
+            // Every port from 1 to 65535, and none beyond.
+            dialog.UpDownPort()->setValue(65534);
             dialog.UpDownPort()->stepUp();
-            QCOMPARE(dialog.UpDownPort()->value(), 9999);
+            QCOMPARE(dialog.UpDownPort()->value(), 65535);
+            dialog.UpDownPort()->stepUp();
+            QCOMPARE(dialog.UpDownPort()->value(), 65535);
             dialog.edProxy()->setText(QStringLiteral("127.0.0.1"));
             dialog.edUser()->setText(QStringLiteral("me"));
             dialog.edPassword()->setText(QStringLiteral("pa55"));
@@ -365,7 +482,7 @@ private slots:
             TfmListSites again(f.dm);
             QVERIFY(again.edUser()->isEnabled()); // after a restart too
             QCOMPARE(again.edPassword()->text(), QStringLiteral("pa55"));
-            QCOMPARE(again.UpDownPort()->value(), 9999);
+            QCOMPARE(again.UpDownPort()->value(), 65535);
         }
         // No secret store: kept for this run, and the user is told once.
         proxysecret::setBackend({[]() -> std::optional<QString> { return std::nullopt; }, [](const QString&) { return false; }});

@@ -128,6 +128,9 @@ private slots:
     void videoGuideCardWithoutMarkers();
     void videoGuideHeadingChosen();
     void videoGuideFindLine();
+    void videoGuideYearInTitleOnly();
+    void picturePathSentAsBuilt();
+    void pictureFailureLosesOnlyThePicture();
 
     // Second reader.
     void sharereactorResults();
@@ -137,6 +140,10 @@ private slots:
 
     // The HTTP client.
     void requestHeadersAndTitleBytes();
+    void searchTitleEncodedOnce();
+    void requestTimeLimit();
+    void decompressionFailureGivesItsReason();
+    void pageInAnotherCharacterSet();
     void cookiesKeptForOneFetch();
     void errorStatusEndsFetch();
     void connectionRefused();
@@ -157,7 +164,8 @@ private slots:
     void applyTwiceAddsNoSecondRole();
     void applyPicture();
     void applyKeepsPictureWithoutOne();
-    void applyFailureChangesNothing();
+    void applySkipsWhatCannotBeSaved();
+    void applyKeepsReplacedPicture();
     void applyNewMovieOnEmptyDisk();
     void applyVideoGuideDirector();
 
@@ -194,10 +202,11 @@ void TestWebInfo::initTestCase()
     s.page("/card_rel.asp?IDRel=201", s.savedPage(QStringLiteral("vg_release_navy.html")));
     s.page("/card_dvd.asp?IDDVD=302", s.savedPage(QStringLiteral("vg_nomarkers.html")));
     s.page("/\\img\\films\\1234.jpg", m_picture);
-    // The base address ends in "/" and the path begins with one: the request goes out with one "/".
-    s.page("/img/films/77.jpg", m_picture);
+    // The base address ends in "/" and the path begins with one: the request goes out with both.
+    s.page("//img/films/77.jpg", m_picture);
     s.page("/\\img\\dvd\\55.jpg", m_picture);
-    s.page("/img/rel/9.jpg", m_picture);
+    s.page("//img/rel/9.jpg", m_picture);
+    s.page("/card_film.asp?IDFilm=103", s.savedPage(QStringLiteral("vg_film_title_year.html")));
     s.page("/cgi-bin/mzsearch.cgi?search=Summer", s.savedPage(QStringLiteral("sr_results.html")));
     s.page("/cgi-bin/mzsearch.cgi?search=Nothing", s.savedPage(QStringLiteral("sr_results_none.html")));
     s.page("/movie/1", s.savedPage(QStringLiteral("sr_card.html")));
@@ -302,7 +311,7 @@ void TestWebInfo::videoGuideFilmCardFallbacks()
     QCOMPARE(f.value(TInfoKind::ikGenres), u("Военный; Драма"));
     QCOMPARE(f.value(TInfoKind::ikYear), QString()); // the line two below has no ";&nbsp;"
     QCOMPARE(f.value(TInfoKind::ikDescription), u("Кавказ. Горы."));
-    QCOMPARE(m_server->requests().last().decodedTarget, QByteArray("/img/films/77.jpg"));
+    QCOMPARE(m_server->requests().last().decodedTarget, QByteArray("//img/films/77.jpg"));
     QVERIFY(!f.info.values.picture.isNull());
 }
 
@@ -330,7 +339,7 @@ void TestWebInfo::videoGuideReleaseCardNavy()
     QCOMPARE(f.value(TInfoKind::ikProduction), u("Россия"));
     QCOMPARE(f.value(TInfoKind::ikYear), u("2003"));
     QCOMPARE(f.value(TInfoKind::ikDirector), QString());
-    QCOMPARE(m_server->requests().last().decodedTarget, QByteArray("/img/rel/9.jpg"));
+    QCOMPARE(m_server->requests().last().decodedTarget, QByteArray("//img/rel/9.jpg"));
 }
 
 void TestWebInfo::videoGuideCardWithoutMarkers()
@@ -363,6 +372,107 @@ void TestWebInfo::videoGuideFindLine()
     QCOMPARE(TSiteVideoGuide::FindLine("abc", lines, 1), -1);
     QCOMPARE(TSiteVideoGuide::TextFrom("one two", "tw"), QByteArray("two"));
     QCOMPARE(TSiteVideoGuide::TextFrom("one two", "x"), QByteArray());
+}
+
+void TestWebInfo::videoGuideYearInTitleOnly()
+{
+    // A film card whose year is only in its title line: no genres line, from which a later step would
+    // read the year again.
+    Fetch f(std::make_unique<TSiteVideoGuide>(m_vgBase));
+    f.site->ReadAddress(m_vgBase + "card_film.asp?IDFilm=103");
+    QCOMPARE(f.value(TInfoKind::ikOriginalTitle), u("Долгое лето"));
+    QCOMPARE(f.value(TInfoKind::ikYear), u("1999"));
+    QCOMPARE(f.value(TInfoKind::ikGenres), QString());
+    QCOMPARE(f.value(TInfoKind::ikActors), u("Анна Петрова, John Smith"));
+}
+
+void TestWebInfo::picturePathSentAsBuilt()
+{
+    // The address is the base address followed by the path exactly as the page writes it: the request
+    // line carries it with nothing merged or dropped.
+    struct Case
+    {
+        QByteArray path;
+        QByteArray requestTarget;
+    };
+    const Case cases[] = {
+        {"/img/rel/901.jpg", "//img/rel/901.jpg"},
+        {"./img/rel/902.jpg", "/./img/rel/902.jpg"},
+        {"img//rel/903.jpg", "/img//rel/903.jpg"},
+        {"img/../rel/904.jpg", "/img/../rel/904.jpg"},
+    };
+    for (const Case& c : cases) {
+        m_server->page(c.requestTarget, m_picture);
+        Fetch f(std::make_unique<TSiteVideoGuide>(m_vgBase));
+        m_server->clearRequests();
+        f.site->LoadPicture(c.path);
+        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(m_server->requests().first().target, c.requestTarget);
+        QVERIFY2(!f.info.values.picture.isNull(), qPrintable(f.info.values.pictureProblem));
+    }
+}
+
+void TestWebInfo::pictureFailureLosesOnlyThePicture()
+{
+    // A card whose picture cannot be loaded shows every value all the same, and says why the picture is
+    // missing; saving it stores the values and names the picture with its reason.
+    THttpTestServer::Response huge;
+    huge.endlessBytes = THttpClient::kMaxBody + 1024;
+    THttpTestServer::Response silent;
+    silent.silent = true;
+    QImage png(10, 10, QImage::Format_RGB32);
+    png.fill(Qt::green);
+    QByteArray pngBytes;
+    QBuffer pngBuffer(&pngBytes);
+    pngBuffer.open(QIODevice::WriteOnly);
+    png.save(&pngBuffer, "PNG");
+    struct Case
+    {
+        const char* name;
+        THttpTestServer::Response picture;
+        QString reason;
+        int silenceMs = THttpClient::kSilenceMs;
+    };
+    const Case cases[] = {
+        {"missing", THttpTestServer::Response{404, "gone"}, QStringLiteral("404")},
+        {"too large", huge, QStringLiteral("MiB")},
+        {"silent", silent, QStringLiteral("did not answer"), 300},
+        {"not a JPEG", THttpTestServer::Response{200, pngBytes}, QStringLiteral("not a JPEG")},
+    };
+    for (const Case& c : cases) {
+        const QByteArray name = QByteArray(c.name).replace(' ', '_');
+        m_server->route("/covers/" + name + ".jpg", c.picture);
+        m_server->page("/movie/bad-" + name, THttpTestServer::savedPage(QStringLiteral("sr_card.html")).replace("/covers/123.jpg", "/covers/" + name + ".jpg"));
+        m_server->page("/cgi-bin/mzsearch.cgi?search=Bad-" + name,
+                       THttpTestServer::savedPage(QStringLiteral("sr_results.html")).replace("/movie/1\"", "/movie/bad-" + name + "\""));
+        Fetch f(std::make_unique<TSiteSharereactor>(m_srSite));
+        f.http.setSilenceTimeout(c.silenceMs);
+        f.site->ReadAddress(f.site->SearchAddress() + "Bad-" + name); // the first movie: the card above
+        QVERIFY2(f.value(TInfoKind::ikDirector) == u("Иван Петров"), c.name);
+        QVERIFY2(f.value(TInfoKind::ikYear) == u("1999"), c.name);
+        QVERIFY2(f.info.values.picture.isNull(), c.name);
+        QVERIFY2(f.info.values.pictureProblem.contains(c.reason), qPrintable(f.info.values.pictureProblem));
+
+        Catalogue cat;
+        const TApplyResult result = ApplySequence(cat.dm, *f.site, f.info.values);
+        QCOMPARE(cat.field(12, QStringLiteral("Producer")), u("Иван Петров"));
+        QCOMPARE(cat.field(12, QStringLiteral("YearCreate")), QStringLiteral("1999"));
+        QCOMPARE(cat.field(12, QStringLiteral("Image")), QStringLiteral("old.jpg"));
+        QCOMPARE(result.skipped.size(), 1);
+        QVERIFY2(result.skipped[0].startsWith(QStringLiteral("Picture: ")) && result.skipped[0].contains(c.reason),
+                 qPrintable(result.skipped[0]));
+    }
+    // A cancel while the picture is read still ends the whole fetch.
+    THttpTestServer::Response slow;
+    slow.silent = true;
+    m_server->route("/covers/slow.jpg", slow);
+    m_server->page("/movie/slow", THttpTestServer::savedPage(QStringLiteral("sr_card.html")).replace("/covers/123.jpg", "/covers/slow.jpg"));
+    m_server->page("/cgi-bin/mzsearch.cgi?search=Slow-picture",
+                   THttpTestServer::savedPage(QStringLiteral("sr_results.html")).replace("/movie/1\"", "/movie/slow\""));
+    Fetch f(std::make_unique<TSiteSharereactor>(m_srSite));
+    QTimer::singleShot(200, &f.http, [&f] { f.http.cancel(); });
+    QVERIFY_THROWS_EXCEPTION(THttpClient::Cancelled, f.site->ReadAddress(f.site->SearchAddress() + "Slow-picture"));
+    QVERIFY(f.info.values.pictureProblem.isEmpty());
 }
 
 // ---- Second reader ----------------------------------------------------------------------------------
@@ -438,6 +548,118 @@ void TestWebInfo::requestHeadersAndTitleBytes()
     // Spaces as "%20"; the Cyrillic letters as their Windows-1251 bytes (percent-escaped on the wire).
     QVERIFY2(r.target.endsWith("titles=%A8%E6%E8%EA%20%E2%20%F2%F3%EC%E0%ED%E5"), r.target.constData());
     QCOMPARE(sites::SearchTitle(u("Die Hard 2")), QByteArray("Die%20Hard%202"));
+}
+
+void TestWebInfo::searchTitleEncodedOnce()
+{
+    // Each character of the title is written once, as its Windows-1251 byte's escape, so that "%", "&",
+    // "#" and "+" reach the site as part of the title.
+    struct Case
+    {
+        const char* title;
+        QByteArray encoded;
+    };
+    const Case cases[] = {
+        {"100% Love & C#x", "100%25%20Love%20%26%20C%23x"},
+        {"Die Hard 2", "Die%20Hard%202"},
+        {"a+b=c?d/e", "a%2Bb%3Dc%3Fd%2Fe"},
+        {"50%20", "50%2520"},
+        {"Ёжик", "%A8%E6%E8%EA"},
+        {"Amelie – 2001", "Amelie%20%96%202001"},
+        {"keep-._~", "keep-._~"},
+    };
+    TSiteVideoGuide vg(m_vgBase);
+    for (const Case& c : cases) {
+        const QString title = u(c.title);
+        QCOMPARE(sites::SearchTitle(title), c.encoded);
+        const QByteArray address = vg.SearchAddress() + sites::SearchTitle(title);
+        m_server->page("/find.asp?Search=Simple&types=film&titles=" + cp1251::fromUnicode(title), "found " + c.encoded);
+        THttpClient http;
+        m_server->clearRequests();
+        // The server finds the page by the title decoded once: the title arrived whole, the query unsplit.
+        QCOMPARE(http.get(address), "found " + c.encoded);
+        QCOMPARE(m_server->requests().last().target, "/find.asp?Search=Simple&types=film&titles=" + c.encoded);
+    }
+}
+
+void TestWebInfo::requestTimeLimit()
+{
+    // A server that sends a byte every 100 ms is never silent for long; the request's limit in all ends it.
+    THttpTestServer::Response trickle{200, QByteArray(200, 'x')};
+    trickle.trickleMs = 100;
+    m_server->route("/trickle", trickle);
+    THttpClient http;
+    QCOMPARE(http.timeLimit(), 120000);
+    http.setTimeLimit(1000);
+    try {
+        http.get(m_server->url("/trickle"));
+        QFAIL("a trickling server was read past the time limit");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("within 1 seconds")), qPrintable(e.message()));
+    }
+    // The limit comes from the settings, in seconds; a value out of range gives the 2 minutes.
+    TSettings settings;
+    QCOMPARE(sites::RequestTimeLimit(settings), 120000);
+    const QString key = QString::fromLatin1(sites::kTimeLimitKey);
+    settings.writeString(QStringLiteral("WebInfo"), key, QStringLiteral("5"));
+    QCOMPARE(sites::RequestTimeLimit(settings), 5000);
+    for (const char* wrong : {"0", "-3", "99999", "soon"}) {
+        settings.writeString(QStringLiteral("WebInfo"), key, QString::fromLatin1(wrong));
+        QVERIFY2(sites::RequestTimeLimit(settings) == 120000, wrong);
+    }
+}
+
+void TestWebInfo::decompressionFailureGivesItsReason()
+{
+    THttpTestServer::Response broken{200, "this is not gzip at all"};
+    broken.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    m_server->route("/broken-gzip", broken);
+    THttpClient http;
+    try {
+        http.get(m_server->url("/broken-gzip"));
+        QFAIL("a damaged compressed answer was read");
+    } catch (const Error& e) {
+        const QString m = e.message().trimmed();
+        QVERIFY2(!m.endsWith(QLatin1Char(':')), qPrintable(m));
+        QVERIFY2(m.contains(QStringLiteral("compress"), Qt::CaseInsensitive), qPrintable(m));
+    }
+}
+
+void TestWebInfo::pageInAnotherCharacterSet()
+{
+    const QByteArray card = THttpTestServer::savedPage(QStringLiteral("sr_card.html"));
+    const QByteArray utf8Card = QString::fromUtf8("<html><body>Лето</body></html>").toUtf8();
+    struct Case
+    {
+        const char* name;
+        QByteArray contentType;
+        QByteArray body;
+        QString refusal; // empty: read
+    };
+    const Case cases[] = {
+        {"UTF-8 in the header", "text/html; charset=utf-8", utf8Card, QStringLiteral("\"utf-8\"")},
+        {"KOI8-R in a meta tag", {}, "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">\n" + card,
+         QStringLiteral("\"koi8-r\"")},
+        {"UTF-8 said nowhere", {}, utf8Card, QStringLiteral("UTF-8")},
+        {"Windows-1251 in the header", "text/html; charset=Windows-1251", card, {}},
+        {"cp1251 in a meta tag", {}, "<meta charset=\"cp1251\">\n" + card, {}},
+        {"said nowhere", {}, card, {}},
+        {"ASCII only under another name", "text/html; charset=utf-8", "<html>nothing</html>", {}},
+    };
+    for (const Case& c : cases) {
+        THttpTestServer::Response r{200, c.body};
+        if (!c.contentType.isEmpty())
+            r.headers.append(qMakePair(QByteArray("Content-Type"), c.contentType));
+        m_server->route("/charset", r);
+        Fetch f(std::make_unique<TSiteSharereactor>(m_srSite));
+        try {
+            f.site->GetPage(m_srSite + "/charset");
+            QVERIFY2(c.refusal.isEmpty(), c.name);
+        } catch (const Error& e) {
+            QVERIFY2(!c.refusal.isEmpty(), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(c.refusal) && e.message().contains(QStringLiteral("Windows-1251")), qPrintable(e.message()));
+        }
+    }
 }
 
 void TestWebInfo::cookiesKeptForOneFetch()
@@ -572,16 +794,15 @@ void TestWebInfo::pictureNotJpeg()
     m_server->page("/covers/half.jpg", m_picture.left(m_picture.size() / 3));
     m_server->page("/covers/empty.jpg", QByteArray());
     Fetch f(std::make_unique<TSiteSharereactor>(m_srSite));
-    QVERIFY_THROWS_EXCEPTION(Error, f.site->LoadPicture(m_srSite + "/covers/png.jpg"));
+    f.site->LoadPicture(m_srSite + "/covers/png.jpg");
     QVERIFY(f.info.values.picture.isNull());
+    QVERIFY2(f.info.values.pictureProblem.contains(QStringLiteral("not a JPEG")), qPrintable(f.info.values.pictureProblem));
     // An empty body leaves the picture as it was.
     f.site->LoadPicture(m_srSite + "/covers/empty.jpg");
     QVERIFY(f.info.values.picture.isNull());
     // A truncated JPEG: a clear message or a picture, never a crash.
-    try {
-        f.site->LoadPicture(m_srSite + "/covers/half.jpg");
-    } catch (const Error&) {
-    }
+    f.site->LoadPicture(m_srSite + "/covers/half.jpg");
+    QVERIFY(!f.info.values.picture.isNull() || !f.info.values.pictureProblem.isEmpty());
 }
 
 void TestWebInfo::proxyWithBasicAuthentication()
@@ -696,7 +917,9 @@ void TestWebInfo::applyCases()
         TInfoValues values;
         values[c.kind] = u(c.text);
         values.setChecked(c.kind, c.checked);
-        QCOMPARE(ApplySequence(cat.dm, site, values), qint64(12));
+        const TApplyResult result = ApplySequence(cat.dm, site, values);
+        QCOMPARE(result.movieId, qint64(12));
+        QVERIFY2(result.skipped.isEmpty(), c.name);
         QVERIFY2(cat.field(12, QString::fromLatin1(c.column)) == u(c.expected), c.name);
         QVERIFY2(!cat.dm.tbMovies->isEditing(), c.name);
     }
@@ -767,39 +990,145 @@ void TestWebInfo::applyKeepsPictureWithoutOne()
     QVERIFY(QDir(cat.dm.ImagesFolder()).entryList(QDir::Files).isEmpty());
 }
 
-void TestWebInfo::applyFailureChangesNothing()
+void TestWebInfo::applySkipsWhatCannotBeSaved()
 {
+    // Each value that cannot be saved is skipped with its reason; the others are saved, and what the
+    // skipped step had added (a genre, an actor, a role) is taken back with it.
+    struct Case
+    {
+        const char* name;
+        TInfoKind kind;
+        QString text;
+        QString reason;
+        const char* column; // the movie's column the step would have set, or nullptr
+    };
+    const Case cases[] = {
+        {"year with an entity", TInfoKind::ikYear, u("1999&amp;"), u("1999&amp;"), "YearCreate"},
+        {"original title too long", TInfoKind::ikOriginalTitle, QString(101, QLatin1Char('t')), QStringLiteral("100"), "NameAlt"},
+        {"genre name too long for the list", TInfoKind::ikGenres, QStringLiteral("Fine genre, ") + QString(51, QLatin1Char('g')),
+         QStringLiteral("50"), "Genres"},
+        {"actor name too long for the list", TInfoKind::ikActors, QStringLiteral("Fine Actor, ") + QString(60, QLatin1Char('a')),
+         QStringLiteral("50"), nullptr},
+    };
+    for (const Case& c : cases) {
+        Catalogue cat;
+        TSiteSharereactor site("http://127.0.0.1");
+        const int genres = cat.count(QStringLiteral("SELECT COUNT(*) FROM Genres"));
+        const int actors = cat.count(QStringLiteral("SELECT COUNT(*) FROM Actors"));
+        const QString before = c.column ? cat.field(12, QString::fromLatin1(c.column)) : QString();
+        TInfoValues values;
+        values[TInfoKind::ikOriginalTitle] = u("New alt");
+        values[TInfoKind::ikYear] = u("2001");
+        values[TInfoKind::ikDirector] = u("Director: New Director");
+        values[TInfoKind::ikDescription] = u("Saved text.");
+        values.picture = QImage::fromData(THttpTestServer::jpeg(), "JPG");
+        values[c.kind] = c.text;
+        const TApplyResult result = ApplySequence(cat.dm, site, values);
+        QVERIFY2(result.skipped.size() == 1, qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": ") + result.skipped.join(QLatin1Char('|'))));
+        const QString caption = QString::fromLatin1(InfoKindCaption(c.kind));
+        QVERIFY2(result.skipped[0].startsWith(caption + QStringLiteral(": ")) && result.skipped[0].contains(c.reason),
+                 qPrintable(result.skipped[0]));
+        QVERIFY2(SkippedMessage(result).contains(result.skipped[0]), c.name);
+        if (c.column)
+            QVERIFY2(cat.field(12, QString::fromLatin1(c.column)) == before, c.name);
+        // Nothing of the skipped step stays in the lists.
+        QVERIFY2(cat.count(QStringLiteral("SELECT COUNT(*) FROM Genres")) == genres, c.name);
+        QVERIFY2(cat.count(QStringLiteral("SELECT COUNT(*) FROM Actors")) == actors, c.name);
+        QVERIFY2(cat.count(QStringLiteral("SELECT COUNT(*) FROM Roles")) == 1, c.name);
+        // Everything else is saved, the picture too.
+        if (c.kind != TInfoKind::ikOriginalTitle)
+            QVERIFY2(cat.field(12, QStringLiteral("NameAlt")) == u("New alt"), c.name);
+        if (c.kind != TInfoKind::ikYear)
+            QVERIFY2(cat.field(12, QStringLiteral("YearCreate")) == QStringLiteral("2001"), c.name);
+        QVERIFY2(cat.field(12, QStringLiteral("Producer")) == u("New Director"), c.name);
+        QVERIFY2(cat.field(12, QStringLiteral("Info")) == u("Saved text."), c.name);
+        QVERIFY2(cat.field(12, QStringLiteral("Image")) == u("ejik_v_tumane_12.jpg"), c.name);
+        QVERIFY2(!cat.dm.tbMovies->isEditing(), c.name);
+        QVERIFY2(cat.dm.tbMovies->fieldValue(QStringLiteral("Id")).toInt() == 12, c.name);
+    }
+    // Several at once: one message names each.
     Catalogue cat;
     TSiteSharereactor site("http://127.0.0.1");
-    const int genres = cat.count(QStringLiteral("SELECT COUNT(*) FROM Genres"));
     TInfoValues values;
-    values[TInfoKind::ikOriginalTitle] = u("New alt");
-    values[TInfoKind::ikGenres] = u("Brand new genre");
-    values[TInfoKind::ikActors] = u("New Actor");
-    values.picture = QImage::fromData(THttpTestServer::jpeg(), "JPG");
-    // A value too long for its column refuses the sequence at the actors, after the genres were added.
-    values[TInfoKind::ikActors] = QString(60, QLatin1Char('a'));
-    QVERIFY_THROWS_EXCEPTION(Error, ApplySequence(cat.dm, site, values));
-    QCOMPARE(cat.field(12, QStringLiteral("NameAlt")), u("Old alt"));
-    QCOMPARE(cat.count(QStringLiteral("SELECT COUNT(*) FROM Genres")), genres);
-    QCOMPARE(cat.count(QStringLiteral("SELECT COUNT(*) FROM Roles")), 1);
-    QCOMPARE(cat.field(12, QStringLiteral("Image")), u("old.jpg"));
-    QVERIFY(QDir(cat.dm.ImagesFolder()).entryList(QDir::Files).isEmpty());
-    QVERIFY(!cat.dm.tbMovies->isEditing());
-    QCOMPARE(cat.dm.tbMovies->fieldValue(QStringLiteral("Id")).toInt(), 12);
-    QCOMPARE(cat.dm.tbMovies->fieldText(QStringLiteral("NameAlt")), u("Old alt"));
-    // A year that is not a number.
-    TInfoValues year;
-    year[TInfoKind::ikYear] = u("19x5");
-    year[TInfoKind::ikGenres] = u("Another genre");
-    try {
-        ApplySequence(cat.dm, site, year);
-        QFAIL("a year that is not a number was saved");
-    } catch (const Error& e) {
-        QVERIFY(e.message().contains(QStringLiteral("19x5")));
-    }
+    values[TInfoKind::ikYear] = u("19x5");
+    values[TInfoKind::ikProduction] = QString(120, QLatin1Char('p'));
+    values[TInfoKind::ikGenres] = u("Another genre");
+    values.pictureProblem = QStringLiteral("The server answered 404 Error for the picture.");
+    const TApplyResult result = ApplySequence(cat.dm, site, values);
+    QCOMPARE(result.skipped.size(), 3);
+    const QString message = SkippedMessage(result);
+    for (const QString& part : {QStringLiteral("Year: "), QStringLiteral("19x5"), QStringLiteral("Production: "), QStringLiteral("Picture: "),
+                                QStringLiteral("404")})
+        QVERIFY2(message.contains(part), qPrintable(message));
+    QCOMPARE(cat.field(12, QStringLiteral("Genres")), u("Another genre"));
     QCOMPARE(cat.field(12, QStringLiteral("YearCreate")), u("1975"));
-    QCOMPARE(cat.count(QStringLiteral("SELECT COUNT(*) FROM Genres")), genres);
+    QCOMPARE(cat.field(12, QStringLiteral("Company")), u("Soyuzmultfilm"));
+    // The picture's problem is not named when the picture was not asked for.
+    values.pictureChecked = false;
+    QCOMPARE(ApplySequence(cat.dm, site, values).skipped.size(), 2);
+}
+
+void TestWebInfo::applyKeepsReplacedPicture()
+{
+    // The movie's own picture file, of the same name, is copied beside the catalogue's backups before the
+    // new picture takes its place; the file itself is replaced whole, never written in place.
+    Catalogue cat;
+    TSiteSharereactor site("http://127.0.0.1");
+    TInfoValues values;
+    values.picture = QImage::fromData(THttpTestServer::jpeg(Qt::yellow), "JPG");
+    TApplyResult first = ApplySequence(cat.dm, site, values);
+    QVERIFY(first.keptPicture.isEmpty()); // the movie's picture was "old.jpg", of another name
+    const QString path = pictures::PicturePath(cat.dm.ImagesFolder(), u("ejik_v_tumane_12.jpg"));
+    QFile oldFile(path);
+    QVERIFY(oldFile.open(QIODevice::ReadOnly));
+    const QByteArray oldBytes = oldFile.readAll();
+    oldFile.close();
+    // A hard link shows whether the file was written in place: a file replaced whole leaves the link as it was.
+    const QString link = cat.env.root() + QStringLiteral("/link.jpg");
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()) == 0);
+
+    values.picture = QImage::fromData(THttpTestServer::jpeg(Qt::magenta), "JPG");
+    const TApplyResult second = ApplySequence(cat.dm, site, values);
+    QVERIFY(second.skipped.isEmpty());
+    QVERIFY2(second.keptPicture.startsWith(QFileInfo(cat.path).absolutePath() + QStringLiteral("/Backups/Pictures/ejik_v_tumane_12-")),
+             qPrintable(second.keptPicture));
+    QFile kept(second.keptPicture);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), oldBytes);
+    QFile linked(link);
+    QVERIFY(linked.open(QIODevice::ReadOnly));
+    QCOMPARE(linked.readAll(), oldBytes);
+    const QColor now = QImage(path).pixelColor(5, 5);
+    QVERIFY2(now.red() > 200 && now.green() < 60 && now.blue() > 200, qPrintable(now.name())); // magenta, not yellow
+    // A third save keeps the second picture under a name of its own.
+    const TApplyResult third = ApplySequence(cat.dm, site, values);
+    QVERIFY(!third.keptPicture.isEmpty() && third.keptPicture != second.keptPicture);
+    QCOMPARE(QDir(QFileInfo(second.keptPicture).absolutePath()).entryList(QDir::Files).size(), 2);
+
+    // When the old picture cannot be kept, it stays, and so does the movie's Image.
+    QVERIFY(QDir(QFileInfo(second.keptPicture).absolutePath()).removeRecursively());
+    QFile blocker(QFileInfo(cat.path).absolutePath() + QStringLiteral("/Backups/Pictures"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder would be
+    blocker.close();
+    const QByteArray before = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    values.picture = QImage::fromData(THttpTestServer::jpeg(Qt::cyan), "JPG");
+    cat.dm.tbMovies->edit();
+    cat.dm.tbMovies->setFieldValue(QStringLiteral("Image"), QStringLiteral("ejik_v_tumane_12.jpg"));
+    cat.dm.tbMovies->post();
+    values[TInfoKind::ikYear] = u("1980");
+    const TApplyResult blocked = ApplySequence(cat.dm, site, values);
+    QCOMPARE(blocked.skipped.size(), 1);
+    QVERIFY2(blocked.skipped[0].startsWith(QStringLiteral("Picture: ")), qPrintable(blocked.skipped[0]));
+    QCOMPARE(cat.field(12, QStringLiteral("YearCreate")), QStringLiteral("1980"));
+    QCOMPARE(cat.field(12, QStringLiteral("Image")), u("ejik_v_tumane_12.jpg"));
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+    QVERIFY(QDir(cat.dm.ImagesFolder()).entryList(QDir::Files | QDir::Hidden).size() == 1);
 }
 
 void TestWebInfo::applyNewMovieOnEmptyDisk()
@@ -812,7 +1141,7 @@ void TestWebInfo::applyNewMovieOnEmptyDisk()
     values[TInfoKind::ikOriginalTitle] = u("Winter");
     values[TInfoKind::ikActors] = u("Ольга");
     values.picture = QImage::fromData(THttpTestServer::jpeg(), "JPG");
-    const qint64 id = ApplySequence(cat.dm, site, values);
+    const qint64 id = ApplySequence(cat.dm, site, values).movieId;
     QVERIFY(id > 12);
     QCOMPARE(cat.field(int(id), QStringLiteral("IdDisk")), QStringLiteral("2"));
     QCOMPARE(cat.field(int(id), QStringLiteral("NameAlt")), u("Winter"));
@@ -911,6 +1240,30 @@ void TestWebInfo::cliFetch()
     QCOMPARE(cat.field(12, QStringLiteral("NameAlt")), u("Old alt"));
     r = runCliServing(cat.env, {QStringLiteral("fetch"), QStringLiteral("elsewhere"), QStringLiteral("x")});
     QCOMPARE(r.code, 1);
+
+    // Nothing found, or a heading picked: nothing is applied, and the tool does not say it was.
+    for (const QStringList& tail : {QStringList{QStringLiteral("Nothing")}, QStringList{QStringLiteral("Summer"), QStringLiteral("--pick"), QStringLiteral("1")}}) {
+        r = runCliServing(cat.env, QStringList{QStringLiteral("fetch"), QStringLiteral("videoguide")} + tail +
+                                       QStringList{QStringLiteral("--apply"), cat.path, QStringLiteral("--movie"), QStringLiteral("12")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(!r.err.contains(QStringLiteral("applied to movie")) && r.err.contains(QStringLiteral("nothing was applied")), qPrintable(r.err));
+    }
+    QCOMPARE(cat.field(12, QStringLiteral("NameAlt")), u("Old alt"));
+    // A year that cannot be saved: the rest is applied, the year named, and the exit code says so.
+    m_server->page("/movie/badyear", THttpTestServer::savedPage(QStringLiteral("sr_card.html")).replace("1999", "1999&amp;"));
+    m_server->page("/cgi-bin/mzsearch.cgi?search=BadYear", THttpTestServer::savedPage(QStringLiteral("sr_results.html")).replace("/movie/1", "/movie/badyear"));
+    r = runCliServing(cat.env, {QStringLiteral("fetch"), QStringLiteral("sharereactor"), QStringLiteral("BadYear"), QStringLiteral("--pick"),
+                                QStringLiteral("2"), QStringLiteral("--apply"), cat.path, QStringLiteral("--movie"), QStringLiteral("12"),
+                                QStringLiteral("--fields"), QStringLiteral("Year,Director")});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("applied to movie 12")) && r.err.contains(QStringLiteral("not applied: Year: ")), qPrintable(r.err));
+    QCOMPARE(cat.field(12, QStringLiteral("Producer")), u("Иван Петров"));
+    QCOMPARE(cat.field(12, QStringLiteral("YearCreate")), QStringLiteral("1999"));
+    // A proxy port out of range is refused before anything is requested.
+    r = runCliServing(cat.env, {QStringLiteral("fetch"), QStringLiteral("videoguide"), QStringLiteral("Summer"), QStringLiteral("--proxy"),
+                                QStringLiteral("127.0.0.1:70000")});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("65535")), qPrintable(r.err));
 }
 
 // ---- Fuzzing ------------------------------------------------------------------------------------------
@@ -973,6 +1326,7 @@ void TestWebInfo::fuzzReaders()
         return THttpTestServer::Response{200, mutate(pages[rng.bounded(int(pages.size()))])};
     };
     int messages = 0;
+    int pictureProblems = 0;
     int valuesShown = 0;
     const int seeds = 2000;
     for (int seed = 0; seed < seeds; ++seed) {
@@ -997,11 +1351,14 @@ void TestWebInfo::fuzzReaders()
         }
         for (const QString& v : info.values.text)
             valuesShown += v.isEmpty() ? 0 : 1;
+        pictureProblems += info.values.pictureProblem.isEmpty() ? 0 : 1;
     }
-    // The pages were read (values reached the info window), and some fetches ended with a message.
-    qInfo("%d seeds: %d values shown, %d fetches ended with a message", seeds, valuesShown, messages);
+    // The pages were read (values reached the info window), and some fetches ended with a message or
+    // lost their picture with a reason.
+    qInfo("%d seeds: %d values shown, %d fetches ended with a message, %d pictures not loaded", seeds, valuesShown,
+          messages, pictureProblems);
     QVERIFY(valuesShown > 0);
-    QVERIFY(messages > 0);
+    QVERIFY(messages + pictureProblems > 0);
 }
 
 void TestWebInfo::megabytePages()

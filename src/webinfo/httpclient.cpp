@@ -3,36 +3,66 @@
 #include "common/i18n.h"
 #include "webinfo/cp1251.h"
 
-#include <QAuthenticator>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
+#include <QNetworkCookie>
 #include <QNetworkCookieJar>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace reelnook {
 
 namespace {
 
-// The address as a URL: ASCII bytes as they are (a "%" already written stays an escape), every other byte
-// and every blank or control character percent-encoded.
-QUrl toUrl(const QByteArray& address)
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The address as it goes on the wire: ASCII bytes as they are (a "%" with two hex digits already written
+// stays that escape), every other byte, every blank or control character and a "%" that starts no escape
+// percent-encoded. Nothing else is changed: no "//" is merged, no "./" or "../" resolved.
+QByteArray wireAddress(const QByteArray& address)
 {
     QByteArray encoded;
     encoded.reserve(address.size());
-    for (char c : address) {
+    for (qsizetype i = 0; i < address.size(); ++i) {
+        const char c = address[i];
         const uchar u = uchar(c);
-        if (u <= 32 || u >= 127) {
+        const bool strayPercent =
+            c == '%' && !(i + 2 < address.size() && isHexDigit(address[i + 1]) && isHexDigit(address[i + 2]));
+        if (u <= 32 || u >= 127 || strayPercent) {
             encoded += '%';
             encoded += QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
         } else {
             encoded += c;
         }
     }
-    return QUrl::fromEncoded(encoded, QUrl::TolerantMode);
+    return encoded;
+}
+
+// The request target of a wire address: everything after the host and port up to a "#", exactly as
+// written; "/" when that is empty, and a "/" put before a bare query.
+QByteArray requestTarget(const QByteArray& wire)
+{
+    const qsizetype scheme = wire.indexOf("://");
+    qsizetype from = scheme < 0 ? 0 : scheme + 3;
+    while (from < wire.size() && wire[from] != '/' && wire[from] != '?' && wire[from] != '#')
+        ++from;
+    QByteArray target = wire.mid(from);
+    const qsizetype hash = target.indexOf('#');
+    if (hash >= 0)
+        target.truncate(hash);
+    if (target.isEmpty() || target.startsWith('?'))
+        target.prepend('/');
+    return target;
 }
 
 bool isWebAddress(const QUrl& url)
@@ -42,6 +72,69 @@ bool isWebAddress(const QUrl& url)
            !url.host().isEmpty();
 }
 
+// The body of a "Content-Encoding: gzip" or "deflate" answer. Nothing when it would be larger than limit;
+// throws Error with the reason when the data cannot be decompressed.
+std::optional<QByteArray> inflated(const QByteArray& data, qint64 limit)
+{
+    struct Result
+    {
+        bool ok = false;
+        bool tooLarge = false;
+        QByteArray out;
+        QString reason;
+    };
+    const auto tryInflate = [&](int windowBits) {
+        Result r;
+        z_stream z{};
+        if (inflateInit2(&z, windowBits) != Z_OK) {
+            r.reason = TR("the data is not compressed as the server says");
+            return r;
+        }
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        z.avail_in = uInt(data.size());
+        static constexpr int kChunk = 64 * 1024;
+        QByteArray chunk(kChunk, Qt::Uninitialized);
+        int rc = Z_OK;
+        for (;;) {
+            z.next_out = reinterpret_cast<Bytef*>(chunk.data());
+            z.avail_out = kChunk;
+            rc = inflate(&z, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END)
+                break;
+            r.out.append(chunk.constData(), qsizetype(kChunk - z.avail_out));
+            if (r.out.size() > limit) {
+                r.tooLarge = true;
+                break;
+            }
+            if (rc == Z_STREAM_END)
+                break;
+            if (z.avail_in == 0 && z.avail_out != 0) {
+                rc = Z_BUF_ERROR; // the data ends before the compressed stream does
+                break;
+            }
+        }
+        if (!r.tooLarge && rc != Z_STREAM_END)
+            r.reason = z.msg ? QString::fromLatin1(z.msg)
+                       : rc == Z_BUF_ERROR ? TR("the compressed data ends too early")
+                                           : TR("the data is not compressed as the server says");
+        r.ok = !r.tooLarge && rc == Z_STREAM_END;
+        inflateEnd(&z);
+        return r;
+    };
+    // gzip or zlib data, told apart by its header; then raw deflate, which some servers send as "deflate".
+    Result r = tryInflate(15 + 32);
+    if (!r.ok && !r.tooLarge) {
+        const Result raw = tryInflate(-15);
+        if (raw.ok || raw.tooLarge)
+            r = raw;
+    }
+    if (r.tooLarge)
+        return std::nullopt;
+    if (!r.ok)
+        throw Error(TR("Decompression failed: %1").arg(r.reason));
+    return r.out;
+}
+
 } // namespace
 
 QString AddressText(const QByteArray& address)
@@ -49,58 +142,39 @@ QString AddressText(const QByteArray& address)
     return cp1251::toUnicode(address);
 }
 
-THttpClient::THttpClient(QObject* parent) : QObject(parent), m_nam(new QNetworkAccessManager(this))
-{
-    // Cookies live in the manager's own jar, so exactly as long as this client.
-    m_nam->setCookieJar(new QNetworkCookieJar(m_nam));
-    m_nam->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    // A proxy that asks again after the user name and password were sent refuses them: giving no
-    // credentials in answer makes the request fail with the proxy's refusal.
-    connect(m_nam, &QNetworkAccessManager::proxyAuthenticationRequired, this,
-            [](const QNetworkProxy&, QAuthenticator*) {});
-    connect(m_nam, &QNetworkAccessManager::authenticationRequired, this, [](QNetworkReply*, QAuthenticator*) {});
-}
+THttpClient::THttpClient(QObject* parent) : QObject(parent), m_cookies(new QNetworkCookieJar(this)) {}
 
 THttpClient::~THttpClient()
 {
-    if (m_reply)
-        m_reply->abort();
+    if (m_socket)
+        m_socket->abort();
 }
 
 void THttpClient::setProxy(const TProxySettings& proxy)
 {
     m_proxy = proxy;
-    if (!proxy.use) {
-        m_nam->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-        return;
-    }
-    QNetworkProxy p(QNetworkProxy::HttpProxy, proxy.server, quint16(std::clamp(proxy.port, 0, 65535)));
-    if (!proxy.user.isEmpty()) {
-        p.setUser(proxy.user);
-        p.setPassword(proxy.password);
-    }
-    // GET requests go through the proxy as plain proxy requests, not through a CONNECT tunnel.
-    p.setCapabilities(p.capabilities() & ~QNetworkProxy::TunnelingCapability);
-    m_nam->setProxy(p);
 }
 
 void THttpClient::cancel()
 {
     m_cancelled = true;
-    if (m_reply)
-        m_reply->abort();
+    if (m_socket)
+        m_socket->abort();
+    if (m_loop)
+        m_loop->quit();
 }
 
 QByteArray THttpClient::get(const QByteArray& address)
 {
     if (m_cancelled)
         throw Cancelled();
-    QUrl url = toUrl(address);
+    QByteArray wire = wireAddress(address);
+    QUrl url = QUrl::fromEncoded(wire, QUrl::TolerantMode);
     if (!isWebAddress(url))
         throw Error(TR("The address \"%1\" cannot be requested.").arg(AddressText(address)));
     for (int redirects = 0;; ++redirects) {
         QUrl next;
-        QByteArray body = getOnce(url, &next);
+        QByteArray body = getOnce(url, wire, &next);
         if (next.isEmpty())
             return body;
         if (redirects >= kMaxRedirects)
@@ -108,81 +182,262 @@ QByteArray THttpClient::get(const QByteArray& address)
                             .arg(kMaxRedirects)
                             .arg(url.toDisplayString()));
         url = next;
+        wire = next.toEncoded();
     }
 }
 
-QByteArray THttpClient::getOnce(const QUrl& url, QUrl* redirect)
+QByteArray THttpClient::getOnce(const QUrl& url, const QByteArray& wire, QUrl* redirect)
 {
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept", "text/html, */*");
-    request.setRawHeader("Content-Type", "text/html");
-    request.setRawHeader("User-Agent", "Mozilla/3.0 (compatible; Indy Library)");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    m_contentType.clear();
+    const bool https = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const QString shown = url.toDisplayString();
+    if (https && !m_proxy.use && !QSslSocket::supportsSsl())
+        throw Error(TR("%1 could not be read: %2").arg(shown, TR("this system offers no secure connections")));
 
-    emit requestStarted(url.toDisplayString());
-    QNetworkReply* reply = m_nam->get(request);
-    m_reply = reply;
-    QByteArray body;
+    // The request: the target exactly as the address writes it, or the whole address to a proxy.
+    const int port = url.port(https ? 443 : 80);
+    QByteArray hostHeader = url.host(QUrl::FullyEncoded).toLatin1();
+    if (url.port() >= 0)
+        hostHeader += ':' + QByteArray::number(url.port());
+    // To a proxy the whole address goes, without its fragment.
+    const QByteArray absolute = wire.left(wire.indexOf('#') < 0 ? wire.size() : wire.indexOf('#'));
+    QByteArray request = "GET " + (m_proxy.use ? absolute : requestTarget(wire)) + " HTTP/1.1\r\n";
+    request += "Host: " + hostHeader + "\r\n";
+    request += "Accept: text/html, */*\r\n";
+    request += "Content-Type: text/html\r\n";
+    request += "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
+    const QList<QNetworkCookie> cookies = m_cookies->cookiesForUrl(url);
+    if (!cookies.isEmpty()) {
+        QByteArray line;
+        for (const QNetworkCookie& cookie : cookies) {
+            if (!line.isEmpty())
+                line += "; ";
+            line += cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+        }
+        request += "Cookie: " + line + "\r\n";
+    }
+    if (m_proxy.use && !m_proxy.user.isEmpty())
+        request += "Proxy-Authorization: Basic " + (m_proxy.user + QLatin1Char(':') + m_proxy.password).toUtf8().toBase64() + "\r\n";
+    request += "Connection: close\r\n\r\n";
+
+    emit requestStarted(shown);
+    std::unique_ptr<QTcpSocket> socket;
+    if (https && !m_proxy.use)
+        socket = std::make_unique<QSslSocket>();
+    else
+        socket = std::make_unique<QTcpSocket>();
+    QTcpSocket* s = socket.get();
+    // What has come in so far, and what it is.
+    QByteArray raw;
+    bool headDone = false;
+    int status = 0;
+    QByteArray reason;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    qint64 contentLength = -1;
+    bool chunked = false;
+    bool complete = false;
     bool tooLarge = false;
     bool timedOut = false;
+    bool overLimit = false;
+    QString failure;  // the answer cannot be read, and why
+    QByteArray body;  // the body once the chunks are taken apart
+    qsizetype chunkPos = 0;
+    const QString notHttp = TR("the server's answer is not valid HTTP");
+
+    const auto header = [&headers](const QByteArray& name) {
+        for (const auto& [n, v] : headers)
+            if (n.compare(name, Qt::CaseInsensitive) == 0)
+                return v;
+        return QByteArray();
+    };
+    // Takes the chunks of raw apart as far as they have come: 1 once the last chunk is in, 0 while more
+    // is to come, -1 when they are not chunks.
+    const auto takeChunks = [&]() -> int {
+        for (;;) {
+            const qsizetype lineEnd = raw.indexOf("\r\n", chunkPos);
+            if (lineEnd < 0)
+                return 0;
+            QByteArray sizeText = raw.mid(chunkPos, lineEnd - chunkPos);
+            const qsizetype semicolon = sizeText.indexOf(';');
+            if (semicolon >= 0)
+                sizeText.truncate(semicolon);
+            bool ok = false;
+            const qint64 size = sizeText.trimmed().toLongLong(&ok, 16);
+            if (!ok || size < 0)
+                return -1;
+            if (size == 0)
+                return 1;
+            if (size > kMaxBody || body.size() + size > kMaxBody) {
+                tooLarge = true;
+                return 1;
+            }
+            if (raw.size() < lineEnd + 2 + size + 2)
+                return 0;
+            body += raw.mid(lineEnd + 2, size);
+            chunkPos = lineEnd + 2 + size + 2;
+        }
+    };
 
     QEventLoop loop;
+    m_socket = s;
+    m_loop = &loop;
     QTimer silence;
     silence.setSingleShot(true);
     silence.setInterval(m_silenceMs);
-    const auto alive = [&silence] { silence.start(); };
-    connect(&silence, &QTimer::timeout, reply, [&] {
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.setInterval(m_timeLimitMs);
+    const auto stop = [&] {
+        s->abort();
+        loop.quit();
+    };
+    connect(&silence, &QTimer::timeout, &loop, [&] {
         timedOut = true;
-        reply->abort();
+        stop();
     });
-    connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-        alive();
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > kMaxBody) {
-            tooLarge = true;
-            reply->abort();
+    connect(&limit, &QTimer::timeout, &loop, [&] {
+        overLimit = true;
+        stop();
+    });
+    const auto sendRequest = [&] {
+        silence.start();
+        s->write(request);
+    };
+    if (auto* ssl = qobject_cast<QSslSocket*>(s))
+        connect(ssl, &QSslSocket::encrypted, &loop, sendRequest);
+    else
+        connect(s, &QTcpSocket::connected, &loop, sendRequest);
+    connect(s, &QTcpSocket::bytesWritten, &loop, [&] { silence.start(); });
+    const auto consume = [&] {
+        if (complete || tooLarge || !failure.isEmpty())
+            return;
+        raw += s->readAll();
+        if (!headDone) {
+            const qsizetype end = raw.indexOf("\r\n\r\n");
+            if (end < 0) {
+                if (raw.size() > 64 * 1024) {
+                    failure = notHttp;
+                    stop();
+                }
+                return;
+            }
+            const QByteArray head = raw.left(end);
+            raw.remove(0, end + 4);
+            headDone = true;
+            const QList<QByteArray> lines = head.split('\n');
+            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+            bool ok = false;
+            status = first.value(1).toInt(&ok);
+            if (!first.value(0).startsWith("HTTP/") || !ok) {
+                failure = notHttp;
+                stop();
+                return;
+            }
+            reason = first.mid(2).join(' ');
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const QByteArray line = lines[i].trimmed();
+                const qsizetype colon = line.indexOf(':');
+                if (colon > 0)
+                    headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+            }
+            chunked = header("Transfer-Encoding").toLower().contains("chunked");
+            const QByteArray length = header("Content-Length");
+            if (!chunked && !length.isEmpty()) {
+                contentLength = length.toLongLong(&ok);
+                if (!ok || contentLength < 0)
+                    contentLength = -1;
+            }
+            if (contentLength > kMaxBody) {
+                tooLarge = true;
+                stop();
+                return;
+            }
         }
-    });
-    connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        alive();
-        body += reply->read(kMaxBody + 1 - body.size());
-        if (body.size() > kMaxBody) {
+        if (chunked) {
+            const int state = takeChunks();
+            if (state < 0) {
+                failure = notHttp;
+                stop();
+            } else if (state > 0) {
+                complete = !tooLarge;
+                stop();
+            }
+        } else if (raw.size() > kMaxBody) {
             tooLarge = true;
-            reply->abort();
+            stop();
+        } else if (contentLength >= 0 && raw.size() >= contentLength) {
+            raw.truncate(contentLength);
+            complete = true;
+            stop();
         }
+    };
+    connect(s, &QTcpSocket::readyRead, &loop, consume);
+    connect(s, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    connect(s, &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError error) {
+        // The server closing the connection ends an answer without a length; any other error is one.
+        if (error != QAbstractSocket::RemoteHostClosedError && failure.isEmpty() && !complete)
+            failure = s->errorString();
+        loop.quit();
     });
-    connect(reply, &QNetworkReply::uploadProgress, &loop, alive);
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
     silence.start();
-    if (!reply->isFinished())
+    limit.start();
+    if (m_proxy.use)
+        s->connectToHost(m_proxy.server, quint16(std::clamp(m_proxy.port, 0, 65535)));
+    else if (auto* ssl = qobject_cast<QSslSocket*>(s))
+        ssl->connectToHostEncrypted(url.host(), quint16(port));
+    else
+        s->connectToHost(url.host(), quint16(port));
+    if (!m_cancelled && s->state() != QAbstractSocket::UnconnectedState)
         loop.exec();
     silence.stop();
-    m_reply = nullptr;
-    if (!tooLarge && reply->bytesAvailable() > 0) {
-        body += reply->read(kMaxBody + 1 - body.size());
-        tooLarge = body.size() > kMaxBody;
-    }
-    const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = reply->errorString();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-    const QByteArray location = reply->rawHeader("Location");
-    reply->deleteLater();
+    limit.stop();
+    // What came with the close.
+    if (s->bytesAvailable() > 0)
+        consume();
+    m_socket = nullptr;
+    m_loop = nullptr;
+    s->disconnect(&loop);
+    s->abort();
     emit requestFinished();
 
-    const QString shown = url.toDisplayString();
+    if (failure.isEmpty() && !headDone && s->error() != QAbstractSocket::UnknownSocketError &&
+        s->error() != QAbstractSocket::RemoteHostClosedError)
+        failure = s->errorString();
     if (m_cancelled)
         throw Cancelled();
     if (tooLarge)
         throw Error(TR("The answer from %1 is larger than %2 MiB; the fetch stops here.").arg(shown).arg(kMaxBody >> 20));
     if (timedOut)
         throw Error(TR("%1 did not answer for %2 seconds; the fetch stops here.").arg(shown).arg(m_silenceMs / 1000));
-    if (error == QNetworkReply::ProxyAuthenticationRequiredError)
-        throw Error(TR("The proxy refused the user name and password: %1").arg(errorText));
+    if (overLimit)
+        throw Error(TR("%1 was not read within %2 seconds; the fetch stops here.")
+                        .arg(shown)
+                        .arg(std::max(1, (m_timeLimitMs + 999) / 1000)));
+    if (!headDone) {
+        QString why = failure.isEmpty() ? TR("the server closed the connection without an answer") : failure;
+        if (m_proxy.use)
+            why += QLatin1Char(' ') + TR("The request went through the proxy %1:%2.").arg(m_proxy.server).arg(m_proxy.port);
+        throw Error(TR("%1 could not be read: %2").arg(shown, why));
+    }
+    if (!failure.isEmpty())
+        throw Error(TR("%1 could not be read: %2").arg(shown, failure));
+    if (!complete) {
+        // The connection closed: an answer without a length ends here; one with a length or chunks must be whole.
+        if (chunked || (contentLength >= 0 && raw.size() < contentLength))
+            throw Error(TR("%1 could not be read: %2").arg(shown, TR("the answer ends before its last part")));
+    }
+    if (!chunked)
+        body = raw;
+
+    // Cookies the server set are sent back on the later requests of this client.
+    for (const auto& [name, value] : headers)
+        if (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0)
+            m_cookies->setCookiesFromUrl(QNetworkCookie::parseCookies(value), url);
+
+    const QByteArray location = header("Location");
     if (status >= 300 && status < 400 && status != 304 && !location.isEmpty()) {
-        const QUrl target = url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
+        const QUrl target = url.resolved(QUrl::fromEncoded(wireAddress(location), QUrl::TolerantMode));
         if (!isWebAddress(target))
             throw Error(TR("%1 sends the request on to an address that cannot be requested: %2")
                             .arg(shown, QString::fromLatin1(location)));
@@ -198,8 +453,23 @@ QByteArray THttpClient::getOnce(const QUrl& url, QUrl* redirect)
             message += QLatin1Char(' ') + TR("The request went through the proxy %1:%2.").arg(m_proxy.server).arg(m_proxy.port);
         throw Error(message);
     }
-    if (error != QNetworkReply::NoError)
-        throw Error(TR("%1 could not be read: %2").arg(shown, errorText));
+    const QByteArray coding = header("Content-Encoding").trimmed().toLower();
+    if (!coding.isEmpty() && coding != "identity") {
+        if (coding != "gzip" && coding != "x-gzip" && coding != "deflate")
+            throw Error(TR("%1 could not be read: %2")
+                            .arg(shown, TR("the server sent it in the encoding \"%1\", which this program does not read")
+                                            .arg(QString::fromLatin1(coding))));
+        std::optional<QByteArray> plain;
+        try {
+            plain = inflated(body, kMaxBody);
+        } catch (const Error& e) {
+            throw Error(TR("%1 could not be read: %2").arg(shown, e.message()));
+        }
+        if (!plain)
+            throw Error(TR("The answer from %1 is larger than %2 MiB; the fetch stops here.").arg(shown).arg(kMaxBody >> 20));
+        body = *plain;
+    }
+    m_contentType = header("Content-Type");
     return body;
 }
 

@@ -6,8 +6,9 @@
 #include <QObject>
 #include <QString>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QEventLoop;
+class QNetworkCookieJar;
+class QTcpSocket;
 class QUrl;
 
 
@@ -27,13 +28,18 @@ struct TProxySettings
 // as long as the fetch, so the cookies a server sets are sent back on the later requests of the same fetch
 // and on no other.
 //
-// get() sends one GET with three request headers (Accept "text/html, */*",
+// get() sends one HTTP/1.1 GET with three request headers (Accept "text/html, */*",
 // Content-Type "text/html", User-Agent "Mozilla/3.0 (compatible; Indy Library)"), directly or through the
-// proxy, and returns the body as received, with no character-set conversion. It waits while the event loop
+// proxy, and returns the body as received, with no character-set conversion. The request line carries the
+// address's path and query exactly as written: no "//" merged, no "./" or "../" resolved (a generic HTTP
+// layer would normalize them, and a site's page may name a picture as "//img/..."). A body sent with
+// "Content-Encoding: gzip" or "deflate" is decompressed, at most kMaxBody of it. It waits while the event loop
 // turns, so the windows keep painting and a Cancel button still answers; requestStarted() tells which
 // address is being read.
 //
-// For safety: a request that stays silent for silenceTimeout() (30 s) fails; at
+// For safety: a request that stays silent for silenceTimeout() (30 s) fails, and so does one that is not
+// over after timeLimit() in all (2 minutes unless set otherwise: a server that sends a byte now and then
+// never goes silent); at
 // most kMaxRedirects redirects are followed; a body larger than kMaxBody (4 MiB) fails; cancel() ends the
 // request now and every later one of this client with a Cancelled error. A connection that fails, a proxy
 // that refuses, an error status (400 and above) and an address that is not an absolute http(s) address are
@@ -45,6 +51,7 @@ public:
     static constexpr qint64 kMaxBody = 4 * 1024 * 1024;
     static constexpr int kMaxRedirects = 5;
     static constexpr int kSilenceMs = 30000;
+    static constexpr int kTimeLimitMs = 120000;
 
     // Thrown by get() once the fetch was cancelled (an Abort, which the commands swallow silently).
     class Cancelled;
@@ -56,12 +63,19 @@ public:
     const TProxySettings& proxy() const { return m_proxy; }
     void setSilenceTimeout(int ms) { m_silenceMs = ms; }
     int silenceTimeout() const { return m_silenceMs; }
+    // The longest one request (each redirect on its own) may take from start to end.
+    void setTimeLimit(int ms) { m_timeLimitMs = ms; }
+    int timeLimit() const { return m_timeLimitMs; }
 
     // address: an absolute address as Windows-1251 bytes; bytes outside ASCII (a Cyrillic title) are sent
     // percent-encoded, each as itself, and a space as "%20".
     QByteArray get(const QByteArray& address);
 
-    bool isBusy() const { return m_reply != nullptr; }
+    // The Content-Type header of the last answer get() returned ("text/html; charset=windows-1251"), empty
+    // when the server sent none.
+    const QByteArray& contentType() const { return m_contentType; }
+
+    bool isBusy() const { return m_socket != nullptr; }
     bool isCancelled() const { return m_cancelled; }
     // Ends the running request and refuses every later one.
     void cancel();
@@ -71,12 +85,15 @@ signals:
     void requestFinished();
 
 private:
-    QByteArray getOnce(const QUrl& url, QUrl* redirect);
+    QByteArray getOnce(const QUrl& url, const QByteArray& wire, QUrl* redirect);
 
-    QNetworkAccessManager* m_nam;
-    QNetworkReply* m_reply = nullptr;
+    QNetworkCookieJar* m_cookies;
+    QTcpSocket* m_socket = nullptr;
+    QEventLoop* m_loop = nullptr;
     TProxySettings m_proxy;
     int m_silenceMs = kSilenceMs;
+    int m_timeLimitMs = kTimeLimitMs;
+    QByteArray m_contentType;
     bool m_cancelled = false;
 };
 

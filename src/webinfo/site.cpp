@@ -1,5 +1,6 @@
 #include "webinfo/site.h"
 
+#include "catalogue/backups.h"
 #include "catalogue/datamodule.h"
 #include "common/errors.h"
 #include "common/filewriter.h"
@@ -10,10 +11,14 @@
 #include "webinfo/httpclient.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <cctype>
 #include <optional>
 
 namespace reelnook {
@@ -67,6 +72,68 @@ void setField(TDataSet* movies, const QString& field, const QVariant& value)
     movies->setFieldValue(field, value);
 }
 
+bool isCp1251Name(const QByteArray& name)
+{
+    const QByteArray n = name.toLower();
+    return n == "windows-1251" || n == "cp1251" || n == "x-cp1251" || n == "win-1251" || n == "cp-1251" ||
+           n == "windows1251";
+}
+
+// The value of the first "charset=" in text (its quotes taken off), or empty.
+QByteArray charsetIn(const QByteArray& text)
+{
+    const QByteArray lower = text.toLower();
+    const qsizetype at = lower.indexOf("charset=");
+    if (at < 0)
+        return {};
+    qsizetype i = at + 8;
+    while (i < text.size() && (text[i] == '"' || text[i] == '\'' || text[i] == ' '))
+        ++i;
+    qsizetype end = i;
+    while (end < text.size() && (std::isalnum(uchar(text[end])) || text[end] == '-' || text[end] == '_' ||
+                                 text[end] == '.' || text[end] == ':'))
+        ++end;
+    return text.mid(i, end - i);
+}
+
+// Whether bytes holds a character outside ASCII and reads as UTF-8 from end to end.
+bool isUtf8Text(const QByteArray& bytes)
+{
+    bool wide = false;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const uchar b = uchar(bytes[i]);
+        int more = 0;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+        } else {
+            return false;
+        }
+        if (i + more >= bytes.size())
+            return false;
+        for (int k = 1; k <= more; ++k)
+            if ((uchar(bytes[i + k]) & 0xC0) != 0x80)
+                return false;
+        wide = true;
+        i += more + 1;
+    }
+    return wide;
+}
+
+bool hasWideBytes(const QByteArray& bytes)
+{
+    for (char c : bytes)
+        if (uchar(c) >= 0x80)
+            return true;
+    return false;
+}
+
 // The catalogue's tables read again after the sequence was taken back, the movie current again.
 void reread(TdmSource& dm, const QVariant& movieId)
 {
@@ -115,6 +182,14 @@ QString InfoKindKey(TInfoKind kind)
     return QString::fromLatin1(keys[int(kind)]);
 }
 
+bool TInfoRecorder::anythingShown() const
+{
+    for (const QString& v : values.text)
+        if (!v.isEmpty())
+            return true;
+    return !values.picture.isNull() || !values.pictureProblem.isEmpty();
+}
+
 // ---- TPickRecorder -----------------------------------------------------------------------------------
 
 void TPickRecorder::ClearNodes()
@@ -159,7 +234,10 @@ bool TPickRecorder::Pick(QByteArray& address)
 
 QByteArray TSite::GetPage(const QByteArray& address)
 {
-    return PickWindow->http().get(address);
+    THttpClient& http = PickWindow->http();
+    const QByteArray page = http.get(address);
+    CheckCharacterSet(page, http.contentType(), address);
+    return page;
 }
 
 void TSite::ClearFound()
@@ -188,21 +266,49 @@ void TSite::ShowValue(TInfoKind kind, const QByteArray& value)
 
 void TSite::ReadAddress(const QByteArray&) {}
 
+void TSite::CheckCharacterSet(const QByteArray& page, const QByteArray& contentType, const QByteArray& address)
+{
+    // A page of ASCII only reads the same in every character set the sites could name.
+    if (!hasWideBytes(page))
+        return;
+    QByteArray declared = charsetIn(contentType);
+    if (declared.isEmpty())
+        declared = charsetIn(page.left(64 * 1024));
+    if (!declared.isEmpty()) {
+        if (isCp1251Name(declared))
+            return;
+        throw Error(TR("The page %1 is written in the character set \"%2\", not in Windows-1251 as the site's "
+                       "pages are; nothing was read from it.")
+                        .arg(AddressText(address), QString::fromLatin1(declared)));
+    }
+    if (isUtf8Text(page))
+        throw Error(TR("The page %1 is written in UTF-8, not in Windows-1251 as the site's pages are; nothing "
+                       "was read from it.")
+                        .arg(AddressText(address)));
+}
+
 void TSite::LoadPicture(const QByteArray& path)
 {
     if (path.isEmpty())
         return;
     const QByteArray address = BaseAddress() + path;
-    QByteArray body = GetPage(address);
-    if (body.isEmpty())
-        return;
-    QBuffer buffer(&body);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setDecideFormatFromContent(false);
     QImage picture;
-    if (!body.startsWith("\xFF\xD8\xFF") || !reader.read(&picture) || picture.isNull())
-        throw Error(TR("The picture at %1 is not a JPEG image.").arg(AddressText(address)));
+    try {
+        // Not GetPage: a picture has no character set to check.
+        QByteArray body = PickWindow->http().get(address);
+        if (body.isEmpty())
+            return;
+        QBuffer buffer(&body);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setDecideFormatFromContent(false);
+        if (!body.startsWith("\xFF\xD8\xFF") || !reader.read(&picture) || picture.isNull())
+            throw Error(TR("The picture at %1 is not a JPEG image.").arg(AddressText(address)));
+    } catch (const Error& e) {
+        // Only the picture is lost; a cancel (an Abort) still ends the fetch.
+        InfoWindow->ShowPictureProblem(e.message());
+        return;
+    }
     InfoWindow->ShowPicture(picture);
 }
 
@@ -322,15 +428,85 @@ void TSite::SavePicture(TApplyContext& c)
     setField(movies, kImage, name);
 }
 
-qint64 ApplySequence(TdmSource& dm, TSite& site, const TInfoValues& values)
+namespace {
+
+// The lists a step may have added to, read again after the step was taken back.
+void rereadLists(TdmSource& dm)
+{
+    for (TDataSet* ds : {dm.tbJanre, dm.tbActors, dm.tbRoles}) {
+        try {
+            if (ds->isEditing())
+                ds->cancel();
+            ds->refresh();
+        } catch (...) {
+        }
+    }
+}
+
+// Copies the picture file at path into "Pictures/" of the catalogue's Backups folder before a new picture
+// replaces it. Returns the copy's path.
+QString keepReplacedPicture(const QString& cataloguePath, const QString& path)
+{
+    const QString folder = Backups::folderFor(cataloguePath) + QStringLiteral("Pictures/");
+    if (!QDir().mkpath(folder))
+        throw Error(TR("The folder \"%1\" cannot be made, so the picture it would keep stays as it is.")
+                        .arg(QDir::toNativeSeparators(folder)));
+    const QFileInfo info(path);
+    const QString stem =
+        info.completeBaseName() + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    QString target = folder + stem + extension;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = folder + stem + QLatin1Char('-') + QString::number(n) + extension;
+    QFile source(path);
+    if (!source.copy(target))
+        throw Error(TR("The picture \"%1\" that the new one would replace cannot be kept in \"%2\" (%3), so it stays "
+                       "as it is.")
+                        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder), source.errorString()));
+    return target;
+}
+
+QString skippedLine(const char* caption, const QString& reason)
+{
+    return TR(caption) + QStringLiteral(": ") + reason;
+}
+
+} // namespace
+
+TApplyResult ApplySequence(TdmSource& dm, TSite& site, const TInfoValues& values)
 {
     TDataSet* movies = dm.tbMovies;
     if (!movies->isActive())
         throw Error(TR("No catalogue is open."));
     const QVariant startId = movies->isEmpty() ? QVariant() : movies->fieldValue(kId);
     TApplyContext c{dm, values, dm.ImagesFolder(), {}, {}};
+    TApplyResult result;
     std::optional<TFileWriter> file;
+    QString picturePath;
+    QVariant imageBefore;
     Database& db = dm.database();
+
+    // One step inside a savepoint of the sequence: when it fails, what it wrote is taken back, its column
+    // gets its value again, and its field is named with the reason.
+    const auto step = [&](TInfoKind kind, const QString& column, void (TSite::*save)(TApplyContext&)) {
+        const QVariant before = column.isEmpty() ? QVariant() : movies->fieldValue(column);
+        db.begin();
+        try {
+            (site.*save)(c);
+            db.commit();
+        } catch (const Error& e) {
+            db.rollback();
+            if (!column.isEmpty()) {
+                try {
+                    movies->setFieldValue(column, before);
+                } catch (...) {
+                }
+            }
+            rereadLists(dm);
+            result.skipped << skippedLine(InfoKindCaption(kind), e.message());
+        }
+    };
+
     db.begin();
     try {
         // A pending change of the movie is stored with the rest, or not at all.
@@ -341,28 +517,45 @@ qint64 ApplySequence(TdmSource& dm, TSite& site, const TInfoValues& values)
             movies->insert();
         else
             movies->edit();
+        imageBefore = movies->fieldValue(kImage);
         // 2. The steps, in the order of the sequence.
-        site.SaveOriginalTitle(c);
-        site.SaveYear(c);
-        site.SaveProduction(c);
-        site.SaveDirector(c);
-        site.SaveGenres(c);
-        site.SaveDescription(c);
+        step(TInfoKind::ikOriginalTitle, kNameAlt, &TSite::SaveOriginalTitle);
+        step(TInfoKind::ikYear, kYearCreate, &TSite::SaveYear);
+        step(TInfoKind::ikProduction, kCompany, &TSite::SaveProduction);
+        step(TInfoKind::ikDirector, kProducer, &TSite::SaveDirector);
+        step(TInfoKind::ikGenres, kGenres, &TSite::SaveGenres);
+        step(TInfoKind::ikDescription, kInfo, &TSite::SaveDescription);
         // The movie is stored here, so that a new one has the Id the roles and the picture name need.
         movies->post();
-        site.SaveActors(c);
+        step(TInfoKind::ikActors, {}, &TSite::SaveActors);
         movies->edit();
-        site.SavePicture(c);
+        const QVariant imageBeforePicture = movies->fieldValue(kImage);
+        try {
+            site.SavePicture(c);
+        } catch (const Error& e) {
+            movies->setFieldValue(kImage, imageBeforePicture);
+            c.pictureName.clear();
+            result.skipped << skippedLine(TRN("Picture"), e.message());
+        }
+        if (values.pictureChecked && values.picture.isNull() && !values.pictureProblem.isEmpty())
+            result.skipped << skippedLine(TRN("Picture"), values.pictureProblem);
+        // The picture is written under a temporary name now and takes its own name once the rest is stored.
+        if (!c.pictureName.isEmpty()) {
+            try {
+                picturePath = pictures::PicturePath(c.imagesFolder, c.pictureName);
+                if (picturePath.isEmpty() || !QDir().mkpath(c.imagesFolder))
+                    throw Error(TR("The folder \"%1\" cannot be made.").arg(QDir::toNativeSeparators(c.imagesFolder)));
+                file.emplace(picturePath);
+                file->write(c.pictureBytes);
+                file->check();
+            } catch (const Error& e) {
+                file.reset();
+                movies->setFieldValue(kImage, imageBeforePicture);
+                result.skipped << skippedLine(TRN("Picture"), e.message());
+            }
+        }
         // 3.
         movies->post();
-        if (!c.pictureName.isEmpty()) {
-            const QString path = pictures::PicturePath(c.imagesFolder, c.pictureName);
-            if (path.isEmpty() || !QDir().mkpath(c.imagesFolder))
-                throw Error(TR("The folder \"%1\" cannot be made.").arg(QDir::toNativeSeparators(c.imagesFolder)));
-            file.emplace(path);
-            file->write(c.pictureBytes);
-            file->check();
-        }
         db.commit();
     } catch (...) {
         db.rollback();
@@ -371,10 +564,39 @@ qint64 ApplySequence(TdmSource& dm, TSite& site, const TInfoValues& values)
         reread(dm, startId);
         throw;
     }
-    const qint64 id = movies->fieldValue(kId).toLongLong();
-    if (file)
-        file->commit();
-    return id;
+    result.movieId = movies->fieldValue(kId).toLongLong();
+    if (file) {
+        try {
+            if (QFileInfo::exists(picturePath))
+                result.keptPicture = keepReplacedPicture(dm.cataloguePath(), picturePath);
+            file->commit();
+        } catch (const Error& e) {
+            file->cancel();
+            if (!result.keptPicture.isEmpty())
+                QFile::remove(result.keptPicture);
+            result.keptPicture.clear();
+            // The movie names its earlier picture again.
+            db.transaction([&] {
+                movies->edit();
+                try {
+                    movies->setFieldValue(kImage, imageBefore);
+                    movies->post();
+                } catch (...) {
+                    movies->cancel();
+                    throw;
+                }
+            });
+            result.skipped << skippedLine(TRN("Picture"), e.message());
+        }
+    }
+    return result;
+}
+
+QString SkippedMessage(const TApplyResult& result)
+{
+    if (result.skipped.isEmpty())
+        return {};
+    return TR("The movie was saved without these values:") + QStringLiteral("\n") + result.skipped.join(QLatin1Char('\n'));
 }
 
 } // namespace reelnook

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -32,6 +33,9 @@ struct TInfoValues
     std::array<bool, kInfoKindCount> checked{true, true, true, true, true, true, true};
     QImage picture;                // a picture fetched in this fetch, or a null image
     bool pictureChecked = true;    // chPicture
+    // Why the card's picture could not be loaded (404, a time-out, too large, not a JPEG image); empty
+    // when it was, or when the card names none. The rest of the card is read all the same.
+    QString pictureProblem;
 
     QString& operator[](TInfoKind k) { return text[int(k)]; }
     const QString& operator[](TInfoKind k) const { return text[int(k)]; }
@@ -63,6 +67,8 @@ public:
     virtual void ShowValue(TInfoKind kind, const QString& value) = 0;
     // Replaces the picture.
     virtual void ShowPicture(const QImage& picture) = 0;
+    // The card names a picture that could not be loaded, for this reason.
+    virtual void ShowPictureProblem(const QString& reason) = 0;
 };
 
 // A pick list and an info window without pixels: the command-line tool and the tests read through these.
@@ -102,6 +108,9 @@ class TInfoRecorder : public TInfoTarget
 public:
     void ShowValue(TInfoKind kind, const QString& value) override { values[kind] = value; }
     void ShowPicture(const QImage& picture) override { values.picture = picture; }
+    void ShowPictureProblem(const QString& reason) override { values.pictureProblem = reason; }
+    // Whether the reader showed anything: a value, a picture or a picture's problem.
+    bool anythingShown() const;
     TInfoValues values;
 };
 
@@ -118,6 +127,17 @@ struct TApplyContext
     QString pictureName;
 };
 
+// What one apply sequence did.
+struct TApplyResult
+{
+    qint64 movieId = 0;
+    // One line for each field that was chosen but could not be saved: its caption, ": ", the reason.
+    QStringList skipped;
+    // The movie's earlier picture file that the new picture replaced, kept under this path; empty
+    // when no file was replaced.
+    QString keptPicture;
+};
+
 // The base of the two site readers. A reader lives for one fetch; PickWindow and InfoWindow are set by the
 // command before any operation runs, and the reader neither creates nor frees them.
 class TSite
@@ -128,8 +148,11 @@ public:
     TPickList* PickWindow = nullptr;
     TInfoTarget* InfoWindow = nullptr;
 
-    // Downloads BaseAddress followed by Path and shows it in the picture box; Path empty: nothing. A body
-    // that is not a JPEG image ends the fetch with an Error; an empty body leaves the picture as it was.
+    // Downloads BaseAddress followed by Path, exactly as the two are written one after the other, and shows
+    // it in the picture box; Path empty: nothing. A picture that cannot be loaded (an error status, a
+    // time-out, a body too large or not a JPEG image) loses only the picture: its reason goes to
+    // ShowPictureProblem and the card is read on. A cancel still ends the fetch. An empty body leaves the
+    // picture as it was.
     virtual void LoadPicture(const QByteArray& path);
     virtual QByteArray SearchAddress() const { return {}; }
     virtual QByteArray BaseAddress() const { return {}; }
@@ -146,7 +169,10 @@ public:
     virtual void SaveActors(TApplyContext& c);
     virtual void SavePicture(TApplyContext& c);
 
-    // One GET through the pick window's client; the body exactly as received.
+    // One GET through the pick window's client; the body exactly as received. A page that says it is
+    // written in another character set than the sites' Windows-1251 (in its Content-Type header or a
+    // <meta> charset), or that reads as UTF-8 text without saying so, is refused with an Error rather
+    // than read as garbled text.
     QByteArray GetPage(const QByteArray& address);
     void ClearFound();
     // Address empty: a heading with Caption. Otherwise a found movie under the current heading. Caption
@@ -157,6 +183,9 @@ public:
     bool PickFound(QByteArray& address);
     // Replaces the info window's field of that kind with Value (Windows-1251 text).
     void ShowValue(TInfoKind kind, const QByteArray& value);
+
+    // Refuses (with an Error) a page that is not in Windows-1251; see GetPage.
+    static void CheckCharacterSet(const QByteArray& page, const QByteArray& contentType, const QByteArray& address);
 
 protected:
     // Whether the step of kind has a value to write: its box checked and its text not empty.
@@ -170,11 +199,22 @@ protected:
 // new one when the disk has none), runs the steps in the order SaveOriginalTitle, SaveYear,
 // SaveProduction, SaveDirector, SaveGenres, SaveDescription, SaveActors, SavePicture, and saves the movie.
 //
-// The whole sequence is one transaction: a failing step (a year that is not a number, a
-// value too long for its column, a picture that cannot be written) takes back every row of the sequence
-// (genres, actors, roles, the movie's columns) and leaves no picture file, and the error is thrown. A new
-// movie is saved (and so gets its Id) before the actors and the picture need it. Empty items of the genre
-// and actor lists are skipped. Returns the movie's Id.
-qint64 ApplySequence(TdmSource& dm, TSite& site, const TInfoValues& values);
+// A step that fails (a year that is not a number, a value too long for its column, a picture that cannot
+// be written) is skipped: what it wrote is taken back (its column, the genres, actors or roles it added)
+// and its field is named with the reason in TApplyResult::skipped; the other steps are saved. A picture
+// the fetch could not load is named there too when "Save picture" is ticked. The whole sequence is one
+// transaction: when the movie itself cannot be saved, nothing is, and the Error is thrown.
+//
+// The picture file is written once the catalogue has stored the rest. A file of the same name (the
+// movie's own earlier picture) is never overwritten in place: it is first copied into "Pictures/" of the
+// catalogue's Backups folder (Backups::folderFor) as "<name>-<yyyyMMdd>-<HHmmss>.<ext>", and when that
+// copy cannot be made the old file and the movie's Image stay and the picture is skipped.
+//
+// A new movie is saved (and so gets its Id) before the actors and the picture need it. Empty items of the
+// genre and actor lists are skipped.
+TApplyResult ApplySequence(TdmSource& dm, TSite& site, const TInfoValues& values);
+
+// The skipped fields of an apply as one message for the user; empty when nothing was skipped.
+QString SkippedMessage(const TApplyResult& result);
 
 } // namespace reelnook

@@ -2,6 +2,7 @@
 
 #include "catalogue/settings.h"
 #include "webinfo/cp1251.h"
+#include "webinfo/httpclient.h"
 #include "webinfo/sitesharereactor.h"
 #include "webinfo/sitevideoguide.h"
 
@@ -38,6 +39,12 @@ QByteArray SiteAddress(TSiteKind kind, const TSettings& settings)
     return kind == TSiteKind::VideoGuide ? VideoGuideAddress(settings) : SharereactorAddress(settings);
 }
 
+int RequestTimeLimit(const TSettings& settings)
+{
+    const int seconds = settings.readInteger(QString::fromLatin1(kSection), QString::fromLatin1(kTimeLimitKey), 0);
+    return seconds >= 1 && seconds <= 3600 ? seconds * 1000 : THttpClient::kTimeLimitMs;
+}
+
 std::unique_ptr<TSite> MakeSite(TSiteKind kind, const TSettings& settings)
 {
     if (kind == TSiteKind::VideoGuide)
@@ -47,7 +54,9 @@ std::unique_ptr<TSite> MakeSite(TSiteKind kind, const TSettings& settings)
 
 QByteArray SearchTitle(const QString& title)
 {
-    return cp1251::fromUnicode(title).replace(" ", "%20");
+    // Letters, digits and "-._~" stand for themselves in a query; every other byte ("%", "&", "#", "+",
+    // a space, a Cyrillic letter) is written as its escape, once.
+    return cp1251::fromUnicode(title).toPercentEncoding();
 }
 
 } // namespace reelnook::sites

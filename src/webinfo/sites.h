@@ -20,6 +20,7 @@ inline const char* const kVideoGuideKey = "VideoGuideAddress";
 inline const char* const kSharereactorKey = "SharereactorAddress";
 inline const char* const kVideoGuideDefault = "http://www.videoguide.ru/";
 inline const char* const kSharereactorDefault = "http://www.sharereactor.ru";
+inline const char* const kTimeLimitKey = "RequestTimeLimit";
 
 // The first site's base address ("http://host/", with the final "/") and the second site's address
 // ("http://host", without it), from the settings or their defaults.
@@ -28,11 +29,16 @@ QByteArray SharereactorAddress(const TSettings& settings);
 // The address the site dialog shows for a site.
 QByteArray SiteAddress(TSiteKind kind, const TSettings& settings);
 
+// The longest one request of a fetch may take, in milliseconds: "RequestTimeLimit" of [WebInfo] in seconds,
+// 1 to 3600; THttpClient::kTimeLimitMs (2 minutes) when missing or out of that range.
+int RequestTimeLimit(const TSettings& settings);
+
 // A reader of the site on the addresses of the settings.
 std::unique_ptr<TSite> MakeSite(TSiteKind kind, const TSettings& settings);
 
-// The title as it goes into the search address: its Windows-1251 bytes, each space made "%20" and nothing
-// else changed.
+// The title as it goes into the search address: its Windows-1251 bytes, each byte other than a letter,
+// a digit or one of "-._~" percent-encoded exactly once ("100% Love & C#x" gives
+// "100%25%20Love%20%26%20C%23x"), so that no character of the title splits or ends the query.
 QByteArray SearchTitle(const QString& title);
 
 } // namespace sites

@@ -129,6 +129,25 @@ void THttpTestServer::serve(QTcpSocket* socket)
     }
     const QByteArray body = QByteArray(response.body).replace("@HOST@", host());
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    if (response.trickleMs > 0) {
+        socket->write(head);
+        auto sent = std::make_shared<qsizetype>(0);
+        QPointer<QTcpSocket> guard(socket);
+        auto* timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [guard, sent, timer, body] {
+            if (!guard || guard->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                return;
+            }
+            guard->write(body.mid(*sent, 1));
+            if (++*sent >= body.size()) {
+                timer->stop();
+                guard->disconnectFromHost();
+            }
+        });
+        timer->start(response.trickleMs);
+        return;
+    }
     socket->write(head + body);
     socket->disconnectFromHost();
 }

@@ -29,6 +29,7 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         bool silent = false;      // never answers
         qint64 endlessBytes = 0;  // sends this many bytes of body (with no Content-Length) instead of body
+        int trickleMs = 0;        // sends the body one byte every this many milliseconds
     };
     struct Request
     {

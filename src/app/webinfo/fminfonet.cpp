@@ -78,6 +78,12 @@ TfmInfo::TfmInfo(TSettings& settings, QWidget* parent) : QDialog(parent), m_sett
     m_chPicture->setObjectName(QStringLiteral("chPicture"));
     m_chPicture->setChecked(true);
     frame->addWidget(m_chPicture, 0, Qt::AlignRight);
+    m_lbExistingPicture = new QLabel(m_frPicture);
+    m_lbExistingPicture->setObjectName(QStringLiteral("lbExistingPicture"));
+    m_lbExistingPicture->setTextFormat(Qt::PlainText);
+    m_lbExistingPicture->setWordWrap(true);
+    m_lbExistingPicture->setVisible(false);
+    frame->addWidget(m_lbExistingPicture);
     m_imPicture = new QLabel(m_frPicture);
     m_imPicture->setObjectName(QStringLiteral("imPicture"));
     m_imPicture->setAlignment(Qt::AlignCenter);
@@ -87,6 +93,10 @@ TfmInfo::TfmInfo(TSettings& settings, QWidget* parent) : QDialog(parent), m_sett
     left->addWidget(m_frPicture, 1);
     m_captions.add(TRN("Picture"), [this](const QString& t) { m_frPicture->setTitle(t); });
     m_captions.add(TRN("Save picture"), [this](const QString& t) { m_chPicture->setText(t); });
+    m_captions.add(TRN("This movie already has a picture, \"%1\". Tick \"Save picture\" to replace it; the picture "
+                       "it replaces is kept with the catalogue's backups."),
+                   [this](const QString& t) { m_lbExistingPicture->setText(t.arg(m_existingPicture)); });
+    m_captions.add(TRN("No picture: %1"), [this](const QString&) { showScaledPicture(); });
 
     auto* right = new QWidget(m_splitter);
     auto* rightLayout = new QVBoxLayout(right);
@@ -123,6 +133,8 @@ TfmInfo::TfmInfo(TSettings& settings, QWidget* parent) : QDialog(parent), m_sett
     m_captions.add(TRN("Cancel"), [this](const QString& t) { m_btCancel->setText(t); });
     m_captions.apply();
     restoreSettings();
+    m_storedPictureChecked = m_chPicture->isChecked();
+    connect(m_chPicture, &QCheckBox::clicked, this, [this] { m_pictureBoxTouched = true; });
 }
 
 TfmInfo::~TfmInfo()
@@ -142,6 +154,8 @@ QCheckBox* TfmInfo::check(TInfoKind kind) const
 
 void TfmInfo::ShowValue(TInfoKind kind, const QString& value)
 {
+    if (!value.isEmpty())
+        m_shown = true;
     if (kind == TInfoKind::ikDescription) {
         QString text = value;
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -155,7 +169,25 @@ void TfmInfo::ShowValue(TInfoKind kind, const QString& value)
 void TfmInfo::ShowPicture(const QImage& picture)
 {
     m_picture = picture;
+    m_pictureProblem.clear();
+    m_shown = true;
     showScaledPicture();
+}
+
+void TfmInfo::ShowPictureProblem(const QString& reason)
+{
+    m_pictureProblem = reason;
+    m_shown = true;
+    showScaledPicture();
+}
+
+void TfmInfo::setExistingPicture(const QString& fileName)
+{
+    m_existingPicture = fileName;
+    m_lbExistingPicture->setVisible(!fileName.isEmpty());
+    m_captions.apply();
+    if (!fileName.isEmpty())
+        m_chPicture->setChecked(false);
 }
 
 TInfoValues TfmInfo::values() const
@@ -172,6 +204,7 @@ TInfoValues TfmInfo::values() const
     }
     v.picture = m_picture;
     v.pictureChecked = m_chPicture->isChecked();
+    v.pictureProblem = m_pictureProblem;
     return v;
 }
 
@@ -179,6 +212,9 @@ void TfmInfo::showScaledPicture()
 {
     if (m_picture.isNull()) {
         m_imPicture->clear();
+        m_imPicture->setWordWrap(true);
+        if (!m_pictureProblem.isEmpty())
+            m_imPicture->setText(TR("No picture: %1").arg(m_pictureProblem));
         return;
     }
     const QSize room = m_imPicture->contentsRect().size().expandedTo(QSize(1, 1));
@@ -217,7 +253,9 @@ void TfmInfo::saveSettings()
 {
     for (QCheckBox* check : m_checks)
         m_settings.writeProperty(kSection, check->objectName() + QStringLiteral(".Checked"), check->isChecked());
-    m_settings.writeProperty(kSection, QStringLiteral("chPicture.Checked"), m_chPicture->isChecked());
+    // A box cleared because the movie has a picture keeps the state the user stored.
+    const bool pictureChecked = m_existingPicture.isEmpty() || m_pictureBoxTouched ? m_chPicture->isChecked() : m_storedPictureChecked;
+    m_settings.writeProperty(kSection, QStringLiteral("chPicture.Checked"), pictureChecked);
     if (m_paLeft->width() > 0 && isVisible())
         m_settings.writeProperty(kSection, QStringLiteral("paLeft.Width"), m_splitter->sizes().value(0));
 }

@@ -31,6 +31,15 @@ public:
     // TInfoTarget
     void ShowValue(TInfoKind kind, const QString& value) override;
     void ShowPicture(const QImage& picture) override;
+    void ShowPictureProblem(const QString& reason) override;
+
+    // The movie has a picture already (its file name): the window says so above the picture, and "Save
+    // picture" starts unticked whatever was stored, so that nothing replaces it unless the user asks.
+    // The stored state of the box is changed only when the user ticks or clears it.
+    void setExistingPicture(const QString& fileName);
+    QLabel* lbExistingPicture() const { return m_lbExistingPicture; }
+    // Whether the reader showed anything: a value, a picture or why the picture is missing.
+    bool anythingShown() const { return m_shown; }
 
     // What the apply sequence reads: the fields as they are now, with their check boxes.
     TInfoValues values() const;
@@ -74,6 +83,12 @@ private:
     QPushButton* m_btOK;
     QPushButton* m_btCancel;
     QImage m_picture;
+    QString m_pictureProblem;
+    QLabel* m_lbExistingPicture;
+    QString m_existingPicture;
+    bool m_pictureBoxTouched = false;
+    bool m_storedPictureChecked = true;
+    bool m_shown = false;
     bool m_saved = false;
     TCaptions m_captions;
 };

@@ -7,12 +7,15 @@
 #include "catalogue/datamodule.h"
 #include "common/errors.h"
 #include "common/i18n.h"
+#include "media/pictures.h"
 #include "webinfo/httpclient.h"
 #include "webinfo/site.h"
+#include "webinfo/sites.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,6 +34,9 @@ namespace reelnook {
 namespace {
 
 const QString kSection = QStringLiteral("fmListSites");
+constexpr int kMinPort = 1;
+constexpr int kMaxPort = 65535;
+constexpr int kDefaultPort = 8080;
 
 // Sets a flag for as long as it lives.
 struct Flag
@@ -114,9 +120,9 @@ TfmListSites::TfmListSites(TdmSource& dm, QWidget* parent) : QDialog(parent), m_
     m_lbPort = new QLabel(m_grConnection);
     m_edPort = new QSpinBox(m_grConnection);
     m_edPort->setObjectName(QStringLiteral("UpDownPort"));
-    m_edPort->setRange(0, 9999);
+    m_edPort->setRange(kMinPort, kMaxPort);
     m_edPort->setGroupSeparatorShown(false);
-    m_edPort->setValue(0);
+    m_edPort->setValue(kDefaultPort);
     edPort()->setObjectName(QStringLiteral("edPort"));
     // Only the digits reach the port field; every other key that types a character is dropped.
     edPort()->installEventFilter(this);
@@ -206,6 +212,16 @@ QLineEdit* TfmListSites::edPort() const
     return m_edPort->findChild<QLineEdit*>();
 }
 
+QString TfmListSites::existingPicture() const
+{
+    TDataSet* movies = m_dm.tbMovies;
+    if (!movies->isActive() || movies->isEmpty())
+        return {};
+    const QString image = movies->fieldText(QStringLiteral("Image"));
+    const QString path = pictures::PicturePath(m_dm.ImagesFolder(), image);
+    return !path.isEmpty() && QFileInfo(path).isFile() ? image : QString();
+}
+
 TSiteKind TfmListSites::chosenSite() const
 {
     return m_btVideoGuide->isChecked() ? TSiteKind::VideoGuide : TSiteKind::Sharereactor;
@@ -267,22 +283,28 @@ void TfmListSites::btOkClick()
     if (m_chUseProxy->isChecked()) {
         bool ok = false;
         const int port = edPort()->text().toInt(&ok);
-        if (!ok || port < 0 || port > 65535) {
+        if (!ok) {
             Messages::error(this, TR("The port \"%1\" is not a whole number.").arg(edPort()->text()));
+            return;
+        }
+        if (port < kMinPort || port > kMaxPort) {
+            Messages::error(this, TR("The port %1 is not a port number: it is from %2 to %3.").arg(port).arg(kMinPort).arg(kMaxPort));
             return;
         }
         proxy = {true, m_edProxy->text().trimmed(), port, m_edUser->text(), m_edPassword->text()};
     }
     saveSettings();
 
-    // 1. The title, each space made "%20".
+    // 1. The title, each character encoded once in the site's code page (sites::SearchTitle).
     const QString title = m_rbTitle->isChecked() ? m_edTitle->text() : m_edOrigTitle->text();
     // 2. to 5.
     auto* pick = new TfmPickTree(this);
     m_pick = pick;
     pick->http().setProxy(proxy);
+    pick->http().setTimeLimit(sites::RequestTimeLimit(m_dm.settings()));
     auto* info = new TfmInfo(m_dm.settings(), this);
     m_info = info;
+    info->setExistingPicture(existingPicture());
     std::unique_ptr<TSite> site = sites::MakeSite(chosenSite(), m_dm.settings());
     {
         // 6. From here on the pick window and the reader are freed at the end and the dialog closes.
@@ -297,11 +319,18 @@ void TfmListSites::btOkClick()
         // 8.
         const bool read = runCommand(this, [&] { site->ReadAddress(site->SearchAddress() + sites::SearchTitle(title)); });
         setBusy(false);
-        // 9.
-        if (read && !pick->http().isCancelled() && info->exec() == QDialog::Accepted) {
+        // 9. Only a card that was read is shown: after "No movie found", a heading or Cancel in the pick
+        // window there is nothing to save.
+        if (read && !pick->http().isCancelled() && info->anythingShown() && info->exec() == QDialog::Accepted) {
             const TInfoValues values = info->values();
-            if (runCommand(this, [&] { ApplySequence(m_dm, *site, values); }) && applied)
-                applied();
+            TApplyResult result;
+            if (runCommand(this, [&] { result = ApplySequence(m_dm, *site, values); })) {
+                if (applied)
+                    applied();
+                const QString skipped = SkippedMessage(result);
+                if (!skipped.isEmpty())
+                    Messages::warning(this, skipped);
+            }
         }
         site.reset();
         delete pick;
@@ -350,7 +379,9 @@ void TfmListSites::restoreSettings()
 {
     TSettings& s = m_dm.settings();
     m_chUseProxy->setChecked(s.readProperty(kSection, QStringLiteral("chUseProxy.Checked"), false).toBool());
-    m_edPort->setValue(std::clamp(s.readProperty(kSection, QStringLiteral("edPort.Text"), 0).toInt(), 0, 9999));
+    // A port out of range (0, which older settings files hold before a proxy was set up) gives the default.
+    const int port = s.readProperty(kSection, QStringLiteral("edPort.Text"), kDefaultPort).toInt();
+    m_edPort->setValue(port >= kMinPort && port <= kMaxPort ? port : kDefaultPort);
     m_edProxy->setText(s.readProperty(kSection, QStringLiteral("edProxy.Text"), QString()).toString());
     m_edUser->setText(s.readProperty(kSection, QStringLiteral("edUser.Text"), QString()).toString());
     const bool sharereactor = s.readProperty(kSection, QStringLiteral("btSharereactor.Down"), false).toBool();

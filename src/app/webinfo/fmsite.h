@@ -80,6 +80,8 @@ protected:
 private:
     void chUseProxyClick();
     TSiteKind chosenSite() const;
+    // The current movie's picture file name when the file is there; empty otherwise.
+    QString existingPicture() const;
     void restoreSettings();
     void saveSettings();
     void setBusy(bool busy, const QString& address = {});

@@ -116,6 +116,8 @@ void TfmPickTree::TreeView1Change()
     const QTreeWidgetItem* selected = m_tree->currentItem();
     const int number = selected ? selected->data(0, kNumberRole).toInt() : 0;
     m_panel->setText(number > 0 && number <= FAddresses.size() ? AddressText(FAddresses[number - 1]) : QString());
+    // A heading names no movie: OK waits for one.
+    m_btOK->setEnabled(number > 0 && number <= FAddresses.size());
 }
 
 void TfmPickTree::changeEvent(QEvent* event)
