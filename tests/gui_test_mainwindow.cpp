@@ -419,12 +419,13 @@ void MainWindowTest::recordCommandsFollowFocus_data()
         << "grMovies" << 1 << false << "dsMovies" << L{false, true, true, true, false};
     QTest::newRow("movie grid, no movies")
         << "grMovies" << 3 << false << "dsMovies" << L{false, false, true, false, false};
+    // The disk filter's lists belong to no list: the commands stay with the one that had the focus.
     QTest::newRow("filter list on the disks page")
-        << "cbTypes" << 1 << false << "dsMovies" << L{false, true, true, true, false};
+        << "cbTypes" << 1 << false << "dsDisks" << L{false, true, true, true, false};
     QTest::newRow("all-movies grid") << "grAllMovie" << 3 << false << "dsQwMovies"
                                      << L{false, true, true, false, false};
     QTest::newRow("filter list on the movies page")
-        << "cbTypes@movies" << 1 << false << "dsMovies" << L{false, true, false, true, false};
+        << "cbTypes@movies" << 1 << false << "dsQwMovies" << L{false, true, true, false, false};
 }
 
 void MainWindowTest::recordCommandsFollowFocus()

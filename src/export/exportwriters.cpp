@@ -212,8 +212,9 @@ QString ScriptLengthText(const QVariant& stored)
         .left(4);
 }
 
-void WriteSqlScript(Database& db, const QString& path, TProgress& progress)
+qint64 WriteSqlScript(Database& db, const QString& path, TProgress& progress)
 {
+    qint64 movies = 0;
     qint64 total = 0;
     {
         Statement count =
@@ -244,6 +245,7 @@ void WriteSqlScript(Database& db, const QString& path, TProgress& progress)
             }
             line += QStringLiteral(");");
             out.line(line);
+            ++movies;
             stepped(progress, ++done);
         }
     }
@@ -323,6 +325,7 @@ void WriteSqlScript(Database& db, const QString& path, TProgress& progress)
     progress.checkCancelled();
     out.commit();
     progress.end();
+    return movies;
 }
 
 } // namespace reelnook

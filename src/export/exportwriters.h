@@ -36,7 +36,8 @@ QString ScriptLengthText(const QVariant& stored);
 
 // The SQL script of the whole catalogue for the web site's database: its movies, their actors, the
 // movies of each single genre and the descriptions, each section cleared by a DELETE first and every
-// table name behind the marker "/*PREFIX*/". Lines end in CR LF, UTF-8.
-void WriteSqlScript(Database& db, const QString& path, TProgress& progress);
+// table name behind the marker "/*PREFIX*/". Lines end in CR LF, UTF-8. Returns the number of movies
+// written.
+qint64 WriteSqlScript(Database& db, const QString& path, TProgress& progress);
 
 } // namespace reelnook
