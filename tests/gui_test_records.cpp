@@ -156,9 +156,10 @@ void RecordsWindowTest::scanOnMoviesPageNamesDisk()
     QVERIFY(selectMovie(w, dm, QStringLiteral("First movie")));
     w.scanCommands()->acScanDisk()->trigger();
     w.scanCommands()->acAddDisk()->trigger();
+    // The wizard's disk takes the first number the catalogue does not hold: 0 beside 1, 2 and 3.
     QCOMPARE(titles, (QStringList{QStringLiteral("Indicate initial searching path"),
                                   QStringLiteral("Scan into disk 2 \"Beta disk\": choose the folder to read"),
-                                  QStringLiteral("Add disk 4 (wizard): choose the folder to read")}));
+                                  QStringLiteral("Add disk 0 (wizard): choose the folder to read")}));
     QVERIFY2(s.log.errors.isEmpty(), qPrintable(s.log.errors.join(u'\n')));
     QVERIFY(s.stop());
 }
@@ -178,6 +179,7 @@ void RecordsWindowTest::doubleClickShowsMovieInEditor()
             row = r;
     QVERIFY(row >= 0);
     const QRect cell = grid->visualRect(grid->model()->index(row, 2));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTRY_VERIFY(!w.isMoviesPageShown());
     QCOMPARE(dm.tbDisks->fieldText(QStringLiteral("Name")), QStringLiteral("Beta disk"));
@@ -260,7 +262,9 @@ void RecordsWindowTest::filterListsKeepTheBinding()
     w.disksPage()->grDisks()->setFocus();
     QTRY_COMPARE(w.boundSource(), dm.dsDisks);
     w.filterBar()->chFilterCategory()->click();
-    w.filterBar()->cbCategory()->setFocus();
+    QComboBox* categories = w.filterBar()->cbCategory();
+    categories->setCurrentIndex(categories->findText(QStringLiteral("Movies")));
+    categories->setFocus();
     QTRY_VERIFY(w.filterBar()->cbCategory()->hasFocus());
     QCOMPARE(w.boundSource(), dm.dsDisks);
     QVERIFY(dm.tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Alpha disk")));
