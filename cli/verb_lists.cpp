@@ -53,7 +53,7 @@ Register addValue({QStringLiteral("add-value"), QStringLiteral("CATALOGUE LIST V
                    }});
 
 Register renameValue({QStringLiteral("rename-value"), QStringLiteral("CATALOGUE LIST OLD NEW"),
-                      QStringLiteral("rename a value of a reference list (disks and movies keep their text)"),
+                      QStringLiteral("rename a value of a reference list and in every disk, movie and role that holds it"),
                       [](const QStringList& a, Io&) {
                           expectArgs(a, 4, 4, QStringLiteral("rename-value CATALOGUE LIST OLD NEW"));
                           const TReferenceList& list = ReferenceListByKey(a[1]);

@@ -13,7 +13,7 @@ packages=(
   ffmpeg
   xvfb xauth
   unzip mariadb-server mariadb-client
-  librsvg2-bin desktop-file-utils appstream groff-base
+  librsvg2-bin desktop-file-utils appstream groff-base shared-mime-info libglib2.0-bin
   dpkg-dev file
   imagemagick x11-utils
 )

@@ -401,7 +401,7 @@ void DisksPageTest::deleteAsksFirst()
     m_log->answer = yes;
     goToCell(grDisks(), dm().tbDisks, QStringLiteral("Gamma disk"), 1);
     action(w(), "acDataSetDelete")->trigger();
-    QCOMPARE(m_log->questions, QStringList{QStringLiteral("Delete record?")});
+    QCOMPARE(m_log->questions, QStringList{QStringLiteral("Delete disk 3 \"Gamma disk\"?")});
     QCOMPARE(dm().tbDisks->recordCount(), left);
     m_run->stop();
     m_run.reset();

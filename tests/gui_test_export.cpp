@@ -4,7 +4,11 @@
 
 #include "app/export/exportcommands.h"
 #include "app/export/fmexport.h"
-#include "browse/moviesstatement.h"
+#include "app/browse/diskfilterbar.h"
+#include "app/browse/moviesfilters.h"
+#include "app/browse/moviespage.h"
+#include "app/diskspage.h"
+#include "app/rolloutpanel.h"
 #include "export/exportfields.h"
 
 #include <QAction>
@@ -17,9 +21,16 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+#include <QToolButton>
+
+#include <sqlite3.h>
 
 using namespace reelnook;
 using namespace reelnook::test;
+
+// How the window's filters stand when "Export..." is given.
+enum class Filters { DiskCategory, MarkSwitchedOff, MarkOnMoviesPage, DiskCategoryOnMoviesPage };
+Q_DECLARE_METATYPE(Filters)
 
 namespace {
 
@@ -51,13 +62,41 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// The sample's movies of category Cartoons: the Movies page's statement with that disk filter.
-void filterCartoons(TdmSource& dm)
+// The message that ends an export of movies into path.
+QString doneMessage(const QString& path, int movies)
 {
-    dm.qwMovies->close();
-    dm.qwMovies->setSql(
-        MoviesStatement(QStringLiteral("Category = 'Cartoons'"), QString(), QStringLiteral("Number"), false));
-    dm.qwMovies->open();
+    return QStringLiteral("Export successful\nFile: %1\nMovies: %2").arg(path).arg(movies);
+}
+
+void showMoviesPage(TfmDisks& w, bool movies)
+{
+    w.pageControl()->setCurrentWidget(movies ? static_cast<QWidget*>(w.moviesPage())
+                                             : static_cast<QWidget*>(w.disksPage()));
+    QCOMPARE(w.isMoviesPageShown(), movies);
+}
+
+void setFilters(TfmDisks& w, TdmSource& dm, Filters filters)
+{
+    TDiskFilterBar* bar = w.filterBar();
+    TMoviesFilters* panels = w.moviesPage()->filters();
+    switch (filters) {
+    case Filters::DiskCategory:
+    case Filters::DiskCategoryOnMoviesPage:
+        bar->chFilterCategory()->click();
+        bar->cbCategory()->setCurrentIndex(bar->cbCategory()->findText(QStringLiteral("Cartoons")));
+        showMoviesPage(w, filters == Filters::DiskCategoryOnMoviesPage);
+        break;
+    case Filters::MarkSwitchedOff:
+    case Filters::MarkOnMoviesPage:
+        // No movie of the sample is marked.
+        showMoviesPage(w, true);
+        panels->panel(TMoviesFilters::Mark)->titleButton()->click();
+        QCOMPARE(dm.qwMovies->recordCount(), 0);
+        if (filters == Filters::MarkSwitchedOff)
+            showMoviesPage(w, false);
+        QCOMPARE(panels->isOn(TMoviesFilters::Mark), filters == Filters::MarkOnMoviesPage);
+        break;
+    }
 }
 
 } // namespace
@@ -189,23 +228,32 @@ void ExportWindowTest::fieldLists()
 
 void ExportWindowTest::textExport_data()
 {
+    QTest::addColumn<Filters>("filters");
     QTest::addColumn<bool>("useFilter");
-    QTest::addColumn<QByteArray>("text");
-    QTest::addRow("with the Movies page's filter") << true << QByteArray("Movie - Title | \r\nThird movie | \r\n");
-    // Unchecked, the box exports everything whatever the Movies page shows.
-    QTest::addRow("without") << false
-                             << QByteArray("Movie - Title | \r\n | \r\nFirst movie | \r\nSecond movie | \r\n"
-                                           "Third movie | \r\n");
+    QTest::addColumn<QByteArray>("text"); // empty: no file
+    QTest::addColumn<int>("movies");
+    const QByteArray all("Movie - Title | \r\n | \r\nFirst movie | \r\nSecond movie | \r\nThird movie | \r\n");
+    const QByteArray cartoons("Movie - Title | \r\nThird movie | \r\n");
+    QTest::addRow("disk filter, with the filters") << Filters::DiskCategory << true << cartoons << 1;
+    QTest::addRow("disk filter on the Movies page") << Filters::DiskCategoryOnMoviesPage << true << cartoons << 1;
+    // Unchecked, the box exports everything whatever the window shows.
+    QTest::addRow("disk filter, without") << Filters::DiskCategory << false << all << 3;
+    // Back on the Disks page the Movies page's panels are rolled in: they filter nothing any more.
+    QTest::addRow("mark filter switched off by the page change") << Filters::MarkSwitchedOff << true << all << 3;
+    QTest::addRow("mark filter on the Movies page, no movie") << Filters::MarkOnMoviesPage << true << QByteArray() << 0;
+    QTest::addRow("mark filter on the Movies page, without") << Filters::MarkOnMoviesPage << false << all << 3;
 }
 
 void ExportWindowTest::textExport()
 {
+    QFETCH(Filters, filters);
     QFETCH(bool, useFilter);
     QFETCH(QByteArray, text);
+    QFETCH(int, movies);
     SampleRun sample;
     QVERIFY(sample.start());
     TdmSource& dm = sample.dm();
-    filterCartoons(dm);
+    setFilters(sample.w(), sample.dm(), filters);
     TExportCommands* commands = sample.w().exportCommands();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("movies.txt"));
@@ -220,12 +268,26 @@ void ExportWindowTest::textExport()
         dialog->chFilter()->setChecked(useFilter);
         QTimer::singleShot(0, dialog, [dialog] { dialog->btExport()->click(); });
     };
-    commands->acExoprtText()->trigger();
+    // Through the menu entry, as the user gives the command.
+    auto* menu = sample.w().findChild<QMenu*>(QStringLiteral("miExport"));
+    QVERIFY(menu);
+    QAction* entry = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("acExoprtText"))
+            entry = a;
+    QVERIFY(entry);
+    entry->trigger();
     QVERIFY2(sample.log.errors.isEmpty(), qPrintable(sample.log.errors.join(u'\n')));
     QCOMPARE(asked, (L({"Text (*.txt)", "txt"})));
     QCOMPARE(caption, QStringLiteral("Export to Text"));
-    QCOMPARE(readAll(path), text);
-    QCOMPARE(sample.log.informations, QStringList{QStringLiteral("Export successful")});
+    if (text.isEmpty()) {
+        // Nothing to export is said as such, and no file of headings alone is left behind.
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(sample.log.informations, QStringList{QStringLiteral("No movie found")});
+    } else {
+        QCOMPARE(readAll(path), text);
+        QCOMPARE(sample.log.informations, QStringList{doneMessage(path, movies)});
+    }
     QCOMPARE(dm.settings().readProperty(QStringLiteral("fmExport"), QStringLiteral("chFilter.Checked"), !useFilter),
              QVariant(useFilter));
     QVERIFY(sample.stop());
@@ -248,14 +310,23 @@ void ExportWindowTest::cancelWritesNothing()
     QVERIFY(sample.log.informations.isEmpty());
     QVERIFY(sample.log.errors.isEmpty());
 
-    // A table that cannot be built: the error is shown, then "Not selected strings", and no file.
-    sample.dm().qwMovies->setSql(QStringLiteral("SELECT * FROM disks\nWHERE NoSuchColumn = 1 \nORDER BY Number "));
+    // A table that cannot be built (another program took the title column away): the error is shown,
+    // then "Not selected strings", and no file.
+    {
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open_v2(sample.dm().cataloguePath().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        sqlite3_busy_timeout(raw, 5000);
+        const int rc = sqlite3_exec(raw, "ALTER TABLE Films RENAME COLUMN NameMain TO TitleGone", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+        QCOMPARE(rc, SQLITE_OK);
+    }
     commands->dialogShown = [](TfmExport* dialog) {
         QTimer::singleShot(0, dialog, [dialog] { dialog->btExport()->click(); });
     };
     commands->acExoprtText()->trigger();
     QCOMPARE(sample.log.errors.size(), 1);
-    QVERIFY2(sample.log.errors.first().contains(QLatin1String("NoSuchColumn")), qPrintable(sample.log.errors.first()));
+    QVERIFY2(sample.log.errors.first().contains(QLatin1String("NameMain")), qPrintable(sample.log.errors.first()));
     QCOMPARE(sample.log.informations, QStringList{QStringLiteral("Not selected strings")});
     QVERIFY(!QFile::exists(path));
     QVERIFY(sample.stop());
@@ -289,9 +360,31 @@ void ExportWindowTest::workbookAndScript()
     QCOMPARE(asked, (L({"Excel workbook (*.xlsx)", "xlsx"})));
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(path)});
     QVERIFY(readAll(path).startsWith("PK"));
-    // No application to open it: the message says where the workbook is.
-    QCOMPARE(sample.log.informations.size(), 1);
-    QVERIFY(sample.log.informations.first().contains(path));
+    // No application to open it: one message says where the workbook is, how many movies it holds and
+    // that it could not be opened.
+    QCOMPARE(sample.log.informations,
+             QStringList{doneMessage(path, 3) +
+                         QStringLiteral("\n\nNo application on this computer could open the workbook.")});
+
+    // Opened: the same message without the last sentence.
+    sample.log.informations.clear();
+    commands->openUrl = [&](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    commands->acExportExcel()->trigger();
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(sample.log.informations, QStringList{doneMessage(path, 3)});
+
+    // A filter that lets no movie through: said as such, and the workbook of before stays.
+    sample.log.informations.clear();
+    const QByteArray before = readAll(path);
+    setFilters(sample.w(), sample.dm(), Filters::MarkOnMoviesPage);
+    commands->acExportExcel()->trigger();
+    QCOMPARE(sample.log.informations, QStringList{QStringLiteral("No movie found")});
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(readAll(path), before);
+    sample.log.informations.clear();
 
     path = dir.filePath(QStringLiteral("site.sql"));
     asked.clear();
@@ -300,8 +393,9 @@ void ExportWindowTest::workbookAndScript()
     const QList<QByteArray> lines = readAll(path).split('\n');
     QCOMPARE(lines.first(), QByteArray("DELETE FROM /*PREFIX*/KLT_Movies;\r"));
     QCOMPARE(lines.count(QByteArray("DELETE FROM /*PREFIX*/KLT_Genres;\r")), 1);
-    // No message after the script.
-    QCOMPARE(sample.log.informations.size(), 1);
+    // The script holds every movie of the catalogue, whatever the window shows.
+    QCOMPARE(lines.count(QByteArray("DELETE FROM /*PREFIX*/KLT_Genres;\r")), 1);
+    QCOMPARE(sample.log.informations, QStringList{doneMessage(path, 3)});
     QVERIFY(sample.stop());
 }
 

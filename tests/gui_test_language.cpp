@@ -605,9 +605,11 @@ void LanguageTest::textsMadeLaterFollowLanguage()
     QCOMPARE(w.statusText(0), translated(QStringLiteral("Count Disks")));
     w.disksPage()->grDisks()->setFocus();
     QTRY_COMPARE(w.boundSource(), run.dm->dsDisks);
+    QVERIFY(run.dm->tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Alpha disk")));
     action(w, "acDataSetDelete")->trigger();
-    QCOMPARE(log.questions, QStringList{translated(QStringLiteral("Delete record?"))});
-    QVERIFY(log.questions.constFirst() != QLatin1String("Delete record?"));
+    const QString question = translated(QStringLiteral("Delete disk %1 and its %2 movies?"));
+    QVERIFY(question != QLatin1String("Delete disk %1 and its %2 movies?"));
+    QCOMPARE(log.questions, QStringList{question.arg(QStringLiteral("1 \"Alpha disk\"")).arg(2)});
     QVERIFY(run.stop());
 }
 

@@ -5,6 +5,7 @@
 #include "app/dbcontrols.h"
 #include "app/dbgrid.h"
 #include "app/dbnavigator.h"
+#include "app/diskcommands.h"
 #include "app/diskspage.h"
 #include "app/lists/fmlistvalues.h"
 #include "catalogue/referencelists.h"
@@ -74,6 +75,7 @@ private slots:
     void closingReloadsTablesAndReleasesFilters();
     void friendAddedInListCanBorrowAtOnce();
     void cellListAsWideAsLongestEntry();
+    void renamedFriendStaysWithTheLentDisk();
 };
 
 void ListsWindowTest::commandOpensItsTab_data()
@@ -167,6 +169,9 @@ void ListsWindowTest::lastTypeAndCategoryStaySilently()
         QCOMPARE(table->recordCount(), 1);
     }));
     QVERIFY(!sample.log.questions.isEmpty());
+    // The question names the value and its list.
+    QCOMPARE(sample.log.questions.last(), QStringLiteral("Delete \"%1\" from the list \"%2\"?")
+                                              .arg(kept, QLatin1String(ReferenceLists()[list].caption)));
     QVERIFY(sample.log.errors.isEmpty());
     QCOMPARE(sample.dm().queryColumn(QStringLiteral("SELECT Name FROM %1").arg(table->tableName())), QStringList{kept});
     QVERIFY(sample.stop());
@@ -336,6 +341,35 @@ void ListsWindowTest::cellListAsWideAsLongestEntry()
     QVERIFY2(shown > needed, qPrintable(QStringLiteral("%1 wide for %2").arg(shown).arg(needed)));
     QVERIFY(log.errors.isEmpty());
     QVERIFY(run.stop());
+}
+
+void ListsWindowTest::renamedFriendStaysWithTheLentDisk()
+{
+    // Peter, who has Beta disk, renamed in the list: the disk is still lent, to him under his new name.
+    SampleRun sample;
+    QVERIFY(sample.start());
+    TfmDisks& w = sample.w();
+    TdmSource& dm = sample.dm();
+    QVERIFY(withEditor(w, "acFormFamily", [&](TfmChildTable& e) {
+        DBGrid* grid = e.grid(0);
+        grid->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return e.navigator()->dataSource() == dm.dsFamily; }));
+        QVERIFY(dm.tbFamily->locate(QStringLiteral("FIO"), QStringLiteral("Peter")));
+        QVERIFY(grid->model()->setData(grid->model()->index(dm.tbFamily->recNo(), 0), QStringLiteral("Pyotr")));
+        click(e.navigator(), TDBNavigator::Post);
+        QTest::mouseClick(e.findChild<QPushButton*>(QStringLiteral("btClose")), Qt::LeftButton);
+    }));
+    QVERIFY2(sample.log.errors.isEmpty(), qPrintable(sample.log.errors.join(u'\n')));
+    QCOMPARE(dm.queryColumn(QStringLiteral("SELECT Family FROM Disks WHERE Name = 'Beta disk'")),
+             QStringList{QStringLiteral("Pyotr")});
+    // The disk grid shows the borrower, and the lent-out filter still finds the disk.
+    QVERIFY(dm.tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Beta disk")));
+    DBGrid* grDisks = w.disksPage()->grDisks();
+    const QModelIndex family =
+        grDisks->model()->index(dm.tbDisks->recNo(), grDisks->dataModel()->columnOfField(QStringLiteral("LFamily")));
+    QCOMPARE(family.data().toString(), QStringLiteral("Pyotr"));
+    QVERIFY(w.diskCommands()->acDiskReturn()->isEnabled());
+    QVERIFY(sample.stop());
 }
 
 QTEST_MAIN(ListsWindowTest)

@@ -124,7 +124,7 @@ private slots:
     void openMenuOffersCataloguesMadeMeanwhile();
     void openMenuSwitchesCatalogue_data();
     void openMenuSwitchesCatalogue();
-    void unreadableCatalogueLeavesNoCatalogueOpen();
+    void unreadableCatalogueLeavesOpenOneOpen();
     void newCatalogueWithExistingNameTouchesNothing();
     void nameFieldKeyFilter_data();
     void nameFieldKeyFilter();
@@ -301,7 +301,7 @@ void MainWindowTest::openMenuSwitchesCatalogue()
     QCOMPARE(readSetting(QStringLiteral("Base")), QStringLiteral("second.rnk"));
 }
 
-void MainWindowTest::unreadableCatalogueLeavesNoCatalogueOpen()
+void MainWindowTest::unreadableCatalogueLeavesOpenOneOpen()
 {
     TestEnv env;
     MessageLog log;
@@ -316,12 +316,16 @@ void MainWindowTest::unreadableCatalogueLeavesNoCatalogueOpen()
     QVERIFY(run.start());
     TfmDisks& w = run.w();
     QVERIFY(run.dm->isConnected());
+    const int categories = w.filterBar()->cbCategory()->count();
+    QVERIFY(categories > 0);
     openEntry(w, QStringLiteral("broken.rnk"))->trigger();
     QCOMPARE(log.errors.size(), 1);
-    QVERIFY(!run.dm->isConnected());
-    QVERIFY(checkedOpenEntries(w).isEmpty());
-    QCOMPARE(w.statusText(3), QString());
-    QCOMPARE(w.filterBar()->cbCategory()->count(), 0);
+    // The catalogue that was open stays open, as it was shown.
+    QVERIFY(run.dm->isConnected());
+    QCOMPARE(run.dm->cataloguePath(), env.baseFolder() + QStringLiteral("good.rnk"));
+    QCOMPARE(checkedOpenEntries(w), QStringList{QStringLiteral("good.rnk")});
+    QCOMPARE(w.statusText(3), env.baseFolder() + QStringLiteral("good.rnk"));
+    QCOMPARE(w.filterBar()->cbCategory()->count(), categories);
     QVERIFY(run.stop());
     // The last catalogue that did open stays the one to open next time.
     QCOMPARE(readSetting(QStringLiteral("Base")), QStringLiteral("good.rnk"));
@@ -419,12 +423,13 @@ void MainWindowTest::recordCommandsFollowFocus_data()
         << "grMovies" << 1 << false << "dsMovies" << L{false, true, true, true, false};
     QTest::newRow("movie grid, no movies")
         << "grMovies" << 3 << false << "dsMovies" << L{false, false, true, false, false};
+    // The disk filter's lists belong to no list: the commands stay with the one that had the focus.
     QTest::newRow("filter list on the disks page")
-        << "cbTypes" << 1 << false << "dsMovies" << L{false, true, true, true, false};
+        << "cbTypes" << 1 << false << "dsDisks" << L{false, true, true, true, false};
     QTest::newRow("all-movies grid") << "grAllMovie" << 3 << false << "dsQwMovies"
                                      << L{false, true, true, false, false};
     QTest::newRow("filter list on the movies page")
-        << "cbTypes@movies" << 1 << false << "dsMovies" << L{false, true, false, true, false};
+        << "cbTypes@movies" << 1 << false << "dsQwMovies" << L{false, true, true, false, false};
 }
 
 void MainWindowTest::recordCommandsFollowFocus()

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -255,6 +256,8 @@ private slots:
     void failedUpgradeLeavesFileAlone();
     void badFilesRefused_data();
     void badFilesRefused();
+    void badFileLeavesOpenCatalogue_data() { badFilesRefused_data(); }
+    void badFileLeavesOpenCatalogue();
 
     void recordExists_data();
     void recordExists();
@@ -1132,6 +1135,59 @@ void TestCatalogue::badFilesRefused()
     QVERIFY(!dm.isConnected());
     QCOMPARE(sideFiles(path), QStringList());
     QVERIFY(readAll(path) == content);
+}
+
+// A file that cannot be opened leaves the catalogue that was open open and working, as it was shown.
+void TestCatalogue::badFileLeavesOpenCatalogue()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    TestEnv env;
+    const QString good = env.newCatalogue(QStringLiteral("good"));
+    const QString bad = env.baseFolder() + QStringLiteral("bad.rnk");
+    writeFile(bad, content);
+    TdmSource dm;
+    dm.openCatalogue(good);
+    for (int number : {1, 2, 3}) {
+        dm.tbDisks->insert();
+        dm.tbDisks->setFieldValue(QStringLiteral("Number"), number);
+        dm.tbDisks->setFieldValue(QStringLiteral("Category"), number == 2 ? QStringLiteral("Series") : QStringLiteral("Movies"));
+        dm.tbDisks->post();
+        dm.tbMovies->insert();
+        dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QStringLiteral("Movie %1").arg(number));
+        dm.tbMovies->post();
+    }
+    dm.tbDisks->setFilterText(QStringLiteral("Category = 'Movies'"));
+    QVERIFY(dm.tbDisks->locate(QStringLiteral("Number"), 3));
+    // A change still pending is saved, as before any switch.
+    dm.tbMovies->edit();
+    dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QStringLiteral("Movie three"));
+    QSignalSpy failed(&dm, &TdmSource::openFailed);
+    QSignalSpy readOnly(&dm, &TdmSource::readOnlyChanged);
+    try {
+        dm.openCatalogue(bad);
+        QFAIL("the file was opened as a catalogue");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(expected, Qt::CaseInsensitive), qPrintable(e.message()));
+    }
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(readOnly.size(), 0);
+    QVERIFY(dm.isConnected());
+    QCOMPARE(dm.cataloguePath(), good);
+    QVERIFY(!dm.isReadOnly());
+    QCOMPARE(dm.tbDisks->filterText(), QStringLiteral("Category = 'Movies'"));
+    QCOMPARE(dm.tbDisks->recordCount(), 2);
+    QCOMPARE(dm.tbDisks->fieldValue(QStringLiteral("Number")).toInt(), 3);
+    QCOMPARE(dm.tbMovies->fieldText(QStringLiteral("NameMain")), QStringLiteral("Movie three"));
+    // Working: a disk and a movie can be added and are stored.
+    dm.tbDisks->insert();
+    dm.tbDisks->setFieldValue(QStringLiteral("Number"), 4);
+    dm.tbDisks->post();
+    dm.tbMovies->insert();
+    dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QStringLiteral("Movie 4"));
+    dm.tbMovies->post();
+    QCOMPARE(test::scalar(dm.database(), QStringLiteral("SELECT count(*) FROM Films")), 4);
+    QVERIFY(readAll(bad) == content);
 }
 
 // ---------------------------------------------------------------------------------------------------

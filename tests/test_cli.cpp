@@ -189,7 +189,7 @@ void TestCli::lendAndReturn()
     QVERIFY2(twice.err.contains(QLatin1String("not lent")), qPrintable(twice.err));
 }
 
-// The lists are edited through the same rules as in the window; disks keep the text they store.
+// The lists are edited through the same rules as in the window; a renamed value is renamed in the disks.
 void TestCli::referenceListValues()
 {
     TestEnv env;
@@ -212,9 +212,10 @@ void TestCli::referenceListValues()
              0);
     QVERIFY(values(QStringLiteral("categories")).contains(QStringLiteral("Films")));
     QVERIFY(!values(QStringLiteral("categories")).contains(QStringLiteral("Movies")));
+    // The disk that had the category has it under its new name.
     QCOMPARE(jsonRows(test::runCli(env, {QStringLiteral("disks"), cat, QStringLiteral("--json")}))[0][QLatin1String("Category")]
                  .toString(),
-             QStringLiteral("Movies"));
+             QStringLiteral("Films"));
 
     // Every type but the last can go; the last stays, and the command says why.
     QStringList types = values(QStringLiteral("types"));

@@ -1,4 +1,5 @@
 #include "catalogue/datamodule.h"
+#include "catalogue/referencelists.h"
 #include "browse/diskfilter.h"
 #include "common/errors.h"
 #include "helpers/testenv.h"
@@ -76,6 +77,9 @@ private slots:
     void firstMovieGetsDisk();
     void lastTypeAndCategoryStay_data();
     void lastTypeAndCategoryStay();
+    void renameCarriedToRows_data();
+    void renameCarriedToRows();
+    void renameRefusedKeepsEverything();
     void notifications_data();
     void notifications();
     void diskFilter_data();
@@ -356,6 +360,117 @@ void TestRules::lastTypeAndCategoryStay()
     QCOMPARE(list->state(), DataSetState::Browse);
     QCOMPARE(fx.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)), 1);
     QCOMPARE(fx.text(QStringLiteral("SELECT Name FROM %1").arg(table)), kept);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// A value renamed in its list is renamed where it is used.
+
+void TestRules::renameCarriedToRows_data()
+{
+    QTest::addColumn<QString>("list");      // key of the reference list
+    QTest::addColumn<QString>("usedIn");    // table.column that holds its values
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("friend") << "friends" << "Disks.Family" << "Peter" << "Pyotr";
+    QTest::newRow("manufacturer") << "manufacturers" << "Disks.Firm" << "Acme" << "Acme Corp";
+    QTest::newRow("type") << "types" << "Disks.TypeDisk" << "Tape" << "VHS";
+    QTest::newRow("category") << "categories" << "Disks.Category" << "Home" << "Family";
+    QTest::newRow("category, only the case") << "categories" << "Disks.Category" << "home" << "Home";
+    QTest::newRow("video codec") << "video-codecs" << "Films.CodecVideo" << "Cinepak" << "Cinepak 2";
+    QTest::newRow("audio codec") << "audio-codecs" << "Films.CodecAudio" << "Speex" << "Speex 1.2";
+    QTest::newRow("video quality") << "video-quality" << "Films.QualityVideo" << "Fine" << "Very fine";
+    QTest::newRow("audio quality") << "audio-quality" << "Films.QualityAudio" << "Muffled" << "Dull";
+    QTest::newRow("actor") << "actors" << "Roles.NameAct" << "Anna Petrova" << "Anna Ivanova";
+}
+
+void TestRules::renameCarriedToRows()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, usedIn);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    const QString table = usedIn.section(u'.', 0, 0);
+    const QString column = usedIn.section(u'.', 1, 1);
+    Fixture fx;
+    const TReferenceList& ref = ReferenceListByKey(list);
+    TDataSet* values = ref.table(fx.dm);
+    // The value (not among the starting values) and another one in the list; three rows holding it
+    // (one written in another case), one holding the other value, one holding none.
+    for (const QString& v : {from, QStringLiteral("Other")}) {
+        values->insert();
+        values->setFieldValue(ref.valueField(), v);
+        values->post();
+    }
+    fx.exec(QStringLiteral("INSERT INTO Disks (Id, Number) VALUES (1, 1), (2, 2), (3, 3), (4, 4), (5, 5)"));
+    fx.exec(QStringLiteral("INSERT INTO Films (Id, IdDisk, NameMain) VALUES (1, 1, 'a'), (2, 2, 'b'), (3, 3, 'c'), "
+                           "(4, 4, 'd'), (5, 5, 'e')"));
+    const QString holder = table == QLatin1String("Roles") ? QStringLiteral("IDFilms") : QStringLiteral("Id");
+    if (table == QLatin1String("Roles"))
+        fx.exec(QStringLiteral("INSERT INTO Roles (IDFilms) VALUES (1), (2), (3), (4), (5)"));
+    const QStringList held{from, from, from.toUpper(), QStringLiteral("Other"), QString()};
+    for (int i = 0; i < held.size(); ++i) {
+        Statement st = fx.dm.database().prepare(
+            QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table, column, holder));
+        st.bind(1, held[i].isNull() ? QVariant() : QVariant(held[i]));
+        st.bind(2, i + 1);
+        st.run();
+    }
+    fx.dm.tbDisks->refresh();
+    fx.dm.tbDisks->first();
+
+    // Renamed as in the list editor: the row edited in place and saved.
+    QVERIFY(values->locate(ref.valueField(), from));
+    values->edit();
+    values->setFieldValue(ref.valueField(), to);
+    values->post();
+
+    QStringList now;
+    for (int i = 1; i <= held.size(); ++i)
+        now << fx.text(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4").arg(column, table, holder).arg(i));
+    QCOMPARE(now, (QStringList{to, to, to, QStringLiteral("Other"), QString()}));
+    QVERIFY(values->columnValues(ref.valueField()).contains(to));
+    QVERIFY(!values->columnValues(ref.valueField()).contains(from));
+    // The disks shown read the new text at once.
+    if (usedIn.startsWith(QLatin1String("Disks."))) {
+        QCOMPARE(fx.dm.tbDisks->value(0, column).toString(), to);
+        QCOMPARE(fx.dm.tbDisks->value(3, column).toString(), QStringLiteral("Other"));
+    }
+
+    // A second row of the list with the same text keeps the rows as they are: they still name a value
+    // of the list.
+    values->insert();
+    values->setFieldValue(ref.valueField(), to);
+    values->post();
+    values->edit();
+    values->setFieldValue(ref.valueField(), QStringLiteral("Third"));
+    values->post();
+    QCOMPARE(fx.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = '%3'").arg(table, column, to)), 3);
+}
+
+void TestRules::renameRefusedKeepsEverything()
+{
+    // A row that cannot take the new name: neither the list nor any disk changes.
+    Fixture fx;
+    TDataSet* friends = fx.dm.tbFamily;
+    friends->insert();
+    friends->setFieldValue(QStringLiteral("FIO"), QStringLiteral("Peter"));
+    friends->post();
+    fx.exec(QStringLiteral("INSERT INTO Disks (Id, Number, Family) VALUES (1, 1, 'Peter'), (2, 2, 'Peter')"));
+    fx.exec(QStringLiteral("CREATE TRIGGER keep_disk_2 BEFORE UPDATE OF Family ON Disks WHEN old.Id = 2 "
+                           "BEGIN SELECT RAISE(ABORT, 'disk 2 is kept'); END"));
+    QVERIFY(friends->locate(QStringLiteral("FIO"), QStringLiteral("Peter")));
+    friends->edit();
+    friends->setFieldValue(QStringLiteral("FIO"), QStringLiteral("Pyotr"));
+    try {
+        friends->post();
+        QFAIL("the rename was stored");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(QLatin1String("disk 2 is kept")), qPrintable(e.message()));
+    }
+    QCOMPARE(friends->state(), DataSetState::Edit);
+    friends->cancel();
+    QCOMPARE(fx.text(QStringLiteral("SELECT group_concat(FIO) FROM Friends")), QStringLiteral("Peter"));
+    QCOMPARE(fx.scalar(QStringLiteral("SELECT count(*) FROM Disks WHERE Family = 'Peter'")), 2);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QDir>
+#include <QFileDialog>
 #include <QLocale>
 #include <QMenu>
 #include <QTimer>
@@ -40,6 +41,21 @@ TCatalogueCommands::TCatalogueCommands(TdmSource& dm, QWidget* window, std::func
     m_openGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     connect(m_openGroup, &QActionGroup::triggered, this, &TCatalogueCommands::openEntryClicked);
 
+    m_openFile = makeAction("acOpenFile", TRN("Open &file..."), TRN("Open a catalogue file from any folder"));
+    m_openFile->setShortcut(QKeySequence::Open);
+    m_openFile->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
+    chooseCatalogueFile = [this](QWidget* parent) {
+        const QString folder = m_dm.isConnected() ? QFileInfo(m_dm.cataloguePath()).absolutePath() : m_baseFolder();
+        return QFileDialog::getOpenFileName(parent, TR("Open a catalogue"), folder,
+                                            TR("Catalogues") + QStringLiteral(" (*") + Catalogues::Extension +
+                                                QStringLiteral(");;") + TR("All files") + QStringLiteral(" (*)"));
+    };
+    connect(m_openFile, &QAction::triggered, this, [this] {
+        const QString path = chooseCatalogueFile(this->window());
+        if (!path.isEmpty())
+            m_open(QFileInfo(path).absoluteFilePath());
+    });
+
     m_restore = makeAction("acRestoreBackup", TRN("&Restore from backup..."),
                            TRN("Put a backup of the catalogue in its place"));
     connect(m_restore, &QAction::triggered, this, [this] { runCommand(this->window(), [this] { RestoreFromBackup(); }); });
@@ -51,17 +67,25 @@ TCatalogueCommands::TCatalogueCommands(TdmSource& dm, QWidget* window, std::func
     // The check starts once the opening is over and the window has drawn itself.
     connect(&dm, &TdmSource::catalogueOpened, this,
             [this](const QString& path) { QTimer::singleShot(0, this, [this, path] { startCheck(path); }); });
-    // A catalogue that cannot be opened may be damaged: the check tells, and offers its newest good backup.
+    // A catalogue that cannot be opened may be damaged: the check tells, and offers its newest good backup
+    // (the catalogue open before stays open meanwhile).
     connect(&dm, &TdmSource::openFailed, this, [this](const QString& path) {
         QTimer::singleShot(0, this, [this, path] {
-            if (!m_dm.isConnected() && QFileInfo(path).isFile())
-                m_check->start(path, 0, m_dm.backupFolder(path));
+            if (isOpen(path) || !QFileInfo(path).isFile())
+                return;
+            m_failedOpen = path;
+            m_check->start(path, 0, m_dm.backupFolder(path));
         });
     });
     connect(&dm, &TdmSource::backupFailed, this,
             [this](const QString& message) { Messages::error(this->window(), message); });
     retranslate();
     updateActions();
+}
+
+bool TCatalogueCommands::isOpen(const QString& path) const
+{
+    return m_dm.isConnected() && m_dm.cataloguePath() == path;
 }
 
 void TCatalogueCommands::updateActions()
@@ -81,9 +105,9 @@ void TCatalogueCommands::startCheck(const QString& path)
 void TCatalogueCommands::checkFinished(const QString& path, const QString& problems, const QString& newestGood,
                                        const QString& backupError)
 {
-    const bool isOpen = m_dm.isConnected() && m_dm.cataloguePath() == path;
-    // Another catalogue may have been opened meanwhile.
-    if (!isOpen && m_dm.isConnected())
+    const bool isOpen = this->isOpen(path);
+    // Another catalogue may have been opened meanwhile; one that failed to open is told of whatever is open.
+    if (!isOpen && m_dm.isConnected() && path != m_failedOpen)
         return;
     if (!backupError.isEmpty())
         m_dm.reportBackupFailure(backupError);
@@ -104,8 +128,8 @@ void TCatalogueCommands::askAboutDamage(const QString& path, const QString& prob
         QTimer::singleShot(200, this, [=, this] { askAboutDamage(path, problems, newestGood, wasOpen); });
         return;
     }
-    const bool isOpen = m_dm.isConnected() && m_dm.cataloguePath() == path;
-    if (isOpen != wasOpen || (!isOpen && m_dm.isConnected()))
+    const bool isOpen = this->isOpen(path);
+    if (isOpen != wasOpen || (!isOpen && m_dm.isConnected() && path != m_failedOpen))
         return;
     const QString damaged = TR("The catalogue \"%1\" is damaged:\n%2").arg(QDir::toNativeSeparators(path), problems);
     if (newestGood.isEmpty()) {

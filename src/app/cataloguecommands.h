@@ -13,7 +13,8 @@ class TdmSource;
 class TCatalogueCheck;
 
 // The catalogue commands of the Database menu: acNewBase "New", the "Open" menu (one checked entry a
-// catalogue of the Base folder) and acRestoreBackup "Restore from backup...". Opening a catalogue is
+// catalogue of the Base folder), acOpenFile "Open file..." (a catalogue file from anywhere) and
+// acRestoreBackup "Restore from backup...". Opening a catalogue is
 // the window's (open is called with its path). Each catalogue opened is checked once the window is
 // free, on a thread of its own, and backed up once a day: a catalogue found damaged can then only be
 // read, and the user is offered its newest good backup.
@@ -27,6 +28,11 @@ public:
     QAction* acNewBase() const { return m_new; }
     QMenu* openMenu() const { return m_miOpen; }
     QAction* acRestoreBackup() const { return m_restore; }
+    // "Open file...": a catalogue file from any folder.
+    QAction* acOpenFile() const { return m_openFile; }
+    // Asks for the catalogue file to open; empty for Cancel. The file dialog by default; tests put
+    // their own chooser here.
+    std::function<QString(QWidget* parent)> chooseCatalogueFile;
     // The check of the open catalogue (tests wait for it).
     TCatalogueCheck* catalogueCheck() const { return m_check; }
     void updateActions() override;
@@ -45,6 +51,7 @@ public:
     bool restoreFrom(const QString& backupPath);
 
 private:
+    bool isOpen(const QString& path) const;
     QAction* addOpenEntry(const QString& fileName);
     void openEntryClicked(QAction* entry);
     void startCheck(const QString& path);
@@ -59,9 +66,12 @@ private:
     std::function<bool(const QString&)> m_open;
     QAction* m_new;
     QAction* m_restore;
+    QAction* m_openFile;
     TCatalogueCheck* m_check;
     QMenu* m_miOpen;
     QActionGroup* m_openGroup;
+    // The last catalogue that could not be opened: its check may offer its backup while another is open.
+    QString m_failedOpen;
 };
 
 } // namespace reelnook

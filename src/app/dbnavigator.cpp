@@ -122,7 +122,7 @@ void TDBNavigator::click(Button b)
                 ds->insert();
                 break;
             case Delete:
-                if (Messages::confirm(window(), TR("Delete record?")))
+                if (Messages::confirm(window(), deleteQuestion ? deleteQuestion(*ds) : TR("Delete record?")))
                     ds->remove();
                 break;
             case Edit:

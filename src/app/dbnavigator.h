@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include <functional>
+
 class QToolButton;
 
 namespace reelnook {
@@ -27,6 +29,8 @@ public:
 
     void setDataSource(TDataSource* source);
     TDataSource* dataSource() const { return m_source; }
+    // The question asked before Delete; "Delete record?" without one.
+    std::function<QString(const TDataSet& ds)> deleteQuestion;
     QToolButton* button(Button b) const { return m_buttons.value(b); }
 
 signals:

@@ -6,6 +6,7 @@
 #include "app/uihelpers.h"
 #include "catalogue/datamodule.h"
 #include "catalogue/movieops.h"
+#include "common/errors.h"
 #include "common/i18n.h"
 
 #include <QAction>
@@ -50,6 +51,9 @@ TDiskCommands::TDiskCommands(TdmSource& dm, QWidget* window, QWidget* moviesList
     connect(movies, &TDataSet::rowInserted, this, &TDiskCommands::updateActions);
     connect(movies, &TDataSet::rowRemoved, this, &TDiskCommands::updateActions);
     connect(movies, &TDataSet::stateChanged, this, &TDiskCommands::updateActions);
+    // ... and on the Movies page the movie selected there.
+    connect(dm.qwMovies, &TDataSet::reset, this, &TDiskCommands::updateActions);
+    connect(dm.qwMovies, &TDataSet::currentChanged, this, &TDiskCommands::updateActions);
 
     // "Disk is back" follows the current disk whichever list the record commands are bound to.
     TDataSet* disks = dm.tbDisks;
@@ -67,7 +71,18 @@ void TDiskCommands::updateActions()
     m_diskReturn->setEnabled(canReturnDisk());
     m_sendName->setEnabled(!m_dm.isReadOnly());
     TDataSet* movies = m_dm.tbMovies;
-    m_removeDisk->setEnabled(movies->isActive() && movies->recordCount() > 0 && !m_dm.isReadOnly());
+    const bool hasMovie = moviesPageShown && moviesPageShown() ? moviesPageMovie() != 0
+                                                               : movies->isActive() && movies->recordCount() > 0;
+    m_removeDisk->setEnabled(hasMovie && !m_dm.isReadOnly());
+}
+
+qint64 TDiskCommands::moviesPageMovie() const
+{
+    TDataSet* q = m_dm.qwMovies;
+    if (!moviesPageShown || !moviesPageShown() || !q->isActive() || q->recNo() < 0)
+        return 0;
+    // A disk without movies has a row of its own, without a movie.
+    return q->fieldValue(QStringLiteral("Films.Id")).toLongLong();
 }
 
 bool TDiskCommands::canReturnDisk() const
@@ -90,13 +105,25 @@ void TDiskCommands::acRemoveDiskExecute()
     runCommand(window(), [this] {
         if (!commitGridEditors(window()))
             return;
+        // On the Movies page the command moves the movie selected there, which need not be the one
+        // last current on the Disks page.
+        const bool moviesPage = moviesPageShown && moviesPageShown();
+        const qint64 movie = moviesPage ? moviesPageMovie() : 0;
+        if (moviesPage && movie == 0)
+            return;
         TfmListDisks list(m_dm, window());
         if (!chooseDisk(list))
             return;
+        if (moviesPage && !LocateMovie(m_dm, int(movie)))
+            throw Error(TR("The movie cannot be found on the Disks page; it is not moved."));
         MoveMovieToDisk(m_dm, list.DiskId());
-        // The all-movies list, when it shows, names the movie's new disk.
-        if (m_dm.qwMovies->isActive())
+        // The all-movies list, when it shows, names the movie's new disk; the moved movie stays selected
+        // there while the disk filter lets it through.
+        if (m_dm.qwMovies->isActive()) {
             m_dm.qwMovies->refresh();
+            if (moviesPage)
+                m_dm.qwMovies->locate(QStringLiteral("Films.Id"), movie);
+        }
     });
     updateActions();
 }

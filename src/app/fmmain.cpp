@@ -20,6 +20,7 @@
 #include "app/print/printcommands.h"
 #include "app/recordcommands.h"
 #include "app/uihelpers.h"
+#include "browse/moviesstatement.h"
 #include "catalogue/catalogues.h"
 #include "catalogue/datamodule.h"
 #include "catalogue/paths.h"
@@ -74,7 +75,9 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
     createActions();
     createPages();
     m_diskCommands = new TDiskCommands(dm, this, m_disksPage->moviePanel()->grMovies());
+    m_diskCommands->moviesPageShown = [this] { return isMoviesPageShown(); };
     m_scanCommands = new TScanCommands(dm, this);
+    m_scanCommands->moviesPageShown = [this] { return isMoviesPageShown(); };
     connect(m_scanCommands, &TScanCommands::scanned, this, &TfmDisks::UpdateCounts);
     // The count follows disks added and deleted by hand too.
     connect(dm.tbDisks, &TDataSet::rowInserted, this, &TfmDisks::UpdateCounts);
@@ -85,6 +88,7 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
     m_columnCommands = new TColumnCommands(this, m_disksPage->grDisks(), m_moviesPage->grAllMovie());
     m_columnCommands->moviesPageShown = [this] { return isMoviesPageShown(); };
     m_exportCommands = new TExportCommands(dm, this);
+    m_exportCommands->filterCondition = [this] { return MoviesCondition(); };
     createMenus();
     auto* printCommands = new TPrintCommands(dm, this, m_pageControl, m_disksPage);
     m_miPrint->addActions(printCommands->menuActions());
@@ -208,6 +212,11 @@ void TfmDisks::createPages()
             [this](const QString& text) { Messages::errorLater(this, text); });
     connect(m_filterBar, &TDiskFilterBar::filterChanged, this, &TfmDisks::ApplyDiskFilter);
     connect(m_moviesPage, &TMoviesPage::rebuildRequested, this, &TfmDisks::ApplyMoviesFilter);
+    // A double click on a movie shows it in the editor of the Disks page.
+    connect(grAllMovie, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            ShowMovieInEditor();
+    });
     // The record commands act on the list that has the focus: whatever bound them meanwhile (a catalogue
     // opened from a dialog, for one), they follow the focus once it moves or comes back to this window.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
@@ -252,6 +261,7 @@ void TfmDisks::createMenus()
     m_captions.title(m_miDatabase, TRN("&Database"));
     m_miDatabase->addAction(m_catalogues->acNewBase());
     m_miDatabase->addMenu(m_catalogues->openMenu());
+    m_miDatabase->addAction(m_catalogues->acOpenFile());
     m_miDatabase->addAction(m_catalogues->acRestoreBackup());
     QMenu* miExport = m_miDatabase->addMenu(QString());
     miExport->setObjectName(QStringLiteral("miExport"));
@@ -339,6 +349,10 @@ void TfmDisks::FormShow()
         m_imagesFolder = AppPaths::imagesFolder();
         m_baseFolder = AppPaths::baseFolder();
         FillOpenMenu();
+        // A file named on the command line comes first; when it cannot be opened (the error is shown),
+        // the program starts as it would without it.
+        if (!m_startupFile.isEmpty() && OpenCatalogue(QFileInfo(m_startupFile).absoluteFilePath()))
+            return;
         const QString path = Catalogues::startupChoice(m_baseFolder, m_base);
         if (!path.isEmpty())
             OpenCatalogue(path);
@@ -378,8 +392,13 @@ bool TfmDisks::OpenCatalogue(const QString& path)
     runCommand(this, [this] { FillFilterLists(); });
     m_filterBar->selectGivenOut();
     m_appliedFilter = m_filterBar->state();
-    m_base = QFileInfo(path).fileName();
-    m_dm.settings().writeString(kSection, QStringLiteral("Base"), m_base);
+    // The catalogue opened at the next start is one of the Base folder; a file opened from elsewhere
+    // leaves that choice as it was.
+    const QFileInfo opened(path);
+    if (opened.absoluteDir() == QDir(baseFolder())) {
+        m_base = opened.fileName();
+        m_dm.settings().writeString(kSection, QStringLiteral("Base"), m_base);
+    }
     m_stPath->setText(QDir::toNativeSeparators(path));
     m_catalogues->syncOpenMenu();
     {
@@ -393,9 +412,12 @@ bool TfmDisks::OpenCatalogue(const QString& path)
 
 void TfmDisks::afterFailedOpen()
 {
-    // Closing the previous catalogue may itself have failed (a pending row that cannot be saved): then
-    // it is still open and everything stays as it was.
-    if (!m_dm.isConnected()) {
+    // The catalogue open before is open again as it was shown (or closing it failed: then it never
+    // closed); the all-movies rows of the Movies page are read again.
+    if (m_dm.isConnected()) {
+        if (isMoviesPageShown())
+            runCommand(this, [this] { RebuildMoviesQuery(); });
+    } else {
         m_filterBar->release();
         m_filterBar->setCategories({});
         m_filterBar->setTypes({});
@@ -501,11 +523,32 @@ bool TfmDisks::enterMoviesPage()
     return true;
 }
 
+void TfmDisks::ShowMovieInEditor()
+{
+    if (!isMoviesPageShown() || !m_dm.qwMovies->isActive() || m_dm.qwMovies->recNo() < 0)
+        return;
+    // Leaving the Movies page makes its current movie (or disk) current on the Disks page; the movie's
+    // row in the list of the disk takes the focus, the editor below it shows the movie.
+    m_pageControl->setCurrentWidget(m_disksPage);
+    if (!isMoviesPageShown())
+        m_disksPage->moviePanel()->grMovies()->setFocus(Qt::OtherFocusReason);
+}
+
 void TfmDisks::RebuildMoviesQuery()
 {
     if (!m_dm.isConnected())
         return;
     m_moviesPage->RebuildMoviesQuery(BuildDiskFilter(QStringLiteral("is")));
+}
+
+QString TfmDisks::MoviesCondition() const
+{
+    if (!m_dm.isConnected())
+        return {};
+    // Rolled-in panels add nothing; leaving the Movies page rolls them all in.
+    return MoviesConditionLine(MoviesStatement(BuildDiskFilter(QStringLiteral("is")),
+                                               m_moviesPage->BuildMoviesFilter(), m_moviesPage->sortField(),
+                                               m_moviesPage->sortAscending()));
 }
 
 void TfmDisks::ApplyMoviesFilter()
@@ -657,10 +700,9 @@ TDataSource* TfmDisks::sourceOfFocus(QWidget* w) const
         return m_dm.dsDisks;
     if (within(m_moviesPage->grAllMovie()))
         return m_dm.dsQwMovies;
-    for (const QWidget* list : {m_filterBar->cbCategory(), m_filterBar->cbTypes(), m_filterBar->cbPresent()})
-        if (within(list))
-            return m_dm.dsMovies;
-    return nullptr; // buttons and the like keep the binding they found
+    // Buttons, the disk filter's lists and the like belong to no list: the commands stay with the list
+    // that had the focus before, the one the user was working in.
+    return nullptr;
 }
 
 void TfmDisks::followFocus(QWidget* now)

@@ -56,6 +56,8 @@ public:
     bool isMoviesPageShown() const;
     // The text of a status bar panel, 0 to 3.
     QString statusText(int panel) const;
+    // The catalogue file the first showing opens instead of the stored choice (`reelnook FILE`).
+    void setStartupFile(const QString& path) { m_startupFile = path; }
     // The first showing has chosen and opened the catalogue (or given up).
     bool isStarted() const { return m_started; }
 
@@ -97,6 +99,12 @@ public:
     void ReferenceListsClosed();
     // Runs the all-movies query again for the disk filter, the Movies page's filters and sort order.
     void RebuildMoviesQuery();
+    // The condition line ("WHERE ...", or empty) of the movies that the disk filter and the Movies
+    // page's filter panels let through as the window shows them now: what "Use filtration" exports.
+    QString MoviesCondition() const;
+    // The movie current on the Movies page shown in the movie editor of the Disks page (a double click
+    // on its row); a disk without movies shows its empty list of movies.
+    void ShowMovieInEditor();
     // RebuildMoviesQuery, then the counts.
     void ApplyMoviesFilter();
     // Rolls in the four filter panels of the Movies page (their settings stay for the next time).
@@ -193,6 +201,7 @@ private:
     DiskFilterState m_appliedFilter;
     QString m_baseFolder;
     QString m_imagesFolder;
+    QString m_startupFile;
     // Stored values; "Lang" is written back as it was read unless the user chose a language.
     QString m_lang;
     QString m_base;

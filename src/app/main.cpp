@@ -5,6 +5,8 @@
 #include "catalogue/paths.h"
 #include "common/i18n.h"
 
+#include <QCommandLineParser>
+
 int main(int argc, char** argv)
 {
     reelnook::TApplication app(argc, argv);
@@ -16,6 +18,15 @@ int main(int argc, char** argv)
     reelnook::Language::initialize();
     reelnook::Language::select(QStringLiteral("en"));
 
+    // `reelnook FILE` opens that catalogue file (a double click on it in the file manager does this).
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Reelnook Keeper, a cataloguer of a movie collection on disks"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The catalogue file (*.rnk) to open."),
+                                 QStringLiteral("[file]"));
+    parser.process(app);
+
     reelnook::TdmSource dm;
     reelnook::TSettings& settings = dm.settings();
     if (!settings.load(reelnook::AppPaths::settingsFile()))
@@ -24,6 +35,8 @@ int main(int argc, char** argv)
     int result = 0;
     {
         reelnook::TfmDisks window(dm);
+        if (!parser.positionalArguments().isEmpty())
+            window.setStartupFile(parser.positionalArguments().constFirst());
         window.show();
         result = app.exec();
     }

@@ -2,6 +2,7 @@
 
 #include "app/dbgrid.h"
 #include "app/messages.h"
+#include "app/recordtexts.h"
 #include "app/uihelpers.h"
 #include "catalogue/datamodule.h"
 #include "common/i18n.h"
@@ -29,7 +30,7 @@ TRecordCommands::TRecordCommands(TdmSource& dm, QWidget* window) : TCommandHandl
     m_delete->setIcon(appIcon(Glyph::Delete));
     connect(m_delete, &QAction::triggered, this, [this] {
         run([this](TDataSet& ds) {
-            if (Messages::confirm(this->window(), TR("Delete record?")))
+            if (Messages::confirm(this->window(), DeleteQuestion(m_dm, ds)))
                 ds.remove();
         });
     });

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include <memory>
 #include <utility>
 
 namespace reelnook {
@@ -185,33 +186,65 @@ void TdmSource::announceReadOnly()
 
 void TdmSource::openCatalogue(const QString& path)
 {
+    // What is open now comes back, as it was shown, when path cannot be opened.
+    const QString previous = m_db.isOpen() ? m_db.path() : QString();
+    const QString previousReadOnly = m_db.isOpen() && m_db.isReadOnly() ? m_db.readOnlyReason() : QString();
+    const QString previousFilter = tbDisks->filterText();
+    const auto currentId = [](TDataSet* ds) {
+        return ds->isActive() && ds->recNo() >= 0 ? ds->fieldValue(QStringLiteral("Id")) : QVariant();
+    };
+    const QVariant previousDisk = currentId(tbDisks);
+    const QVariant previousMovie = currentId(tbMovies);
     closeCatalogue();
+
+    const auto open = [this](const QString& file) {
+        try {
+            const QString readOnly = Catalogues::readOnlyReason(file);
+            m_db.open(file, readOnly.isEmpty() ? Database::OpenMode::ReadWrite : Database::OpenMode::ReadOnly);
+            if (!readOnly.isEmpty())
+                m_db.setReadOnlyReason(readOnly);
+            m_backupFailureTold = false;
+            Catalogues::prepareConnection(m_db, [this] { backupBeforeChange(); });
+            tbDisks->setFilterText(QString());
+            tbDisks->open();
+            tbMovies->setFilterText(QString());
+            tbMovies->setMasterLink(tbDisks, QStringLiteral("Id"));
+            tbMovies->open();
+            // The all-movies query is not read here: the Movies page builds and opens it when it is shown,
+            // so opening a catalogue of a hundred thousand movies does not read every one of them.
+            qwMovies->close();
+            for (TDataSet* ds : {tbRoles, tbActors, tbFirms, tbFamily, tbType, tbAudio, tbVideo, tbCategory, tbJanre,
+                                 tbAQuality, tbVQuality, qwActors})
+                ds->open();
+            Catalogues::useWriteAheadLog(m_db);
+        } catch (...) {
+            for (TDataSet* ds : {qwActors, qwMovies})
+                ds->close();
+            const auto all = tables();
+            for (auto it = all.crbegin(); it != all.crend(); ++it)
+                (*it)->close();
+            m_db.close();
+            throw;
+        }
+    };
+
     try {
-        const QString readOnly = Catalogues::readOnlyReason(path);
-        m_db.open(path, readOnly.isEmpty() ? Database::OpenMode::ReadWrite : Database::OpenMode::ReadOnly);
-        if (!readOnly.isEmpty())
-            m_db.setReadOnlyReason(readOnly);
-        m_backupFailureTold = false;
-        Catalogues::prepareConnection(m_db, [this] { backupBeforeChange(); });
-        tbDisks->setFilterText(QString());
-        tbDisks->open();
-        tbMovies->setFilterText(QString());
-        tbMovies->setMasterLink(tbDisks, QStringLiteral("Id"));
-        tbMovies->open();
-        // The all-movies query is not read here: the Movies page builds and opens it when it is shown,
-        // so opening a catalogue of a hundred thousand movies does not read every one of them.
-        qwMovies->close();
-        for (TDataSet* ds : {tbRoles, tbActors, tbFirms, tbFamily, tbType, tbAudio, tbVideo, tbCategory, tbJanre,
-                             tbAQuality, tbVQuality, qwActors})
-            ds->open();
-        Catalogues::useWriteAheadLog(m_db);
+        open(path);
     } catch (...) {
-        for (TDataSet* ds : {qwActors, qwMovies})
-            ds->close();
-        const auto all = tables();
-        for (auto it = all.crbegin(); it != all.crend(); ++it)
-            (*it)->close();
-        m_db.close();
+        if (!previous.isEmpty() && previous != path) {
+            try {
+                open(previous);
+                if (!previousReadOnly.isEmpty() && !m_db.isReadOnly())
+                    m_db.makeReadOnly(previousReadOnly);
+                tbDisks->setFilterText(previousFilter);
+                if (!previousDisk.isNull())
+                    tbDisks->locate(QStringLiteral("Id"), previousDisk);
+                if (!previousMovie.isNull())
+                    tbMovies->locate(QStringLiteral("Id"), previousMovie);
+            } catch (...) {
+                // It cannot be opened again either: no catalogue is open, and the first error is told.
+            }
+        }
         announceReadOnly();
         emit openFailed(path);
         throw;
@@ -484,6 +517,77 @@ void TdmSource::installRules()
             emit OnProducerChanged();
         }
     };
+
+    // Disks, movies and roles keep the text of the value they were given: a value renamed in its list
+    // is renamed in every row that holds it, in the same transaction as the list's row, so that no disk
+    // loses its borrower, manufacturer, type or category from view. (A movie's genres are a list of
+    // names of their own.)
+    struct Carried
+    {
+        TDataSet* list;
+        const char* listTable;
+        const char* field;
+        const char* usedIn;
+        const char* column;
+        TDataSet* users;
+    };
+    const Carried carried[] = {
+        {tbFamily, "Friends", "FIO", "Disks", "Family", tbDisks},
+        {tbFirms, "Firms", "Name", "Disks", "Firm", tbDisks},
+        {tbType, "Types", "Name", "Disks", "TypeDisk", tbDisks},
+        {tbCategory, "Category", "Name", "Disks", "Category", tbDisks},
+        {tbVideo, "CodecVideo", "Name", "Films", "CodecVideo", tbMovies},
+        {tbAudio, "CodecAudio", "Name", "Films", "CodecAudio", tbMovies},
+        {tbVQuality, "QualityVideo", "Quality", "Films", "QualityVideo", tbMovies},
+        {tbAQuality, "QualityAudio", "Quality", "Films", "QualityAudio", tbMovies},
+        {tbActors, "Actors", "Name", "Roles", "NameAct", tbRoles},
+    };
+    for (const Carried& c : carried) {
+        // The value as stored before the change, read inside the post's transaction.
+        auto before = std::make_shared<QVariant>();
+        auto renamed = std::make_shared<bool>(false);
+        const QString field = QLatin1String(c.field);
+        c.list->beforePost = [this, c, before, renamed](TDataSet& ds) {
+            *before = QVariant();
+            *renamed = false;
+            if (ds.state() != DataSetState::Edit || ds.recNo() < 0)
+                return;
+            Statement st = m_db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                            .arg(QLatin1String(c.field), QLatin1String(c.listTable)));
+            st.bind(1, ds.rowKey(ds.recNo()));
+            if (st.step())
+                *before = st.value(0);
+        };
+        c.list->onFieldsWritten = [this, c, field, before, renamed](TDataSet& ds, const QStringList& written) {
+            const QString from = before->toString();
+            const QString to = ds.fieldText(field);
+            // A value emptied in its list leaves the rows as they are: a disk keeps its borrower.
+            if (!written.contains(field) || from.isEmpty() || to.isEmpty() || from == to)
+                return;
+            // Another row of the list with the old text still stands for the rows that hold it.
+            {
+                Statement other = m_db.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND rowid <> ? LIMIT 1")
+                                                   .arg(QLatin1String(c.listTable), QLatin1String(c.field)));
+                other.bind(1, from);
+                other.bind(2, ds.rowKey(ds.recNo()));
+                if (other.step())
+                    return;
+            }
+            Statement update = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?")
+                                                .arg(QLatin1String(c.usedIn), QLatin1String(c.column)));
+            update.bind(1, to);
+            update.bind(2, from);
+            update.run();
+            *renamed = m_db.changes() > 0;
+        };
+        c.list->afterPost = [c, renamed](TDataSet&) {
+            // The rows shown read the new text again, unless one of them is being edited (it is read
+            // again once it is saved).
+            if (std::exchange(*renamed, false) && c.users->isActive() && !c.users->isEditing() &&
+                !(c.users->master() && c.users->master()->isEditing()))
+                c.users->refresh();
+        };
+    }
 }
 
 } // namespace reelnook

@@ -61,8 +61,9 @@ public:
     // pending changes are dropped instead (a command that failed half-way).
     void closeCatalogue(bool savePending = true);
     // Connects to path and opens every table and query in the program's fixed order. A catalogue the
-    // program may not change is opened for reading (isReadOnly()). On failure the program is left with
-    // no catalogue open and the error is thrown.
+    // program may not change is opened for reading (isReadOnly()). On failure the catalogue that was
+    // open is open again, with its disk filter and its current disk and movie (a pending change of it
+    // was saved), and the error is thrown; with none open before, none is open after.
     void openCatalogue(const QString& path);
 
     // Reads the disks, movies and roles again (after their reference lists changed, so their lookup

@@ -20,7 +20,9 @@ struct TReferenceColumn
 
 // One of the ten reference lists of a catalogue: the friends who borrow disks, the manufacturers,
 // disk types and categories, genres, video and audio codecs, video and audio quality grades, actors.
-// Disks and movies store the chosen value as text, so renaming or deleting a value changes no record.
+// Disks, movies and roles store the chosen value as text: renaming a value renames it in every row
+// that holds it, in the same transaction (the data module's rule; a movie's genre list excepted);
+// deleting a value changes no record.
 struct TReferenceList
 {
     int index;          // the tab of the list editor

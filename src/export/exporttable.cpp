@@ -109,9 +109,13 @@ TExportTable BuildExportTable(Database& db, const TExportRequest& request, TProg
     const QString condition =
         request.conditionLine.contains(QLatin1String("WHERE")) ? request.conditionLine : QString();
     {
-        Statement count = db.prepare(
-            QStringLiteral("SELECT count(*) FROM disks LEFT JOIN films ON disks.id=films.iddisk ") + condition, false);
-        progress.begin(TR("Export"), count.step() ? count.int64(0) : 0);
+        Statement count = db.prepare(QStringLiteral("SELECT count(*), count(films.id) FROM disks LEFT JOIN films ON "
+                                                    "disks.id=films.iddisk ") +
+                                         condition,
+                                     false);
+        const bool counted = count.step();
+        progress.begin(TR("Export"), counted ? count.int64(0) : 0);
+        table.MovieRows = counted ? int(count.int64(1)) : 0;
     }
 
     Statement query = db.prepare(ExportQuery(request.codes, request.conditionLine, request.sortIndex), false);

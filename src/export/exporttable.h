@@ -22,6 +22,8 @@ struct TExportTable
     QList<QStringList> ExportData;
     // The zero-based position of "Movie - Mark" among the columns, or -1.
     int MarkColumn = -1;
+    // How many of the rows are movies (the others are disks without a movie).
+    int MovieRows = 0;
 
     // The cell of row r and column c, both counted from 1.
     const QString& cell(int r, int c) const { return ExportData[r - 1][c - 1]; }

@@ -331,8 +331,9 @@ QString ScriptLengthText(const QVariant& stored)
         .left(4);
 }
 
-void WriteSqlScript(Database& db, const QString& path, TProgress& progress)
+qint64 WriteSqlScript(Database& db, const QString& path, TProgress& progress)
 {
+    qint64 movies = 0;
     qint64 total = 0;
     {
         Statement count =
@@ -366,6 +367,7 @@ void WriteSqlScript(Database& db, const QString& path, TProgress& progress)
             }
             line += QStringLiteral(");");
             out.line(line);
+            ++movies;
             stepped(progress, ++done);
         }
     }
@@ -445,6 +447,7 @@ void WriteSqlScript(Database& db, const QString& path, TProgress& progress)
     progress.checkCancelled();
     out.commit();
     progress.end();
+    return movies;
 }
 
 } // namespace reelnook

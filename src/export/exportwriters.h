@@ -41,7 +41,7 @@ QString ScriptLengthText(const QVariant& stored);
 // The SQL script of the whole catalogue for the web site's database: its movies, their actors, the
 // movies of each single genre and the descriptions, each section cleared by a DELETE first and every
 // table name behind the marker "/*PREFIX*/", after a first line "SET NAMES utf8mb4;". Lines end in CR LF,
-// UTF-8. The file gets the catalogue's permission bits.
-void WriteSqlScript(Database& db, const QString& path, TProgress& progress);
+// UTF-8. The file gets the catalogue's permission bits. Returns the number of movies written.
+qint64 WriteSqlScript(Database& db, const QString& path, TProgress& progress);
 
 } // namespace reelnook

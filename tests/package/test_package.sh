@@ -34,6 +34,7 @@ for f in /usr/bin/reelnook /usr/bin/reelnook-cli /usr/libexec/reelnook/reelnook-
          /usr/share/reelnook/Empty.rnk \
          /usr/share/locale/ru/LC_MESSAGES/reelnook.mo /usr/share/locale/uk/LC_MESSAGES/reelnook.mo \
          /usr/share/applications/org.reelnook.Keeper.desktop /usr/share/metainfo/org.reelnook.Keeper.metainfo.xml \
+         /usr/share/mime/packages/org.reelnook.Keeper.xml \
          /usr/share/icons/hicolor/scalable/apps/reelnook.svg /usr/share/icons/hicolor/48x48/apps/reelnook.png \
          /usr/share/icons/hicolor/256x256/apps/reelnook.png /usr/share/man/man1/reelnook-cli.1.gz; do
     grep -qx "$f" "$work/contents" || fail "the package lacks $f"
@@ -59,14 +60,16 @@ grep -q '"XviD"\|"xvid"\|XVID' <<<"$listing" || fail "the video file's codec was
 # The manual page reads.
 zcat "$root/usr/share/man/man1/reelnook-cli.1.gz" | grep -q '^\.SH VERBS' || fail "the manual page has no verbs"
 
-# The program in Russian. It keeps running until it is closed; it is ended once it has shown that it
-# found its files in the scratch root.
-mkdir -p "$XDG_CONFIG_HOME/reelnook"
+# The program in Russian, given a catalogue file outside the Base folder on its command line (as the
+# file manager starts it). It keeps running until it is closed; it is ended once it has shown that it
+# found its files in the scratch root and opened the file it was given, not the stored choice.
+mkdir -p "$XDG_CONFIG_HOME/reelnook" "$work/elsewhere"
 printf '[fmDisks]\r\nLang=ru\r\nBase=Home.rnk\r\n' >"$XDG_CONFIG_HOME/reelnook/reelnook.ini"
-QT_QPA_PLATFORM=offscreen "$root/usr/bin/reelnook" >"$work/reelnook.log" 2>&1 &
+catalogue=$work/elsewhere/Lent.rnk
+cp "$XDG_DATA_HOME/reelnook/Base/Home.rnk" "$catalogue"
+QT_QPA_PLATFORM=offscreen "$root/usr/bin/reelnook" "$catalogue" >"$work/reelnook.log" 2>&1 &
 pid=$!
 mo=$root/usr/share/locale/ru/LC_MESSAGES/reelnook.mo
-catalogue=$XDG_DATA_HOME/reelnook/Base/Home.rnk
 for _ in $(seq 1 300); do
     kill -0 "$pid" 2>/dev/null || { cat "$work/reelnook.log"; fail "reelnook ended at start"; }
     # gettext maps the message catalogue it reads; the catalogue file is open while it is shown.

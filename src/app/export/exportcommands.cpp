@@ -53,6 +53,7 @@ bool TExportCommands::runExportDialog(const char* caption, TExportTable& table, 
 {
     TfmExport dialog(m_dm, window());
     dialog.setWindowTitle(TR(caption));
+    dialog.setFilterCondition(filterCondition);
     if (dialogShown)
         dialogShown(&dialog);
     if (dialog.exec() != QDialog::Accepted)
@@ -60,6 +61,16 @@ bool TExportCommands::runExportDialog(const char* caption, TExportTable& table, 
     table = dialog.exportTable();
     codes = dialog.exportCodes();
     return true;
+}
+
+void TExportCommands::exportDone(const QString& path, qint64 movies, const QString& more)
+{
+    QString text = TR("Export successful") + QLatin1Char('\n') +
+                   TR("File: %1").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())) +
+                   QLatin1Char('\n') + TR("Movies: %1").arg(movies);
+    if (!more.isEmpty())
+        text += QStringLiteral("\n\n") + more;
+    Messages::information(window(), text);
 }
 
 void TExportCommands::acExoprtTextExecute()
@@ -76,11 +87,16 @@ void TExportCommands::acExoprtTextExecute()
             Messages::information(window(), TR("Not selected strings"));
             return;
         }
+        // A table of headings alone is no export: the file chosen stays as it was.
+        if (table.MovieRows == 0) {
+            Messages::information(window(), TR("No movie found"));
+            return;
+        }
         {
             TProgressWindow progress(window());
             WriteExportText(table, path, progress);
         }
-        Messages::information(window(), TR("Export successful"));
+        exportDone(path, table.MovieRows);
     });
 }
 
@@ -95,6 +111,10 @@ void TExportCommands::acExportExcelExecute()
             Messages::information(window(), TR("Not selected strings"));
             return;
         }
+        if (table.MovieRows == 0) {
+            Messages::information(window(), TR("No movie found"));
+            return;
+        }
         const QString path = askSaveFile(TR("Excel workbook") + QStringLiteral(" (*.xlsx)"), QStringLiteral("xlsx"));
         if (path.isEmpty())
             return;
@@ -106,12 +126,15 @@ void TExportCommands::acExportExcelExecute()
             TProgressWindow progress(window());
             cutCells = WriteExportXlsx(table, numeric, path, progress);
         }
+        QString more;
         if (cutCells > 0)
-            Messages::information(window(), CutCellsText(cutCells));
-        if (!openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())))
-            Messages::information(window(), TR("The workbook is saved as %1, but no application on this computer "
-                                               "could open it.")
-                                                .arg(QDir::toNativeSeparators(path)));
+            more = CutCellsText(cutCells);
+        if (!openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()))) {
+            if (!more.isEmpty())
+                more += QLatin1Char('\n');
+            more += TR("No application on this computer could open the workbook.");
+        }
+        exportDone(path, table.MovieRows, more);
     });
 }
 
@@ -121,8 +144,12 @@ void TExportCommands::acExportMySQLExecute()
         const QString path = askSaveFile(TR("SQL Script") + QStringLiteral(" (*.sql)"), QStringLiteral("sql"));
         if (path.isEmpty())
             return;
-        TProgressWindow progress(window());
-        WriteSqlScript(m_dm.database(), path, progress);
+        qint64 movies = 0;
+        {
+            TProgressWindow progress(window());
+            movies = WriteSqlScript(m_dm.database(), path, progress);
+        }
+        exportDone(path, movies);
     });
 }
 

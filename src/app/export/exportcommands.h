@@ -34,6 +34,9 @@ public:
     std::function<bool(const QUrl& url)> openUrl;
     // Called with the export dialog before it is shown (tests drive it from here).
     std::function<void(TfmExport* dialog)> dialogShown;
+    // The condition line of the movies as the window's filters show them at the moment of the export
+    // (the main window sets it); none exports every movie.
+    std::function<QString()> filterCondition;
 
     void acExoprtTextExecute();
     void acExportExcelExecute();
@@ -43,7 +46,9 @@ private:
     QString askSaveFile(const QString& filter, const QString& suffix);
     // Shows the export dialog with this caption; false when the user cancelled. The table is taken
     // into table.
-    bool runExportDialog(const char* caption, class TExportTable& table, QString& codes);
+    bool runExportDialog(const char* caption, struct TExportTable& table, QString& codes);
+    // The message that ends an export: the file and the number of movies, and what else there is to say.
+    void exportDone(const QString& path, qint64 movies, const QString& more = {});
 
     TdmSource& m_dm;
     QAction* m_acExportExcel;

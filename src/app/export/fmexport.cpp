@@ -3,7 +3,6 @@
 #include "app/messages.h"
 #include "app/progresswindow.h"
 #include "app/uihelpers.h"
-#include "browse/moviesstatement.h"
 #include "catalogue/datamodule.h"
 #include "common/i18n.h"
 #include "export/exportfields.h"
@@ -239,14 +238,15 @@ void TfmExport::btExportClick()
     request.codes = m_exportCodes;
     request.sortIndex = m_cbSort->currentIndex();
     request.headings = m_chNameColumn->isChecked();
-    // Unchecked, the box means what it says: the export takes no filter of the Movies page.
-    if (m_chFilter->isChecked() && m_dm.qwMovies)
-        request.conditionLine = MoviesConditionLine(m_dm.qwMovies->sql());
     m_table = {};
     bool cancelled = false;
     {
         TProgressWindow progress(this);
         runCommand(this, [&] {
+            // Unchecked, the box means what it says: the export takes no filter of the window. Checked, it
+            // takes the filters as the window shows them now, never a statement run earlier.
+            if (m_chFilter->isChecked() && m_filterCondition)
+                request.conditionLine = m_filterCondition();
             try {
                 m_table = BuildExportTable(m_dm.database(), request, progress);
             } catch (const Cancelled&) {

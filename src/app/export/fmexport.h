@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QListWidget;
@@ -38,6 +40,9 @@ public:
     QPushButton* btExport() const { return m_btExport; }
     QPushButton* btCancel() const { return m_btCancel; }
 
+    // The condition line ("WHERE ...", or empty) of the movies as the window's filters show them now;
+    // "Use filtration" exports through it. Without one the export takes every movie.
+    void setFilterCondition(std::function<QString()> condition) { m_filterCondition = std::move(condition); }
     // The codes of the fields of a list, in its order.
     static QString codesOf(const QListWidget* list);
 
@@ -83,6 +88,7 @@ private:
     QPushButton* m_btCancel;
     TExportTable m_table;
     QString m_exportCodes;
+    std::function<QString()> m_filterCondition;
     bool m_centred = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/dbcontrols.h"
 #include "app/dbgrid.h"
+#include "app/recordtexts.h"
 #include "app/dbnavigator.h"
 #include "app/messages.h"
 #include "app/uihelpers.h"
@@ -37,6 +38,7 @@ TfmChildTable::TfmChildTable(TdmSource& dm, QWidget* parent) : QDialog(parent), 
 
     m_navigator = new TDBNavigator(QStringLiteral("DBNavigator"), this);
     connect(m_navigator, &TDBNavigator::errorOccurred, this, &TfmChildTable::showError);
+    m_navigator->deleteQuestion = [this](const TDataSet& ds) { return DeleteQuestion(m_dm, ds); };
 
     for (const TReferenceList& list : ReferenceLists()) {
         auto* page = new QWidget;

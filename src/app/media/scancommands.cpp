@@ -5,6 +5,7 @@
 #include "app/media/fmscansummary.h"
 #include "app/messages.h"
 #include "app/progresswindow.h"
+#include "app/recordtexts.h"
 #include "catalogue/datamodule.h"
 #include "common/errors.h"
 #include "common/i18n.h"
@@ -65,6 +66,11 @@ void TScanCommands::run(bool wizard)
         if (m_dm.tbDisks->isEditing())
             m_dm.tbDisks->post();
         TfmChooseDir dialog(m_dm.settings(), this->window());
+        if (moviesPageShown && moviesPageShown())
+            dialog.setWindowTitle(wizard ? TR("Add disk %1 (wizard): choose the folder to read")
+                                               .arg(NextDiskNumber(m_dm))
+                                         : TR("Scan into disk %1: choose the folder to read")
+                                               .arg(DiskCaption(*m_dm.tbDisks)));
         if (!chooseFolder(dialog))
             return;
         TScanSettings settings = scanSettings;

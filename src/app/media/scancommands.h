@@ -39,6 +39,9 @@ public:
     std::function<void(const TScanSummary& summary, bool wizard)> showSummary;
     // Where the reading is done; the settings' reader processes by default.
     TScanSettings scanSettings;
+    // Whether the Movies page is shown (the window sets it): the disk to be filled is not on screen
+    // then, and the folder dialog's title names it.
+    std::function<bool()> moviesPageShown;
 
 private:
     void run(bool wizard);
