@@ -73,7 +73,9 @@ private slots:
     void typingRunsTheStatementOnceItStops();
     void rightDragMovesColumnWithoutSorting();
     void markedMoviesAndMarkWords();
-    void selectedMarkedRowGenreListAndMenu();
+    void selectedMarkedRowKeepsItsColour();
+    void genreListShowsTwentyRows();
+    void gridMenu();
     void rollingPanelsInKeepsMovieOutGoesToFirst();
     void disksPageTurnsFiltersOffAndKeepsSettings();
     void letterButtons_data();
@@ -240,10 +242,8 @@ void MoviesPageTest::markedMoviesAndMarkWords()
     QVERIFY(run.stop());
 }
 
-// The selected marked movie keeps its sky blue (the selection is a frame of the highlight colour); the
-// genre filter's list shows 20 rows at most; the grid's pop-up menu is "First", "Last", a separator,
-// "Select columns", a separator, "Play Movie".
-void MoviesPageTest::selectedMarkedRowGenreListAndMenu()
+// The selected marked movie keeps its sky blue; the selection is a frame of the highlight colour.
+void MoviesPageTest::selectedMarkedRowKeepsItsColour()
 {
     MoviesRun run;
     QVERIFY(run.start());
@@ -262,7 +262,16 @@ void MoviesPageTest::selectedMarkedRowGenreListAndMenu()
     const QColor skyBlue(166, 202, 240);
     QCOMPARE(QColor(shot.pixel(rect.right() - 2, rect.center().y())), skyBlue);
     QVERIFY(QColor(shot.pixel(rect.center().x(), rect.top())) != skyBlue);
+    QVERIFY(run.stop());
+}
 
+// The genre filter's list shows 20 rows at most, whatever the style.
+void MoviesPageTest::genreListShowsTwentyRows()
+{
+    MoviesRun run;
+    QVERIFY(run.start());
+    run.w().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&run.w()));
     for (int i = 0; i < 40; ++i)
         run.dm().addWhenMissing(run.dm().tbJanre, QStringLiteral("Name"),
                                 QStringLiteral("Genre %1").arg(i, 2, 10, QLatin1Char('0')));
@@ -277,7 +286,14 @@ void MoviesPageTest::selectedMarkedRowGenreListAndMenu()
     const int rows = list->viewport()->height() / rowHeight;
     genres->hidePopup();
     QVERIFY2(rows >= 19 && rows <= 20, qPrintable(QString::number(rows)));
+    QVERIFY(run.stop());
+}
 
+// The grid's pop-up menu: "First", "Last", a separator, "Select columns", a separator, "Play Movie".
+void MoviesPageTest::gridMenu()
+{
+    MoviesRun run;
+    QVERIFY(run.start());
     auto* menu = run.w().findChild<QMenu*>(QStringLiteral("pmQwMovies"));
     QVERIFY(menu);
     QStringList entries;
