@@ -391,7 +391,8 @@ void ExportWindowTest::workbookAndScript()
     commands->acExportMySQL()->trigger();
     QCOMPARE(asked, (L({"SQL Script (*.sql)", "sql"})));
     const QList<QByteArray> lines = readAll(path).split('\n');
-    QCOMPARE(lines.first(), QByteArray("DELETE FROM /*PREFIX*/KLT_Movies;\r"));
+    QCOMPARE(lines.first(), QByteArray("SET NAMES utf8mb4;\r"));
+    QCOMPARE(lines.value(1), QByteArray("DELETE FROM /*PREFIX*/KLT_Movies;\r"));
     QCOMPARE(lines.count(QByteArray("DELETE FROM /*PREFIX*/KLT_Genres;\r")), 1);
     // The script holds every movie of the catalogue, whatever the window shows.
     QCOMPARE(lines.count(QByteArray("DELETE FROM /*PREFIX*/KLT_Genres;\r")), 1);

@@ -40,8 +40,9 @@ using reelnook::test::TestEnv;
 
 namespace {
 
-// Every file a case writes is larger than this: the limit of the child process, and more than the room
-// left on the full file system.
+// Every file a case writes from the large catalogue is larger than this: the limit of the child process,
+// and more than the room left on the full file system. The files of the small catalogue fit in the
+// buffers of a file class, so that only the final flush meets the full disk: they get no room at all.
 constexpr qint64 kRoom = 256 * 1024;
 
 const QByteArray kBefore("the file as it was before");
@@ -75,16 +76,18 @@ QByteArray noise(qsizetype size)
     return bytes;
 }
 
-// A catalogue of 3000 movies on 30 disks with titles and descriptions of random letters, so that every
-// export, report and backup of it is larger than kRoom even compressed.
+// A catalogue of 3000 movies (3 when small) on 30 disks with titles and descriptions of random letters,
+// so that every export, report and backup of the large one is larger than kRoom even compressed.
 struct World
 {
+    bool small;
+    qint64 room; // what the full file system and the size limit leave
     TestEnv env;
     QString catalogue;
     QString out; // the folder of the exports, the report and the settings file
     QString source; // a picture to attach
 
-    World()
+    explicit World(bool small = false) : small(small), room(small ? 0 : kRoom)
     {
         catalogue = env.newCatalogue();
         {
@@ -93,10 +96,12 @@ struct World
             Catalogues::prepareConnection(db);
             db.exec(QStringLiteral(
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30) "
-                "INSERT INTO Disks (Id, Number, Name) SELECT i, i, 'Disk ' || hex(randomblob(20)) FROM n;"
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                "INSERT INTO Films (Id, IdDisk, NameMain, Info, Image) "
-                "SELECT i, 1 + i % 30, hex(randomblob(30)), hex(randomblob(100)), 'old.jpg' FROM n;"
+                "INSERT INTO Disks (Id, Number, Name) SELECT i, i, 'Disk ' || hex(randomblob(20)) FROM n;"));
+            db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                   "INSERT INTO Films (Id, IdDisk, NameMain, Info, Image) "
+                                   "SELECT i, 1 + i % 30, hex(randomblob(30)), hex(randomblob(100)), 'old.jpg' FROM n;")
+                        .arg(small ? 12 : 3000));
+            db.exec(QStringLiteral(
                 "UPDATE Films SET Producer = hex(randomblob(20)), Company = hex(randomblob(20)), "
                 "Genres = hex(randomblob(10));"
                 // A title with no letters to transliterate: the picture's name is "_12" and its extension.
@@ -105,7 +110,7 @@ struct World
         out = env.root() + QStringLiteral("/out");
         QDir().mkpath(out);
         source = env.root() + QStringLiteral("/cover.jpg");
-        writeBytes(source, noise(2 * kRoom));
+        writeBytes(source, noise(small ? 2000 : 2 * kRoom));
     }
 };
 
@@ -285,8 +290,8 @@ public:
             ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
     }
     bool mounted() const { return m_mounted; }
-    // Fills the file system up to leave less than kRoom free.
-    bool fill()
+    // Fills the file system up to leave less than room free (nothing for no room).
+    bool fill(qint64 room)
     {
         struct statvfs st;
         if (::statvfs(QFile::encodeName(m_folder).constData(), &st) != 0)
@@ -296,10 +301,10 @@ public:
         if (!filler.open(QIODevice::WriteOnly))
             return false;
         const QByteArray block(4096, 'f');
-        for (qint64 left = free - kRoom / 2; left > 0; left -= block.size())
+        for (qint64 left = free - room / 2; left > 0; left -= block.size())
             if (filler.write(block) != block.size())
-                return false;
-        return filler.flush();
+                return room == 0;
+        return filler.flush() || room == 0;
     }
 
 private:
@@ -345,9 +350,11 @@ void TestFileWriters::initTestCase()
 void TestFileWriters::addCases()
 {
     QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("small");
     const QList<WriterCase> cases = writerCases();
-    for (int i = 0; i < cases.size(); ++i)
-        QTest::newRow(cases[i].name) << i;
+    for (bool small : {true, false})
+        for (int i = 0; i < cases.size(); ++i)
+            QTest::addRow("%s, %s", cases[i].name, small ? "small" : "large") << i << small;
 }
 
 void TestFileWriters::writersOnAFullFileSystem_data()
@@ -358,15 +365,16 @@ void TestFileWriters::writersOnAFullFileSystem_data()
 void TestFileWriters::writersOnAFullFileSystem()
 {
     QFETCH(int, index);
+    QFETCH(bool, small);
     const WriterCase c = writerCases().at(index);
-    World w;
+    World w(small);
     const QString folder = c.folder(w);
     FullFileSystem fs(folder);
     if (!fs.mounted())
         QSKIP("no tmpfs can be mounted here (not the superuser): the size-limit test covers the writers");
     if (!c.target.isEmpty())
         writeBytes(folder + QLatin1Char('/') + c.target, kBefore);
-    QVERIFY(fs.fill());
+    QVERIFY(fs.fill(w.room));
     const Snapshot before = Snapshot::of(w, folder, c.target);
 
     {
@@ -402,8 +410,9 @@ void TestFileWriters::writersUnderASizeLimit_data()
 void TestFileWriters::writersUnderASizeLimit()
 {
     QFETCH(int, index);
+    QFETCH(bool, small);
     const WriterCase c = writerCases().at(index);
-    World w;
+    World w(small);
     const QString folder = c.folder(w);
     QVERIFY(QDir().mkpath(folder));
     if (!c.target.isEmpty())
@@ -421,7 +430,7 @@ void TestFileWriters::writersUnderASizeLimit()
         try {
             // The catalogue is open before the limit is set.
             const std::function<void()> write = c.prepare(w);
-            const rlimit limit{rlim_t(kRoom), rlim_t(kRoom)};
+            const rlimit limit{rlim_t(w.room), rlim_t(w.room)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             write();
             code = 0;
@@ -459,8 +468,9 @@ void TestFileWriters::writersSucceedWithRoom_data()
 void TestFileWriters::writersSucceedWithRoom()
 {
     QFETCH(int, index);
+    QFETCH(bool, small);
     const WriterCase c = writerCases().at(index);
-    World w;
+    World w(small);
     const QString folder = c.folder(w);
     QVERIFY(QDir().mkpath(folder));
     if (!c.target.isEmpty())
@@ -469,7 +479,7 @@ void TestFileWriters::writersSucceedWithRoom()
     const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     QCOMPARE(files.size(), 1);
     const QString written = folder + QLatin1Char('/') + files.first();
-    QVERIFY2(QFileInfo(written).size() > kRoom, qPrintable(QStringLiteral("%1: %2 bytes").arg(written).arg(QFileInfo(written).size())));
+    QVERIFY2(QFileInfo(written).size() > w.room, qPrintable(QStringLiteral("%1: %2 bytes").arg(written).arg(QFileInfo(written).size())));
     if (!c.target.isEmpty())
         QCOMPARE(files.first(), c.target);
 }

@@ -383,6 +383,7 @@ QString restore(const QString& cataloguePath, const QString& backupPath, int kee
         // log and index with it.
         const QString temp = cataloguePath + QStringLiteral(".restore-") + QString::number(::getpid());
         QString reason;
+        QFile::remove(temp); // one left by a restore that was killed
         try {
             TFileWriter out(cataloguePath, CopyMode(cataloguePath), temp);
             out.release();
