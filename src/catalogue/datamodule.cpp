@@ -5,8 +5,11 @@
 #include "catalogue/paths.h"
 #include "common/errors.h"
 #include "common/i18n.h"
+#include "common/progress.h"
 
 #include <QDateTime>
+
+#include <sqlite3.h>
 
 #include <utility>
 
@@ -209,6 +212,7 @@ void TdmSource::openCatalogue(const QString& path)
         emit openFailed(path);
         throw;
     }
+    m_seenVersion = m_db.dataVersion();
     announceReadOnly();
     emit catalogueOpened(path);
 }
@@ -226,13 +230,23 @@ QString TdmSource::backupFolder(const QString& path) const
     return m_backupFolder.isEmpty() ? Backups::folderFor(path) : m_backupFolder;
 }
 
-QString TdmSource::backupBeforeChange()
+QString TdmSource::backupBeforeChange(TProgress* progress)
 {
     if (!m_automaticBackups || !m_db.isOpen())
         return {};
+    std::unique_ptr<TProgress> own;
+    if (!progress && m_progressFactory) {
+        own = m_progressFactory();
+        progress = own.get();
+    }
     try {
-        return Backups::take(m_db.path(), Backups::keepCount(m_settings), backupFolder());
+        QString taken = Backups::take(m_db.path(), Backups::keepCount(m_settings), backupFolder(), true, progress);
+        if (own)
+            own->end();
+        return taken;
     } catch (const Error& e) {
+        if (own)
+            own->end();
         reportBackupFailure(e.message());
     }
     return {};
@@ -255,6 +269,25 @@ void TdmSource::reopenRecordTables()
         ds->close();
     for (TDataSet* ds : {tbDisks, tbMovies, tbRoles})
         ds->open();
+}
+
+bool TdmSource::refreshChangedElsewhere()
+{
+    if (!m_db.isOpen() || !sqlite3_get_autocommit(m_db.handle()))
+        return false;
+    const Database::DataVersion now = m_db.dataVersion();
+    if (now.connection == m_seenVersion.connection && now.others == m_seenVersion.others)
+        return false;
+    QList<TDataSet*> all = tables();
+    all << qwMovies << qwActors;
+    for (TDataSet* ds : std::as_const(all))
+        if (ds->isActive() && ds->isEditing())
+            return false;
+    for (TDataSet* ds : std::as_const(all))
+        if (ds->isActive())
+            ds->refresh();
+    m_seenVersion = now;
+    return true;
 }
 
 bool TdmSource::RecordExists(const QString& table, const QString& field, const QString& value, const QString& extra)
@@ -376,15 +409,24 @@ void TdmSource::installRules()
     };
     tbType->beforeDelete = keepLast;
 
-    // Deleting a disk deletes its movies and their roles: a backup is taken first.
-    tbDisks->beforeDelete = [this](TDataSet& ds) {
-        bool hasMovies = false;
-        {
-            Statement st = m_db.prepare(QStringLiteral("SELECT 1 FROM Films WHERE IdDisk = ? LIMIT 1"), false);
-            st.bind(1, ds.fieldValue(QStringLiteral("Id")));
-            hasMovies = st.step();
-        }
-        if (hasMovies)
+    // Deleting a disk deletes its movies and their roles: the question names how many, and a backup is
+    // taken first. Both run under the write lock of the delete (TDataSet::remove), so the backup holds
+    // every movie the delete removes.
+    const auto moviesOf = [this](TDataSet& ds) {
+        Statement st = m_db.prepare(QStringLiteral("SELECT count(*) FROM Films WHERE IdDisk = ?"), false);
+        st.bind(1, ds.fieldValue(QStringLiteral("Id")));
+        return st.step() ? st.int64(0) : 0;
+    };
+    tbDisks->deleteQuestion = [moviesOf](TDataSet& ds) {
+        const qint64 movies = moviesOf(ds);
+        if (movies == 0)
+            return TR("Delete record?");
+        return TR("Delete the disk \"%1\" and every movie on it? Movies on the disk: %2")
+            .arg(ds.fieldText(QStringLiteral("Name")))
+            .arg(movies);
+    };
+    tbDisks->beforeDelete = [this, moviesOf](TDataSet& ds) {
+        if (moviesOf(ds) > 0)
             backupBeforeChange();
     };
     tbCategory->beforeDelete = keepLast;
