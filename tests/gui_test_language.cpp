@@ -601,8 +601,10 @@ void LanguageTest::textsMadeLaterFollowLanguage()
     w.disksPage()->grDisks()->setFocus();
     QTRY_COMPARE(w.boundSource(), run.dm->dsDisks);
     action(w, "acDataSetDelete")->trigger();
-    QCOMPARE(log.questions, QStringList{translated(QStringLiteral("Delete record?"))});
-    QVERIFY(log.questions.constFirst() != QLatin1String("Delete record?"));
+    // The first disk has two movies: the question names them.
+    const QString english = QStringLiteral("Delete the disk \"%1\" and every movie on it? Movies on the disk: %2");
+    QCOMPARE(log.questions, QStringList{translated(english).arg(QStringLiteral("Alpha disk")).arg(2)});
+    QVERIFY(!log.questions.constFirst().startsWith(QLatin1String("Delete the disk")));
     QVERIFY(run.stop());
 }
 

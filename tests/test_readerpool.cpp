@@ -171,7 +171,9 @@ private slots:
         // library take more than the memory limit every time.
         QTest::newRow("crash") << QStringLiteral("rn-crash");
         QTest::newRow("runs over its time") << QStringLiteral("rn-hang");
+#ifndef REELNOOK_SANITIZE // the sanitizer build lifts the memory limit
         QTest::newRow("takes too much memory") << QStringLiteral("rn-hungry");
+#endif
     }
 
     void stoppedReaderCostsOneFile()

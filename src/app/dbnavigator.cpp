@@ -122,8 +122,7 @@ void TDBNavigator::click(Button b)
                 ds->insert();
                 break;
             case Delete:
-                if (Messages::confirm(window(), TR("Delete record?")))
-                    ds->remove();
+                ds->remove([this](const QString& question) { return Messages::confirm(window(), question); });
                 break;
             case Edit:
                 ds->edit();

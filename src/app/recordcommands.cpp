@@ -29,8 +29,7 @@ TRecordCommands::TRecordCommands(TdmSource& dm, QWidget* window) : TCommandHandl
     m_delete->setIcon(appIcon(Glyph::Delete));
     connect(m_delete, &QAction::triggered, this, [this] {
         run([this](TDataSet& ds) {
-            if (Messages::confirm(this->window(), TR("Delete record?")))
-                ds.remove();
+            ds.remove([this](const QString& question) { return Messages::confirm(this->window(), question); });
         });
     });
 

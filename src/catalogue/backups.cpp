@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <cerrno>
 #include <csignal>
@@ -281,6 +282,10 @@ void writeCopy(const QString& cataloguePath, const QString& temp, bool bytesWhen
 QString takeBackup(const QString& cataloguePath, int keep, const QString& folder, bool verify, bool bytesWhenDamaged,
                    TProgress* progress)
 {
+    // One backup at a time in the program: two taken within the same second (the daily one on its
+    // thread, one before a delete) would choose the same name and write the same temporary file.
+    static std::mutex oneAtATime;
+    const std::lock_guard<std::mutex> lock(oneAtATime);
     if (!QFileInfo(cataloguePath).isFile())
         throw Error(TR("The catalogue \"%1\" does not exist.").arg(cataloguePath));
     const QString dir = folderOf(cataloguePath, folder);
