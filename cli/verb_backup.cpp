@@ -79,7 +79,8 @@ Register backup({QStringLiteral("backup"), QStringLiteral("CATALOGUE [--keep N] 
 
 Register backups({QStringLiteral("backups"), QStringLiteral("CATALOGUE [--folder DIR] [--json]"),
                   QStringLiteral("list the backups of the catalogue, newest first: file, date, size in bytes, "
-                                 "disks and movies (-1 when the backup cannot be read)"),
+                                 "disks and movies (-1 when the backup cannot be read), and \"ok\" or why it cannot "
+                                 "be restored (each is checked in full)"),
                   [](const QStringList& a, Io& io) {
                       QStringList args = a;
                       const bool json = takeFlag(args, QStringLiteral("--json"));
@@ -96,23 +97,30 @@ Register backups({QStringLiteral("backups"), QStringLiteral("CATALOGUE [--folder
                               o.insert(QStringLiteral("size"), e.size);
                               o.insert(QStringLiteral("disks"), e.disks);
                               o.insert(QStringLiteral("movies"), e.movies);
+                              o.insert(QStringLiteral("problems"), e.problems);
                               rows.append(o);
                           }
                           printJson(QJsonDocument(rows), io);
                           return 0;
                       }
-                      io.out << "file\ttaken\tsize\tdisks\tmovies\n";
+                      io.out << "file\ttaken\tsize\tdisks\tmovies\tcheck\n";
                       for (const Backups::Entry& e : entries)
                           io.out << terminalSafe(QFileInfo(e.path).fileName(), Shown::Cell) << '\t'
                                  << e.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << '\t' << e.size << '\t'
-                                 << e.disks << '\t' << e.movies << '\n';
+                                 << e.disks << '\t' << e.movies << '\t'
+                                 << (e.problems.isEmpty() ? QStringLiteral("ok")
+                                                          : terminalSafe(e.problems.section(QLatin1Char('\n'), 0, 0),
+                                                                         Shown::Cell))
+                                 << '\n';
                       return 0;
                   }});
 
 Register restore({QStringLiteral("restore"), QStringLiteral("CATALOGUE BACKUP [--keep N] [--folder DIR]"),
                   QStringLiteral("put the contents of BACKUP (a path, or a file of the Backups folder) into the "
                                  "catalogue; the catalogue as it was is kept as a backup first, so the restore can "
-                                 "be undone; prints that backup's path"),
+                                 "be undone; prints that backup's path. A BACKUP that is no catalogue of a version "
+                                 "this program reads, or fails the full integrity check, is refused (exit code 1) "
+                                 "and nothing is changed"),
                   [](const QStringList& a, Io& io) {
                       QStringList args = a;
                       const int keep = keepOption(args);

@@ -4,6 +4,9 @@
 
 #include "app/backup/fmrestorebackup.h"
 #include "app/cataloguecommands.h"
+#include "app/dbgrid.h"
+#include "app/diskspage.h"
+#include "app/progresswindow.h"
 #include "app/recordcommands.h"
 #include "catalogue/backups.h"
 #include "catalogue/catalogues.h"
@@ -60,6 +63,29 @@ qint64 diskCount(const QString& path)
     return scalar(db, QStringLiteral("SELECT count(*) FROM Disks"));
 }
 
+// The stage captions of the progress windows shown while it lives, in the order they came.
+class ProgressWatch : public QObject
+{
+public:
+    ProgressWatch() { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+    QStringList captions;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        // The window or one of its labels, whichever the event is for; a stage too short to be painted
+        // is seen as the window hides at its end.
+        auto* widget = qobject_cast<QWidget*>(object);
+        auto* progress = widget ? qobject_cast<TProgressWindow*>(widget->window()) : nullptr;
+        if (progress && (progress->isVisible() || (event->type() == QEvent::Hide && object == progress)) &&
+            !progress->caption().isEmpty() &&
+            (captions.isEmpty() || captions.last() != progress->caption()))
+            captions << progress->caption();
+        return false;
+    }
+};
+
 bool waitForCheck(TfmDisks& w)
 {
     TCatalogueCheck* check = w.catalogueCommands()->catalogueCheck();
@@ -79,6 +105,7 @@ private slots:
     void damagedCatalogueOnStart();
     void dailyBackupAndRestoreWindow();
     void unwritableBackupFolderToldOnce();
+    void failingBackupsMarkedAndLongWorkShown();
 };
 
 void TestBackupWindow::damagedCatalogueOnStart_data()
@@ -219,6 +246,65 @@ void TestBackupWindow::unwritableBackupFolderToldOnce()
     QCOMPARE(s.dm().tbDisks->recordCount(), 2);
     QCOMPARE(s.log.errors.size(), 1);
     QCOMPARE(diskCount(path), 2);
+    QVERIFY(s.stop());
+}
+
+// "Restore from backup..." checks every backup, under the progress window: one that fails (here a file
+// that is no catalogue) says so and cannot be chosen. The restore and the backup before a disk with
+// movies is deleted show the progress window too, and the question names the movies deleted.
+void TestBackupWindow::failingBackupsMarkedAndLongWorkShown()
+{
+    SampleRun s;
+    const QString path = s.env.baseFolder() + QStringLiteral("sample.rnk");
+    QVERIFY(s.start());
+    QVERIFY(waitForCheck(s.w()));
+    const QString good = Backups::list(path).first().path;
+    const QString bad = Backups::folderFor(path) + QStringLiteral("sample-29990101-120000.rnk");
+    {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("not a catalogue at all\n").repeated(100));
+    }
+
+    ProgressWatch watch;
+    QStringList checks;
+    QList<bool> disabled;
+    QString chosen;
+    onNextDialog<TfmRestoreBackup>([&](TfmRestoreBackup* dialog) {
+        QTreeWidget* list = dialog->lvBackups();
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            checks << list->topLevelItem(i)->text(4);
+            disabled << list->topLevelItem(i)->isDisabled();
+        }
+        chosen = dialog->selected().path;
+        dialog->btRestore()->click();
+    });
+    QAction* restore = s.w().findChild<QAction*>(QStringLiteral("acRestoreBackup"));
+    restore->trigger();
+    QCOMPARE(checks.size(), 2);
+    QVERIFY2(checks[0].startsWith(QStringLiteral("failed: ")) && checks[0].contains(QStringLiteral("not a database")),
+             qPrintable(checks[0]));
+    QCOMPARE(checks[1], QStringLiteral("passed"));
+    QCOMPARE(disabled, (QList<bool>{true, false}));
+    QCOMPARE(chosen, good);
+    QCOMPARE(s.log.errors, QStringList());
+    for (const char* stage : {"Checking the backups", "Checking the backup", "Backing up the catalogue", "Restoring the catalogue"})
+        QVERIFY2(watch.captions.contains(QLatin1String(stage)), qPrintable(watch.captions.join(QLatin1Char('|'))));
+
+    watch.captions.clear();
+    s.log.questions.clear();
+    s.w().disksPage()->grDisks()->setFocus();
+    QTRY_COMPARE(s.w().boundSource(), s.dm().dsDisks);
+    s.dm().tbDisks->first();
+    QCOMPARE(s.dm().tbDisks->fieldText(QStringLiteral("Name")), QStringLiteral("Alpha disk"));
+    s.w().findChild<QAction*>(QStringLiteral("acDataSetDelete"))->trigger();
+    QCOMPARE(s.log.questions,
+             QStringList{QStringLiteral("Delete disk 1 \"Alpha disk\" and its 2 movies?")});
+    QCOMPARE(s.dm().tbDisks->recordCount(), 2);
+    QVERIFY2(s.log.errors.isEmpty(), qPrintable(s.log.errors.join(QLatin1Char('\n'))));
+    QVERIFY2(watch.captions == (QStringList{QStringLiteral("Backing up the catalogue"), QStringLiteral("Checking the backup")}),
+             qPrintable(watch.captions.join(QLatin1Char('|'))));
+    QCOMPARE(s.log.errors, QStringList());
     QVERIFY(s.stop());
 }
 

@@ -1,11 +1,16 @@
 // "Get information" > "from File..." in the movie editor.
 #include "app/media/getinfoavi.h"
 #include "app/moviepanel.h"
+#include "app/progresswindow.h"
 #include "app/webinfo/getinfonet.h"
 #include "catalogue/datamodule.h"
 #include "helpers/testenv.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QFileInfo>
 #include <QTime>
 #include <QMenu>
@@ -153,6 +158,48 @@ private slots:
         for (const char* field : {"FormatFilm", "LengthFilm", "CodecVideo", "CodecAudio", "BitRateVideo",
                                   "BitRateAudio", "VideoAspectRatio", "SamplingRate", "CountTrack"})
             QVERIFY2(m->fieldValue(QLatin1String(field)).isNull(), field);
+    }
+
+    // A file that keeps the reader busy (as a damaged one can, up to its time limit) is read under the
+    // progress window, which names it while the window goes on painting; its Cancel stops the reading
+    // and nothing is written to the movie, without a message.
+    void fromFileShowsProgressAndCancels()
+    {
+        qputenv("REELNOOK_READER", RN_READER);
+        qputenv("REELNOOK_READER_FAULTS", "1");
+        QTemporaryDir dir;
+        const QString busy = dir.filePath(QStringLiteral("rn-hang.avi"));
+        QVERIFY(QFile::copy(test::testDataPath(QStringLiteral("video/xvid-mp3.avi")), busy));
+        Fixture f(true);
+        QSignalSpy errors(f.panel.get(), &TMoviePanel::errorOccurred);
+        f.chosen = busy;
+        QString shownText;
+        int timerRounds = 0;
+        QTimer poke;
+        poke.setInterval(20);
+        connect(&poke, &QTimer::timeout, this, [&] {
+            ++timerRounds; // the event loop runs while the file is read
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* progress = qobject_cast<TProgressWindow*>(w);
+                if (progress && progress->isVisible() && timerRounds > 5) {
+                    shownText = progress->text();
+                    progress->btCancel()->click();
+                }
+            }
+        });
+        poke.start();
+        f.panel->getInfo()->acGetInfoAVI()->trigger();
+        poke.stop();
+        qunsetenv("REELNOOK_READER_FAULTS");
+        QCOMPARE(shownText, QDir::toNativeSeparators(busy));
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(f.dm.tbMovies->state(), DataSetState::Browse);
+        QVERIFY(f.dm.tbMovies->fieldText(QStringLiteral("FileName")).isEmpty());
+
+        // The next file is read as ever.
+        f.chosen = test::testDataPath(QStringLiteral("video/xvid-mp3.avi"));
+        f.panel->getInfo()->acGetInfoAVI()->trigger();
+        QCOMPARE(f.dm.tbMovies->fieldText(QStringLiteral("CodecVideo")), QStringLiteral("XviD"));
     }
 
     // Matroska as ffmpeg writes it: the bit rates are not read, everything else is, without a message.

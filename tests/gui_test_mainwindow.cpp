@@ -11,6 +11,7 @@
 #include "app/recordcommands.h"
 #include "app/browse/moviespage.h"
 #include "catalogue/catalogues.h"
+#include "catalogue/sqlite.h"
 #include "common/errors.h"
 #include "common/i18n.h"
 
@@ -147,6 +148,7 @@ private slots:
     void uncaughtErrorIsShownAndProgramGoesOn();
     void storedLanguageIsSelected_data();
     void storedLanguageIsSelected();
+    void changesOfAnotherProgramShownOnActivation();
 };
 
 void MainWindowTest::emptyBaseFolderAsksForNewCatalogue_cancelLeavesEmptyWindow()
@@ -930,6 +932,53 @@ void MainWindowTest::storedLanguageIsSelected()
     Language::select(QStringLiteral("en"));
     // The user chose nothing: the file keeps what it held, also a code the program does not know.
     QCOMPARE(readSetting(QStringLiteral("Lang")), stored);
+}
+
+// Another program renames a disk and adds one while the window is in the background: once the window
+// is active again it shows them (the catalogue's data version tells that another program wrote). A row
+// being edited is left as it is, typed value and all, until it is saved.
+void MainWindowTest::changesOfAnotherProgramShownOnActivation()
+{
+    SampleRun s;
+    QVERIFY(s.start());
+    const QString path = s.env.baseFolder() + QStringLiteral("sample.rnk");
+    s.dm().tbDisks->first();
+    QCOMPARE(s.dm().tbDisks->fieldText(QStringLiteral("Name")), QStringLiteral("Alpha disk"));
+    const auto otherProgram = [&](const QString& sql) {
+        Database other;
+        other.open(path);
+        Catalogues::prepareConnection(other);
+        other.exec(sql);
+    };
+    QWidget elsewhere;
+    const auto leaveAndComeBack = [&] {
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        s.w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&s.w()));
+    };
+    otherProgram(QStringLiteral("UPDATE Disks SET Name = 'Renamed elsewhere' WHERE Name = 'Alpha disk'; "
+                                "INSERT INTO Disks (Number, Name) VALUES (9, 'Added elsewhere')"));
+    QCOMPARE(s.dm().tbDisks->fieldText(QStringLiteral("Name")), QStringLiteral("Alpha disk"));
+    leaveAndComeBack();
+    QCOMPARE(s.dm().tbDisks->fieldText(QStringLiteral("Name")), QStringLiteral("Renamed elsewhere"));
+    QCOMPARE(s.dm().tbDisks->recordCount(), 4);
+    QCOMPARE(s.w().disksPage()->grDisks()->model()->rowCount(), 4);
+
+    // A row being edited stays as it is while it is edited.
+    s.dm().tbDisks->edit();
+    s.dm().tbDisks->setFieldValue(QStringLiteral("Name"), QStringLiteral("Typed here"));
+    otherProgram(QStringLiteral("INSERT INTO Disks (Number, Name) VALUES (10, 'Added later')"));
+    leaveAndComeBack();
+    QCOMPARE(s.dm().tbDisks->state(), DataSetState::Edit);
+    QCOMPARE(s.dm().tbDisks->fieldText(QStringLiteral("Name")), QStringLiteral("Typed here"));
+    s.dm().tbDisks->post();
+    leaveAndComeBack();
+    QCOMPARE(s.dm().tbDisks->recordCount(), 5);
+    QCOMPARE(s.dm().tbDisks->fieldText(QStringLiteral("Name")), QStringLiteral("Typed here"));
+    QCOMPARE(s.log.errors, QStringList());
+    QVERIFY(s.stop());
 }
 
 // The program's own application object, so that its safety net is what the tests run under.

@@ -5,6 +5,7 @@
 #include "catalogue/datamodule.h"
 #include "catalogue/sqlite.h"
 #include "common/errors.h"
+#include "common/progress.h"
 #include "helpers/testenv.h"
 
 #include <QDir>
@@ -74,6 +75,35 @@ QStringList filesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
+// Keeps the captions of the stages it was given and calls what a test gives it at a stage's first
+// step or at the end; cancels at its first step of the stage named cancelAt.
+class RecordingProgress : public TProgress
+{
+public:
+    QStringList stages;
+    QString cancelAt;
+    std::function<void()> atEnd;
+    bool ask(const QString&) override { return false; }
+
+protected:
+    void progressChanged(Change what) override
+    {
+        if (what == Change::Begin)
+            stages << caption();
+        if (what == Change::Step && !cancelAt.isEmpty() && caption() == cancelAt)
+            cancel();
+        if (what == Change::End && atEnd)
+            atEnd();
+    }
+};
+
+qint64 moviesOfDisk(const QString& path, qint64 disk)
+{
+    Database db;
+    db.open(path, Database::OpenMode::ReadOnly);
+    return scalar(db, QStringLiteral("SELECT count(*) FROM Films WHERE IdDisk = ?"), {disk});
+}
+
 } // namespace
 
 class TestBackups : public QObject
@@ -91,6 +121,11 @@ private slots:
     void automaticBackups();
     void keepSetting_data();
     void keepSetting();
+    void copyFailingItsCheckIsNotKept();
+    void restoreRefusesWhatIsNoGoodCatalogue_data();
+    void restoreRefusesWhatIsNoGoodCatalogue();
+    void restoreShowsProgressAndCancels();
+    void diskDeletedWhileAnotherProgramAddsMovies();
 };
 
 void TestBackups::damagedCatalogueRefusedAndRestored()
@@ -425,6 +460,226 @@ void TestBackups::keepSetting()
     if (!value.isEmpty())
         QVERIFY(settings.writeString(QStringLiteral("Backups"), QStringLiteral("Keep"), value));
     QCOMPARE(Backups::keepCount(settings), keep);
+}
+
+// A copy that fails its check is not kept: a catalogue whose index disagrees with its table (which only
+// the full check sees) copies well, and its backup is refused with the reason; no file is added and no
+// older backup is rotated away for it.
+void TestBackups::copyFailingItsCheckIsNotKept()
+{
+    TestEnv env;
+    const QString path = env.newCatalogue(QStringLiteral("home"));
+    addDisks(path, 3, 5);
+    const QString older = Backups::take(path, 1);
+    QVERIFY(breakMoviesIndex(path));
+    QCOMPARE(Backups::check(path), QString()); // the quick check does not see it
+    QVERIFY(!Backups::check(path, true).isEmpty());
+    const QStringList before = filesIn(Backups::folderFor(path));
+    QString message;
+    try {
+        Backups::take(path, 1);
+    } catch (const Error& e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains(QStringLiteral("failed its check")) && message.contains(QStringLiteral("FilmsIdDisk")),
+             qPrintable(message));
+    QCOMPARE(filesIn(Backups::folderFor(path)), before);
+    QVERIFY(QFileInfo(older).isFile());
+}
+
+void TestBackups::restoreRefusesWhatIsNoGoodCatalogue_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // part of the refusal
+    QTest::newRow("empty file") << QStringLiteral("empty") << QStringLiteral("is empty: it holds no catalogue");
+    QTest::newRow("not SQLite") << QStringLiteral("text") << QStringLiteral("not a database");
+    QTest::newRow("another program's SQLite file")
+        << QStringLiteral("foreign") << QStringLiteral("is not a catalogue of this program");
+    QTest::newRow("newer version") << QStringLiteral("newer") << QStringLiteral("newer version of the program");
+    QTest::newRow("index disagrees with its table")
+        << QStringLiteral("index") << QStringLiteral("missing from index FilmsIdDisk");
+}
+
+// Only a catalogue this program reads that passes the full check is put in a catalogue's place. Any
+// other file is refused with the reason and nothing changes: the catalogue, its backups (no copy of it
+// is kept for a restore that does not happen). The list of backups says which ones fail, and the offer
+// for a damaged catalogue passes over them.
+void TestBackups::restoreRefusesWhatIsNoGoodCatalogue()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TestEnv env;
+    const QString path = env.newCatalogue(QStringLiteral("home"));
+    addDisks(path, 3, 5);
+    const QString good = Backups::take(path, 10);
+    addDisks(path, 1, 1);
+    // The newest backup by its name.
+    const QString bad = Backups::folderFor(path) + QStringLiteral("home-29990101-120000.rnk");
+    if (kind == QLatin1String("empty") || kind == QLatin1String("text")) {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("text"))
+            f.write(QByteArray("Disk 1: The Long Summer, Winter Light\n").repeated(40));
+    } else if (kind == QLatin1String("foreign")) {
+        Database db;
+        db.open(bad, Database::OpenMode::ReadWriteCreate);
+        db.exec(QStringLiteral("CREATE TABLE Notes (Text TEXT); INSERT INTO Notes VALUES ('x')"));
+    } else {
+        QVERIFY(QFile::copy(path, bad));
+        if (kind == QLatin1String("newer")) {
+            Database db;
+            db.open(bad);
+            db.exec(QStringLiteral("PRAGMA user_version = %1").arg(Catalogues::SchemaVersion + 1));
+        } else {
+            QVERIFY(breakMoviesIndex(bad));
+        }
+    }
+    const Counts before = countsOf(path);
+    const QStringList files = filesIn(Backups::folderFor(path));
+    const QByteArray bytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    QString message;
+    try {
+        Backups::restore(path, bad, 10);
+    } catch (const Error& e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("is not restored")), qPrintable(message));
+    QCOMPARE(countsOf(path), before);
+    QCOMPARE(filesIn(Backups::folderFor(path)), files);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == bytes);
+    }
+
+    const QList<Backups::Entry> entries = Backups::list(path);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0].path, bad);
+    QVERIFY2(entries[0].problems.contains(reason), qPrintable(entries[0].problems));
+    QCOMPARE(entries[1].path, good);
+    QCOMPARE(entries[1].problems, QString());
+    QCOMPARE(Backups::newestGood(path), good);
+
+    // The command line refuses it the same way, with exit code 1.
+    const CliRun r = runCli(env, {QStringLiteral("restore"), path, bad});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+    QCOMPARE(countsOf(path), before);
+}
+
+// A restore reports each step (the check of the backup, the copy of the catalogue as it is, the copy
+// of the backup into it); a cancel while the backup is copied in leaves the catalogue as it was.
+void TestBackups::restoreShowsProgressAndCancels()
+{
+    TestEnv env;
+    const QString path = env.newCatalogue(QStringLiteral("home"));
+    addDisks(path, 10, 600); // several steps of the copy
+    const QString backup = Backups::take(path, 10);
+    addDisks(path, 2, 1);
+    const Counts after = countsOf(path);
+
+    RecordingProgress cancelling;
+    cancelling.cancelAt = QStringLiteral("Restoring the catalogue");
+    QVERIFY_THROWS_EXCEPTION(Cancelled, Backups::restore(path, backup, 10, {}, &cancelling));
+    QCOMPARE(cancelling.stages, (QStringList{QStringLiteral("Checking the backup"), QStringLiteral("Backing up the catalogue"),
+                                              QStringLiteral("Restoring the catalogue")}));
+    QCOMPARE(countsOf(path), after);
+    QCOMPARE(Backups::check(path, true), QString());
+
+    RecordingProgress progress;
+    Backups::restore(path, backup, 10, {}, &progress);
+    QCOMPARE(progress.stages, cancelling.stages);
+    QVERIFY(progress.total() > 1);
+    QCOMPARE(progress.current(), progress.total()); // every page
+    QCOMPARE(countsOf(path), countsOf(backup));
+
+    // A cancel while a backup is taken leaves no backup and no part of one.
+    const QStringList files = filesIn(Backups::folderFor(path));
+    RecordingProgress checkCancelled;
+    checkCancelled.cancel();
+    QVERIFY_THROWS_EXCEPTION(Cancelled, Backups::take(path, 10, {}, true, &checkCancelled));
+    QCOMPARE(filesIn(Backups::folderFor(path)), files);
+}
+
+// Deleting a disk while another program adds movies to it: the question names the movies the delete
+// removes as the catalogue stands when it is made (asked again when they changed after the first
+// question), and the backup taken first holds every movie the delete removes: nobody can add one
+// between the backup and the delete.
+void TestBackups::diskDeletedWhileAnotherProgramAddsMovies()
+{
+    TestEnv env;
+    const QString path = env.newCatalogue(QStringLiteral("home"));
+    addDisks(path, 2, 1);
+    Database other;
+    openCatalogue(other, path);
+    other.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+    const qint64 disk = scalar(other, QStringLiteral("SELECT Id FROM Disks ORDER BY Number LIMIT 1"));
+    const auto addMovies = [&](int n) {
+        try {
+            other.transaction([&] {
+                for (int i = 0; i < n; ++i)
+                    other.prepare(QStringLiteral("INSERT INTO Films (IdDisk, NameMain) VALUES (?, 'added')")).bind(1, disk).run();
+            });
+            return true;
+        } catch (const Error&) {
+            return false;
+        }
+    };
+
+    TdmSource dm;
+    // Once the backup is taken, the other program tries to add one more movie before the delete.
+    bool addedAfterBackup = true;
+    dm.setProgressFactory([&]() -> std::unique_ptr<TProgress> {
+        auto p = std::make_unique<RecordingProgress>();
+        p->atEnd = [&] { addedAfterBackup = addMovies(1); };
+        return p;
+    });
+    dm.openCatalogue(path);
+    dm.tbDisks->first();
+    QCOMPARE(dm.tbDisks->fieldValue(QStringLiteral("Id")).toLongLong(), disk);
+    QCOMPARE(dm.tbMovies->recordCount(), 1);
+    QStringList questions;
+    bool addedWhileAsked = false;
+    const bool removed = dm.tbDisks->remove([&](const QString& question) {
+        questions << question;
+        if (questions.size() == 1)
+            addedWhileAsked = addMovies(49); // while the user reads the question
+        return true;
+    });
+    QVERIFY(removed);
+    QVERIFY(addedWhileAsked);
+    QCOMPARE(questions.size(), 2);
+    QVERIFY2(questions[0].contains(QStringLiteral(" and its movie ")), qPrintable(questions[0]));
+    QVERIFY2(questions[1].endsWith(QStringLiteral(" and its 50 movies?")), qPrintable(questions[1]));
+    QVERIFY2(!addedAfterBackup, "another program wrote between the backup and the delete");
+    QCOMPARE(moviesOfDisk(path, disk), 0);
+    QCOMPARE(countsOf(path), (Counts{1, 1}));
+    const QString backup = Backups::list(path).first().path;
+    QCOMPARE(moviesOfDisk(backup, disk), 50);
+
+    // No keeps the disk; a disk without movies is asked about as any row.
+    questions.clear();
+    QVERIFY(!dm.tbDisks->remove([&](const QString& question) {
+        questions << question;
+        return false;
+    }));
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions[0].contains(QStringLiteral(" and its movie ")), qPrintable(questions[0]));
+    QCOMPARE(countsOf(path), (Counts{1, 1}));
+    dm.tbDisks->insert();
+    dm.tbDisks->setFieldValue(QStringLiteral("Number"), 9);
+    dm.tbDisks->post();
+    questions.clear();
+    QVERIFY(dm.tbDisks->remove([&](const QString& question) {
+        questions << question;
+        return true;
+    }));
+    QCOMPARE(questions, QStringList{QStringLiteral("Delete disk 9?")});
 }
 
 QTEST_GUILESS_MAIN(TestBackups)

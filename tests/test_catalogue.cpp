@@ -240,6 +240,7 @@ private slots:
 
     void deletingDiskRemovesMoviesAndRoles();
     void connectionSetUp();
+    void innerRollbackTakesBackInnerOnly();
     void rolesFollowAllMoviesQuery();
     void switchingSavesOrDropsPending_data();
     void switchingSavesOrDropsPending();
@@ -634,6 +635,33 @@ void TestCatalogue::connectionSetUp()
     dm.tbDisks->post();
     PlainConnection other(path);
     QCOMPARE(other.scalar(QStringLiteral("SELECT Name FROM Disks")), QStringLiteral("seen"));
+    QCOMPARE(other.error(), QString());
+}
+
+// A transaction begun inside another takes back only what it wrote: the outer one's rows are stored at
+// its commit, the inner one's are not, and a later inner transaction still writes.
+void TestCatalogue::innerRollbackTakesBackInnerOnly()
+{
+    TestEnv env;
+    const QString path = env.newCatalogue();
+    TdmSource dm;
+    dm.openCatalogue(path);
+    Database& db = dm.database();
+    const auto addDisk = [&](const QString& name) {
+        db.prepare(QStringLiteral("INSERT INTO Disks (Name) VALUES (?)")).bind(1, name).run();
+    };
+    db.begin();
+    addDisk(QStringLiteral("A"));
+    db.begin();
+    addDisk(QStringLiteral("B"));
+    db.rollback();
+    db.begin();
+    addDisk(QStringLiteral("C"));
+    db.commit();
+    db.commit();
+    PlainConnection other(path);
+    QCOMPARE(other.column(QStringLiteral("SELECT Name FROM Disks ORDER BY Name")),
+             (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
     QCOMPARE(other.error(), QString());
 }
 

@@ -268,73 +268,91 @@ void TestCli::diskFilters()
 void TestCli::errors_data()
 {
     QTest::addColumn<QStringList>("args"); // "CAT" stands for the catalogue
-    QTest::addColumn<QString>("message");  // part of what stderr says
+    QTest::addColumn<QString>("message");  // part of what stderr says (stdout for a success)
+    QTest::addColumn<int>("code");         // the documented exit code
 
     const QString cat = QStringLiteral("CAT");
     const QString tooLong(101, QLatin1Char('x'));
-    QTest::newRow("unknown verb") << QStringList{QStringLiteral("frobnicate")} << QStringLiteral("unknown verb");
+    QTest::newRow("unknown verb") << QStringList{QStringLiteral("frobnicate")} << QStringLiteral("unknown verb") << 2;
     QTest::newRow("text too long")
-        << QStringList{QStringLiteral("add-disk"), cat, QStringLiteral("--Name"), tooLong} << QStringLiteral("too long");
+        << QStringList{QStringLiteral("add-disk"), cat, QStringLiteral("--Name"), tooLong} << QStringLiteral("too long") << 1;
     QTest::newRow("letters in a number")
         << QStringList{QStringLiteral("add-disk"), cat, QStringLiteral("--Number"), QStringLiteral("12a")}
-        << QStringLiteral("whole number");
+        << QStringLiteral("whole number") << 1;
     QTest::newRow("not a date")
         << QStringList{QStringLiteral("add-disk"), cat, QStringLiteral("--DateOfLoan"), QStringLiteral("soon")}
-        << QStringLiteral("date");
+        << QStringLiteral("date") << 1;
     QTest::newRow("unknown column")
         << QStringList{QStringLiteral("add-disk"), cat, QStringLiteral("--Colour"), QStringLiteral("red")}
-        << QStringLiteral("unknown option");
+        << QStringLiteral("unknown option") << 1;
     QTest::newRow("first movie, letters in a number")
         << QStringList{QStringLiteral("add-movie"), cat, QStringLiteral("--NameMain"), QStringLiteral("x"),
                        QStringLiteral("--YearCreate"), QStringLiteral("nineteen")}
-        << QStringLiteral("whole number");
+        << QStringLiteral("whole number") << 1;
     QTest::newRow("first movie, title too long")
         << QStringList{QStringLiteral("add-movie"), cat, QStringLiteral("--NameMain"), tooLong}
-        << QStringLiteral("too long");
+        << QStringLiteral("too long") << 1;
     QTest::newRow("first movie, unknown column")
         << QStringList{QStringLiteral("add-movie"), cat, QStringLiteral("--Title"), QStringLiteral("x")}
-        << QStringLiteral("unknown option");
+        << QStringLiteral("unknown option") << 1;
     QTest::newRow("movie on a missing disk")
         << QStringList{QStringLiteral("add-movie"), cat, QStringLiteral("--disk"), QStringLiteral("99")}
-        << QStringLiteral("no disk");
+        << QStringLiteral("no disk") << 1;
     QTest::newRow("lend a missing disk")
         << QStringList{QStringLiteral("lend"), cat, QStringLiteral("99"), QStringLiteral("Ann")}
-        << QStringLiteral("no disk");
+        << QStringLiteral("no disk") << 1;
     QTest::newRow("both loan filters")
         << QStringList{QStringLiteral("disks"), cat, QStringLiteral("--given-out"), QStringLiteral("--on-hand")}
-        << QStringLiteral("exclude");
+        << QStringLiteral("exclude") << 1;
     QTest::newRow("missing catalogue")
-        << QStringList{QStringLiteral("disks"), QStringLiteral("nothere")} << QStringLiteral("nothere.rnk");
+        << QStringList{QStringLiteral("disks"), QStringLiteral("nothere")} << QStringLiteral("nothere.rnk") << 1;
     QTest::newRow("list value too long for its column")
         << QStringList{QStringLiteral("add-value"), cat, QStringLiteral("types"), QStringLiteral("Blu-ray 100GB")}
-        << QStringLiteral("\"Blu-ray 100GB\" is too long for the field \"Name\": at most 10 characters");
+        << QStringLiteral("\"Blu-ray 100GB\" is too long for the field \"Name\": at most 10 characters") << 1;
     QTest::newRow("unknown list")
-        << QStringList{QStringLiteral("values"), cat, QStringLiteral("colours")} << QStringLiteral("no list \"colours\"");
+        << QStringList{QStringLiteral("values"), cat, QStringLiteral("colours")} << QStringLiteral("no list \"colours\"") << 1;
     QTest::newRow("rename a value the list lacks")
         << QStringList{QStringLiteral("rename-value"), cat, QStringLiteral("genres"), QStringLiteral("Nope"),
                        QStringLiteral("Yes")}
-        << QStringLiteral("\"Nope\" is not in the list");
+        << QStringLiteral("\"Nope\" is not in the list") << 1;
     QTest::newRow("delete a value the list lacks")
         << QStringList{QStringLiteral("delete-value"), cat, QStringLiteral("friends"), QStringLiteral("Ann")}
-        << QStringLiteral("\"Ann\" is not in the list");
+        << QStringLiteral("\"Ann\" is not in the list") << 1;
     QTest::newRow("empty list value")
         << QStringList{QStringLiteral("add-value"), cat, QStringLiteral("genres"), QString()}
-        << QStringLiteral("cannot be empty");
+        << QStringLiteral("cannot be empty") << 1;
+    QTest::newRow("no verb") << QStringList{} << QStringLiteral("Verbs:") << 2;
+    QTest::newRow("verb missing its catalogue")
+        << QStringList{QStringLiteral("check")} << QStringLiteral("usage: check CATALOGUE") << 1;
+    QTest::newRow("too many arguments")
+        << QStringList{QStringLiteral("check"), cat, cat} << QStringLiteral("usage: check CATALOGUE") << 1;
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << QStringLiteral("Exit status") << 0;
+    QTest::newRow("help of a verb")
+        << QStringList{QStringLiteral("backup"), QStringLiteral("--help")} << QStringLiteral("usage: reelnook-cli backup")
+        << 0;
 }
 
-// A refused command leaves no half-saved row behind: a first movie refused for a bad value does not
-// leave the disk made for it.
+// Each ends with its documented exit code: 2 for a missing or unknown verb, 1 for a failed verb or
+// wrong arguments, 0 for the help (130 for Ctrl+C: TestScan::cliCtrlCCancels). A refused command
+// leaves no half-saved row behind: a first movie refused for a bad value does not leave the disk made
+// for it.
 void TestCli::errors()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, message);
+    QFETCH(int, code);
     TestEnv env;
     const QString cat = env.newCatalogue(QStringLiteral("films"));
     args.replaceInStrings(QStringLiteral("CAT"), cat);
     Run r = test::runCli(env, args);
-    QVERIFY2(r.code > 0, qPrintable(QString::number(r.code)));
-    QVERIFY2(r.err.contains(message), qPrintable(r.err));
-    QCOMPARE(r.out, QString());
+    QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + QLatin1Char(' ') + r.err));
+    if (code == 0) {
+        QVERIFY2(r.out.contains(message), qPrintable(r.out));
+        QCOMPARE(r.err, QString());
+    } else {
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+    }
     QCOMPARE(count(cat, QStringLiteral("Disks")), 0);
     QCOMPARE(count(cat, QStringLiteral("Films")), 0);
 }

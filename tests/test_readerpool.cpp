@@ -171,7 +171,9 @@ private slots:
         // library take more than the memory limit every time.
         QTest::newRow("crash") << QStringLiteral("rn-crash");
         QTest::newRow("runs over its time") << QStringLiteral("rn-hang");
+#ifndef REELNOOK_SANITIZE // the sanitizer build lifts the memory limit
         QTest::newRow("takes too much memory") << QStringLiteral("rn-hungry");
+#endif
     }
 
     void stoppedReaderCostsOneFile()
@@ -241,6 +243,29 @@ private slots:
             QVERIFY(processGone(pids[i]));
         QCOMPARE(pool.workerIds(), QList<qint64>{pids.last()});
         QCOMPARE(childProcesses(), QList<qint64>{pids.last()});
+    }
+
+    // The time limit is one file's: a worker that goes on to the next file it holds starts its time
+    // again. Four slow files (400 ms each) queued on one worker under a 1 s limit are all read, although
+    // together they take longer than the limit.
+    void timeLimitRestartsForEachFile()
+    {
+        QStringList paths;
+        for (const char* name : {"rn-slow-1", "rn-slow-2", "rn-slow-3", "rn-slow-4"})
+            paths << marked(name);
+        TReaderPool pool(options(1, 1000));
+        QList<TReadResult> results(paths.size());
+        QList<int> order;
+        pool.read(paths, [&](int index, const TReadResult& r) {
+            order << index;
+            results[index] = r;
+        });
+        QCOMPARE(order, (QList<int>{0, 1, 2, 3}));
+        for (qsizetype i = 0; i < results.size(); ++i) {
+            QVERIFY2(results[i].status == Status::Read, qPrintable(QString::number(i) + QLatin1Char(' ') + results[i].reason));
+            QCOMPARE(results[i].info.FileName, QFileInfo(paths[i]).fileName());
+        }
+        QCOMPARE(pool.workerIds().size(), 1);
     }
 
     void readerInTestModeReadsMarkedNamesOnlyWhenAsked()

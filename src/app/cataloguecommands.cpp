@@ -3,6 +3,7 @@
 #include "app/backup/fmrestorebackup.h"
 #include "app/fmnewbase.h"
 #include "app/messages.h"
+#include "app/progresswindow.h"
 #include "app/uihelpers.h"
 #include "catalogue/backups.h"
 #include "catalogue/catalogues.h"
@@ -19,6 +20,7 @@
 #include <QFileDialog>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 
 namespace reelnook {
@@ -76,6 +78,13 @@ TCatalogueCommands::TCatalogueCommands(TdmSource& dm, QWidget* window, std::func
             m_failedOpen = path;
             m_check->start(path, 0, m_dm.backupFolder(path));
         });
+    });
+    // The backups taken before a change (a deleted disk, a scan, a schema upgrade) show the progress window.
+    // The data module may outlive the window: then they show nothing.
+    dm.setProgressFactory([shownOver = QPointer<QWidget>(window)]() -> std::unique_ptr<TProgress> {
+        if (!shownOver)
+            return nullptr;
+        return std::make_unique<TProgressWindow>(shownOver);
     });
     connect(&dm, &TdmSource::backupFailed, this,
             [this](const QString& message) { Messages::error(this->window(), message); });
@@ -147,7 +156,11 @@ void TCatalogueCommands::askAboutDamage(const QString& path, const QString& prob
                                                  .arg(taken)))
             return;
         const QString folder = m_dm.backupFolder(path);
-        if (runCommand(window(), [&] { Backups::restore(path, newestGood, Backups::keepCount(m_dm.settings()), folder); }))
+        if (runCommand(window(), [&] {
+                TProgressWindow progress(window());
+                Backups::restore(path, newestGood, Backups::keepCount(m_dm.settings()), folder, &progress);
+                progress.end();
+            }))
             m_open(path);
         return;
     }
@@ -165,7 +178,14 @@ void TCatalogueCommands::RestoreFromBackup()
     if (!m_dm.isConnected())
         throw Error(TR("No catalogue is open."));
     const QString path = m_dm.cataloguePath();
-    TfmRestoreBackup dialog(Backups::list(path, m_dm.backupFolder()), window());
+    QList<Backups::Entry> backups;
+    {
+        // Each backup is checked in full, so that the list can tell which ones can be restored.
+        TProgressWindow progress(window());
+        backups = Backups::list(path, m_dm.backupFolder(), &progress);
+        progress.end();
+    }
+    TfmRestoreBackup dialog(backups, window());
     if (dialog.exec() != QDialog::Accepted || dialog.selected().path.isEmpty())
         return;
     const Backups::Entry chosen = dialog.selected();
@@ -188,7 +208,9 @@ bool TCatalogueCommands::restoreFrom(const QString& backupPath)
     m_dm.closeCatalogue(!m_dm.isReadOnly());
     bool restored = false;
     runCommand(window(), [&] {
-        Backups::restore(path, backupPath, Backups::keepCount(m_dm.settings()), folder);
+        TProgressWindow progress(window());
+        Backups::restore(path, backupPath, Backups::keepCount(m_dm.settings()), folder, &progress);
+        progress.end();
         restored = true;
     });
     // Restored or not, the catalogue is opened again.

@@ -122,8 +122,11 @@ void TDBNavigator::click(Button b)
                 ds->insert();
                 break;
             case Delete:
-                if (Messages::confirm(window(), deleteQuestion ? deleteQuestion(*ds) : TR("Delete record?")))
-                    ds->remove();
+                // The table's own question names what goes as the catalogue stands under the delete's lock;
+                // otherwise the one this bar was given.
+                ds->remove([this, ds](const QString& question) {
+                    return Messages::confirm(window(), ds->deleteQuestion || !deleteQuestion ? question : deleteQuestion(*ds));
+                });
                 break;
             case Edit:
                 ds->edit();

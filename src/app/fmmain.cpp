@@ -116,6 +116,7 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
 
 TfmDisks::~TfmDisks()
 {
+    disconnect(m_focusFollower);
     if (!m_settingsSaved)
         saveSettings();
 }
@@ -219,7 +220,8 @@ void TfmDisks::createPages()
     });
     // The record commands act on the list that has the focus: whatever bound them meanwhile (a catalogue
     // opened from a dialog, for one), they follow the focus once it moves or comes back to this window.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
+    m_focusFollower =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
 }
 
 void TfmDisks::createMenus()
@@ -817,6 +819,15 @@ void TfmDisks::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange)
         retranslate();
+    // Back in front: what another program changed meanwhile is shown (not in the middle of a command,
+    // whose windows come and go).
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !QApplication::activeModalWidget())
+        runCommand(this, [this] {
+            if (m_dm.refreshChangedElsewhere()) {
+                FillFilterLists();
+                UpdateCounts();
+            }
+        });
     QMainWindow::changeEvent(event);
 }
 

@@ -215,6 +215,9 @@ private:
     bool m_shown = false;
     bool m_started = false;
     bool m_settingsSaved = false;
+    // The application's focus changes reach followFocus() through this; it is broken first thing in the
+    // destructor, before the window's parts are destroyed (which moves the focus).
+    QMetaObject::Connection m_focusFollower;
 };
 
 } // namespace reelnook

@@ -30,8 +30,10 @@ TRecordCommands::TRecordCommands(TdmSource& dm, QWidget* window) : TCommandHandl
     m_delete->setIcon(appIcon(Glyph::Delete));
     connect(m_delete, &QAction::triggered, this, [this] {
         run([this](TDataSet& ds) {
-            if (Messages::confirm(this->window(), DeleteQuestion(m_dm, ds)))
-                ds.remove();
+            // A disk's question is asked by the delete itself, again when its movies changed meanwhile.
+            ds.remove([this, &ds](const QString& question) {
+                return Messages::confirm(this->window(), ds.deleteQuestion ? question : DeleteQuestion(m_dm, ds));
+            });
         });
     });
 

@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "common/filewriter.h"
 #include "common/i18n.h"
+#include "common/progress.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <cerrno>
 #include <csignal>
@@ -125,23 +127,66 @@ QString sqliteText(sqlite3* db, int rc)
     return err.isEmpty() || err == QLatin1String("not an error") ? QString::fromUtf8(sqlite3_errstr(rc)) : err;
 }
 
-// Copies every page of source's main database into dest's, in one step: the copy is one read
-// transaction of the source, so what it holds is one committed state, whatever other connections
-// write meanwhile. Returns the SQLite result code; text gets the error.
-int copyPages(sqlite3* dest, sqlite3* source, QString* text)
+// Copies every page of source's main database into dest's. The copy is one read transaction of the
+// source (the caller holds one open while a progress shows the copy in steps), so what it holds is one
+// committed state, whatever other connections write meanwhile. Returns the SQLite result code; text
+// gets the error. A cancel ends the copy, leaving dest as it was, and throws Cancelled.
+int copyPages(sqlite3* dest, sqlite3* source, QString* text, TProgress* progress = nullptr)
 {
     sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
     if (!b) {
         *text = QString::fromUtf8(sqlite3_errmsg(dest));
         return sqlite3_errcode(dest);
     }
-    int rc = sqlite3_backup_step(b, -1);
+    // 256 pages (1 MiB at the usual page size) a step: the window answers many times a second.
+    constexpr int pagesPerStep = 256;
+    int rc = SQLITE_OK;
+    bool cancelled = false;
+    do {
+        rc = sqlite3_backup_step(b, progress ? pagesPerStep : -1);
+        if (progress && (rc == SQLITE_OK || rc == SQLITE_DONE)) {
+            const int total = sqlite3_backup_pagecount(b);
+            progress->setTotal(total);
+            progress->step(total - sqlite3_backup_remaining(b));
+            cancelled = rc == SQLITE_OK && progress->isCancelled();
+        }
+    } while (rc == SQLITE_OK && !cancelled);
     const int finish = sqlite3_backup_finish(b);
+    if (cancelled)
+        throw Cancelled();
     if (rc == SQLITE_DONE)
         rc = finish;
     if (rc != SQLITE_OK)
         *text = sqliteText(dest, rc);
     return rc;
+}
+
+// Holds a read transaction of a connection for a scope: every read in it sees one committed state.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(sqlite3* db) : m_db(db)
+    {
+        m_open = sqlite3_exec(m_db, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~ReadTransaction()
+    {
+        if (m_open || !sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* m_db;
+    bool m_open = false;
+};
+
+// Asked by SQLite every few thousand steps of a long statement: takes in the user's cancel (which also
+// lets the window paint) and stops the statement on it.
+int progressHandler(void* progress)
+{
+    return static_cast<TProgress*>(progress)->isCancelled() ? 1 : 0;
 }
 
 // Copies a file's bytes: only for a catalogue too damaged for the backup interface that nobody uses.
@@ -176,8 +221,8 @@ bool copyBytes(const QString& from, const QString& to, QString* text)
     return true;
 }
 
-// Writes the backup to temp. Throws Error.
-void writeCopy(const QString& cataloguePath, const QString& temp, bool bytesWhenDamaged)
+// Writes the backup to temp. Throws Error (Cancelled on a cancel).
+void writeCopy(const QString& cataloguePath, const QString& temp, bool bytesWhenDamaged, TProgress* progress)
 {
     QString failure;
     int rc = SQLITE_OK;
@@ -190,7 +235,15 @@ void writeCopy(const QString& cataloguePath, const QString& temp, bool bytesWhen
         if (rc != SQLITE_OK) {
             failure = sqliteText(dest, rc);
         } else {
-            rc = copyPages(dest, source.handle(), &failure);
+            try {
+                std::optional<ReadTransaction> snapshot;
+                if (progress)
+                    snapshot.emplace(source.handle());
+                rc = copyPages(dest, source.handle(), &failure, progress);
+            } catch (...) {
+                sqlite3_close(dest);
+                throw;
+            }
             // The copy stands on its own: no write-ahead log is needed to read it.
             if (rc == SQLITE_OK) {
                 char* err = nullptr;
@@ -215,8 +268,13 @@ void writeCopy(const QString& cataloguePath, const QString& temp, bool bytesWhen
         throw Error(failure);
 }
 
-QString takeBackup(const QString& cataloguePath, int keep, const QString& folder, bool verify, bool bytesWhenDamaged)
+QString takeBackup(const QString& cataloguePath, int keep, const QString& folder, bool verify, bool bytesWhenDamaged,
+                   TProgress* progress)
 {
+    // One backup at a time in the program: two taken within the same second (the daily one on its
+    // thread, one before a delete) would choose the same name and write the same temporary file.
+    static std::mutex oneAtATime;
+    const std::lock_guard<std::mutex> lock(oneAtATime);
     if (!QFileInfo(cataloguePath).isFile())
         throw Error(TR("The catalogue \"%1\" does not exist.").arg(cataloguePath));
     const QString dir = folderOf(cataloguePath, folder);
@@ -234,16 +292,30 @@ QString takeBackup(const QString& cataloguePath, int keep, const QString& folder
         return Error(TR("No backup of the catalogue \"%1\" was made in \"%2\": %3")
                          .arg(cataloguePath, QDir::toNativeSeparators(dir), reason));
     };
+    if (progress)
+        progress->begin(TR("Backing up the catalogue"));
     std::optional<TFileWriter> out;
     try {
         out.emplace(target, CopyMode(cataloguePath), temp);
         out->release();
-        writeCopy(cataloguePath, temp, bytesWhenDamaged);
+        writeCopy(cataloguePath, temp, bytesWhenDamaged, progress);
     } catch (const Error& e) {
         throw failed(e.message());
+    } catch (...) {
+        removeWithCompanions(temp);
+        throw;
     }
     if (verify) {
-        const QString problems = check(temp);
+        // The full check: an index that disagrees with its table passes the quick one.
+        if (progress)
+            progress->begin(TR("Checking the backup"));
+        QString problems;
+        try {
+            problems = check(temp, true, progress);
+        } catch (...) {
+            removeWithCompanions(temp);
+            throw;
+        }
         if (!problems.isEmpty()) {
             removeWithCompanions(temp);
             throw Error(TR("The backup of the catalogue \"%1\" failed its check and was removed: %2")
@@ -279,13 +351,15 @@ QString folderFor(const QString& cataloguePath)
     return QFileInfo(cataloguePath).absolutePath() + QStringLiteral("/Backups/");
 }
 
-QString check(const QString& path, bool full)
+QString check(const QString& path, bool full, TProgress* progress)
 {
     if (!QFileInfo(path).isFile())
         return TR("The file \"%1\" does not exist.").arg(path);
     try {
         Database db;
         db.open(path, modeFor(path));
+        if (progress)
+            sqlite3_progress_handler(db.handle(), 4096, progressHandler, progress);
         Statement st =
             db.prepare(full ? QStringLiteral("PRAGMA integrity_check(10)") : QStringLiteral("PRAGMA quick_check(10)"),
                        false);
@@ -296,19 +370,41 @@ QString check(const QString& path, bool full)
             return {};
         return lines.isEmpty() ? TR("The check gave no answer.") : lines.join(QLatin1Char('\n'));
     } catch (const Error& e) {
+        if (progress && progress->isCancelled())
+            throw Cancelled();
         return e.message();
     }
 }
 
-QString take(const QString& cataloguePath, int keep, const QString& folder, bool verify)
+QString checkRestorable(const QString& path, TProgress* progress)
 {
-    return takeBackup(cataloguePath, keep, folder, verify, false);
+    if (!QFileInfo(path).isFile())
+        return TR("The file \"%1\" does not exist.").arg(path);
+    try {
+        Database db;
+        db.open(path, Database::OpenMode::ReadOnly);
+        if (const QString why = Catalogues::notReadable(db); !why.isEmpty())
+            return why;
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return check(path, true, progress);
 }
 
-QList<Entry> list(const QString& cataloguePath, const QString& folder)
+QString take(const QString& cataloguePath, int keep, const QString& folder, bool verify, TProgress* progress)
+{
+    return takeBackup(cataloguePath, keep, folder, verify, false, progress);
+}
+
+QList<Entry> list(const QString& cataloguePath, const QString& folder, TProgress* progress)
 {
     QList<Entry> entries;
-    for (const Found& f : findBackups(cataloguePath, folder)) {
+    const QList<Found> found = findBackups(cataloguePath, folder);
+    if (progress)
+        progress->begin(TR("Checking the backups"), found.size());
+    for (const Found& f : found) {
+        if (progress)
+            progress->step(entries.size(), QFileInfo(f.path).fileName());
         Entry e;
         e.path = f.path;
         e.taken = QDateTime::fromString(f.stamp, QStringLiteral("yyyyMMddHHmmss"));
@@ -321,6 +417,7 @@ QList<Entry> list(const QString& cataloguePath, const QString& folder)
         } catch (const Error&) {
             e.disks = e.movies = -1;
         }
+        e.problems = checkRestorable(f.path, progress);
         entries << e;
     }
     return entries;
@@ -329,7 +426,7 @@ QList<Entry> list(const QString& cataloguePath, const QString& folder)
 QString newestGood(const QString& cataloguePath, const QString& folder)
 {
     for (const Found& f : findBackups(cataloguePath, folder))
-        if (check(f.path).isEmpty())
+        if (checkRestorable(f.path).isEmpty())
             return f.path;
     return {};
 }
@@ -347,31 +444,37 @@ void rotate(const QString& cataloguePath, int keep, const QString& folder)
         removeWithCompanions(found[i].path);
 }
 
-QString restore(const QString& cataloguePath, const QString& backupPath, int keep, const QString& folder)
+QString restore(const QString& cataloguePath, const QString& backupPath, int keep, const QString& folder,
+                TProgress* progress)
 {
     if (!QFileInfo(backupPath).isFile())
         throw Error(TR("The backup \"%1\" does not exist.").arg(backupPath));
     if (QFileInfo(backupPath).canonicalFilePath() == QFileInfo(cataloguePath).canonicalFilePath())
         throw Error(TR("A catalogue cannot be restored from itself."));
-    const QString problems = check(backupPath);
+    if (progress)
+        progress->begin(TR("Checking the backup"));
+    const QString problems = checkRestorable(backupPath, progress);
     if (!problems.isEmpty())
-        throw Error(TR("The backup \"%1\" is damaged and is not restored: %2").arg(backupPath, problems));
+        throw Error(TR("The backup \"%1\" is not restored, the catalogue is left as it is: %2")
+                        .arg(backupPath, problems));
     if (!Catalogues::readOnlyReason(cataloguePath).isEmpty())
         throw Error(TR("The catalogue \"%1\" cannot be restored: %2")
                         .arg(cataloguePath, Catalogues::readOnlyReason(cataloguePath)));
 
     // The catalogue as it is now, damaged or not, is kept, so that this restore can be undone.
-    const QString kept = takeBackup(cataloguePath, 0, folder, false, true);
+    const QString kept = takeBackup(cataloguePath, 0, folder, false, true, progress);
 
     QString failure;
     int rc = SQLITE_OK;
+    if (progress)
+        progress->begin(TR("Restoring the catalogue"));
     {
         Database source;
         source.open(backupPath, Database::OpenMode::ReadOnly);
         Database dest;
         try {
             dest.open(cataloguePath, Database::OpenMode::ReadWrite);
-            rc = copyPages(dest.handle(), source.handle(), &failure);
+            rc = copyPages(dest.handle(), source.handle(), &failure, progress);
         } catch (const Error& e) {
             rc = SQLITE_CANTOPEN;
             failure = e.message();

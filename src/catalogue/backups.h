@@ -10,6 +10,7 @@
 
 namespace reelnook {
 
+class TProgress;
 class TSettings;
 
 // Backups of catalogues and the check of a catalogue file. A backup is a copy made through SQLite's
@@ -28,8 +29,15 @@ int keepCount(const TSettings& settings);
 QString folderFor(const QString& cataloguePath);
 
 // PRAGMA quick_check (or, with full, integrity_check) of the file on a connection of its own. Empty
-// when the file passes; otherwise what was found wrong, at most ten lines.
-QString check(const QString& path, bool full = false);
+// when the file passes; otherwise what was found wrong, at most ten lines. With a progress, the window
+// keeps answering while the check runs, and a cancel stops it by throwing Cancelled.
+QString check(const QString& path, bool full = false, TProgress* progress = nullptr);
+
+// Whether a file may be put in the place of a catalogue: it is a catalogue of a version this program
+// reads (not another SQLite file, not an empty one, not of a newer version) and passes the full
+// integrity check (an index that disagrees with its table fails it). Empty when it may; otherwise why
+// not. Reads only.
+QString checkRestorable(const QString& path, TProgress* progress = nullptr);
 
 // One backup of a catalogue as the Backups folder holds it.
 struct Entry
@@ -39,20 +47,25 @@ struct Entry
     qint64 size = 0;
     int disks = -1; // -1 when the backup cannot be read
     int movies = -1;
+    QString problems; // why it cannot be restored (checkRestorable()); empty when it can
 };
 
 // Copies the catalogue at cataloguePath into a new backup in folder (folderFor() when empty; created
-// when missing), checks the copy and keeps the newest `keep` backups of the catalogue. The copy is
+// when missing), checks the copy (the full integrity check) and keeps the newest `keep` backups of the catalogue. The copy is
 // written under a temporary name and renamed into place once it is complete and has passed its check,
 // so a folder that cannot be written, a full disk or a kill leaves no backup that is not whole. With
 // verify false the copy is kept even when it fails its check (the copy of a damaged catalogue that is
-// about to be replaced). Returns the backup's path; throws Error saying why no backup was made.
-QString take(const QString& cataloguePath, int keep, const QString& folder = {}, bool verify = true);
+// about to be replaced). Returns the backup's path; throws Error saying why no backup was made. A
+// progress shows the copy and the check page by page; its cancel throws Cancelled and leaves no copy.
+// The copy holds the catalogue as the last commit left it: a caller that holds the write lock on
+// another connection gets exactly what that connection sees.
+QString take(const QString& cataloguePath, int keep, const QString& folder = {}, bool verify = true,
+             TProgress* progress = nullptr);
 
 // The backups of the catalogue in folder (folderFor() when empty), newest first, with their disk and
-// movie counts.
-QList<Entry> list(const QString& cataloguePath, const QString& folder = {});
-// The newest backup that passes the quick check; empty when there is none.
+// movie counts and whether each can be restored (each is checked in full, the progress shows it).
+QList<Entry> list(const QString& cataloguePath, const QString& folder = {}, TProgress* progress = nullptr);
+// The newest backup that can be restored (checkRestorable()); empty when there is none.
 QString newestGood(const QString& cataloguePath, const QString& folder = {});
 // Whether a backup of the catalogue was taken today (local time).
 bool takenToday(const QString& cataloguePath, const QString& folder = {});
@@ -62,8 +75,11 @@ void rotate(const QString& cataloguePath, int keep, const QString& folder = {});
 // Puts the backup's contents into the catalogue. The catalogue as it is now is kept as a backup first,
 // so the restore can itself be undone; then the backup is copied into it through the backup interface
 // (a catalogue too damaged for that is replaced as a file). The program must not have the catalogue
-// open. Returns the path of the backup of the catalogue as it was; throws Error.
-QString restore(const QString& cataloguePath, const QString& backupPath, int keep, const QString& folder = {});
+// open. A file that checkRestorable() refuses is refused with its reason before anything is changed.
+// Returns the path of the backup of the catalogue as it was; throws Error. A progress shows each step;
+// a cancel (Cancelled) leaves the catalogue as it was.
+QString restore(const QString& cataloguePath, const QString& backupPath, int keep, const QString& folder = {},
+                TProgress* progress = nullptr);
 
 } // namespace Backups
 

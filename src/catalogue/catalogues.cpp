@@ -103,22 +103,30 @@ void buildTemplate(const QString& path)
     db.exec(QStringLiteral("VACUUM"));
 }
 
-void prepareConnection(Database& db, const std::function<void()>& beforeUpgrade)
+QString notReadable(Database& db)
 {
-    // Reading the header fails for a file that is not SQLite at all; the error says so and names it.
     const int version = pragmaInt(db, "user_version");
     const int appId = pragmaInt(db, "application_id");
     if (appId != ApplicationId) {
         if (appId != 0 || tableCount(db) > 0 || version != 0)
-            throw Error(TR("The file \"%1\" is not a catalogue of this program.").arg(db.path()));
-        throw Error(TR("The file \"%1\" is empty: it holds no catalogue.").arg(db.path()));
+            return TR("The file \"%1\" is not a catalogue of this program.").arg(db.path());
+        return TR("The file \"%1\" is empty: it holds no catalogue.").arg(db.path());
     }
     if (version > SchemaVersion)
-        throw Error(TR("The catalogue \"%1\" was written by a newer version of the program (catalogue version %2, "
-                       "this program knows up to %3). Open it with the newer version.")
-                        .arg(db.path())
-                        .arg(version)
-                        .arg(SchemaVersion));
+        return TR("The catalogue \"%1\" was written by a newer version of the program (catalogue version %2, "
+                  "this program knows up to %3). Open it with the newer version.")
+            .arg(db.path())
+            .arg(version)
+            .arg(SchemaVersion);
+    return {};
+}
+
+void prepareConnection(Database& db, const std::function<void()>& beforeUpgrade)
+{
+    // Reading the header fails for a file that is not SQLite at all; the error says so and names it.
+    if (const QString why = notReadable(db); !why.isEmpty())
+        throw Error(why);
+    const int version = pragmaInt(db, "user_version");
     db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     // The all-movies query reads its movies by their identities in the order it shows them, which is not
     // the order in which they are stored: with SQLite's default page cache (2 MB) a large catalogue's

@@ -26,6 +26,11 @@ void buildTemplate(const QString& path);
 // superuser. Empty when the file can be changed, or does not exist.
 QString readOnlyReason(const QString& path);
 
+// Why the file open on db is no catalogue this program reads (not SQLite's, another program's, empty,
+// or of a newer version), as a sentence for the user; empty when it is one. Reads only. Throws Error
+// when the file cannot be read at all.
+QString notReadable(Database& db);
+
 // Sets the connection up for the program (foreign keys), checks that the file is a catalogue and
 // brings an older schema up to date, calling beforeUpgrade first (the automatic backup). Throws Error
 // with a clear text otherwise. Reads only, unless the schema needs bringing up to date.

@@ -5,6 +5,7 @@
 #include "catalogue/paths.h"
 #include "common/errors.h"
 #include "common/i18n.h"
+#include "common/progress.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,8 +13,6 @@
 #include <QTimer>
 
 #include <sqlite3.h>
-
-#include <memory>
 
 #include <memory>
 #include <utility>
@@ -249,6 +248,7 @@ void TdmSource::openCatalogue(const QString& path)
         emit openFailed(path);
         throw;
     }
+    m_seenVersion = m_db.dataVersion();
     announceReadOnly();
     emit catalogueOpened(path);
 }
@@ -266,13 +266,23 @@ QString TdmSource::backupFolder(const QString& path) const
     return m_backupFolder.isEmpty() ? Backups::folderFor(path) : m_backupFolder;
 }
 
-QString TdmSource::backupBeforeChange()
+QString TdmSource::backupBeforeChange(TProgress* progress)
 {
     if (!m_automaticBackups || !m_db.isOpen())
         return {};
+    std::unique_ptr<TProgress> own;
+    if (!progress && m_progressFactory) {
+        own = m_progressFactory();
+        progress = own.get();
+    }
     try {
-        return Backups::take(m_db.path(), Backups::keepCount(m_settings), backupFolder());
+        QString taken = Backups::take(m_db.path(), Backups::keepCount(m_settings), backupFolder(), true, progress);
+        if (own)
+            own->end();
+        return taken;
     } catch (const Error& e) {
+        if (own)
+            own->end();
         reportBackupFailure(e.message());
     }
     return {};
@@ -295,6 +305,25 @@ void TdmSource::reopenRecordTables()
         ds->close();
     for (TDataSet* ds : {tbDisks, tbMovies, tbRoles})
         ds->open();
+}
+
+bool TdmSource::refreshChangedElsewhere()
+{
+    if (!m_db.isOpen() || !sqlite3_get_autocommit(m_db.handle()))
+        return false;
+    const Database::DataVersion now = m_db.dataVersion();
+    if (now.connection == m_seenVersion.connection && now.others == m_seenVersion.others)
+        return false;
+    QList<TDataSet*> all = tables();
+    all << qwMovies << qwActors;
+    for (TDataSet* ds : std::as_const(all))
+        if (ds->isActive() && ds->isEditing())
+            return false;
+    for (TDataSet* ds : std::as_const(all))
+        if (ds->isActive())
+            ds->refresh();
+    m_seenVersion = now;
+    return true;
 }
 
 bool TdmSource::RecordExists(const QString& table, const QString& field, const QString& value, const QString& extra)
@@ -468,17 +497,36 @@ void TdmSource::installRules()
     };
     tbType->beforeDelete = keepLast;
 
-    // Deleting a disk deletes its movies and their roles: a backup is taken first. Their picture files go
+    // Deleting a disk deletes its movies and their roles: the question names them as the catalogue
+    // stands, and a backup is taken first. Both run under the write lock of the delete
+    // (TDataSet::remove), so the backup holds every movie the delete removes. Their picture files go
     // once the delete is saved.
-    auto deleted = std::make_shared<QStringList>();
-    tbDisks->beforeDelete = [this, deleted](TDataSet& ds) {
-        bool hasMovies = false;
-        {
-            Statement st = m_db.prepare(QStringLiteral("SELECT 1 FROM Films WHERE IdDisk = ? LIMIT 1"), false);
+    const auto moviesOf = [this](TDataSet& ds) {
+        Statement st = m_db.prepare(QStringLiteral("SELECT count(*) FROM Films WHERE IdDisk = ?"), false);
+        st.bind(1, ds.fieldValue(QStringLiteral("Id")));
+        return st.step() ? st.int64(0) : 0;
+    };
+    tbDisks->deleteQuestion = [this, moviesOf](TDataSet& ds) {
+        const auto quoted = [](const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); };
+        const QString number = ds.fieldText(QStringLiteral("Number"));
+        const QString name = ds.fieldText(QStringLiteral("Name"));
+        const QString disk = name.isEmpty()     ? number
+                             : number.isEmpty() ? quoted(name)
+                                                : number + QLatin1Char(' ') + quoted(name);
+        const qint64 movies = moviesOf(ds);
+        if (movies == 0)
+            return TR("Delete disk %1?").arg(disk);
+        if (movies == 1) {
+            Statement st = m_db.prepare(QStringLiteral("SELECT NameMain FROM Films WHERE IdDisk = ?"), false);
             st.bind(1, ds.fieldValue(QStringLiteral("Id")));
-            hasMovies = st.step();
+            const QString title = st.step() ? st.text(0) : QString();
+            return TR("Delete disk %1 and its movie %2?").arg(disk, title.isEmpty() ? TR("(no title)") : quoted(title));
         }
-        if (hasMovies)
+        return TR("Delete disk %1 and its %2 movies?").arg(disk).arg(movies);
+    };
+    auto deleted = std::make_shared<QStringList>();
+    tbDisks->beforeDelete = [this, moviesOf, deleted](TDataSet& ds) {
+        if (moviesOf(ds) > 0)
             backupBeforeChange();
         *deleted = picturesOf(m_db, QStringLiteral("IdDisk"), ds.fieldValue(QStringLiteral("Id")));
     };

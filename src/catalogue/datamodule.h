@@ -7,9 +7,12 @@
 
 #include <QObject>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace reelnook {
+
+class TProgress;
 
 // The one catalogue-store object of the program: the connection, one table object per table, the saved
 // queries, the scratch query, the data links, and the record rules that hang on the table objects'
@@ -45,8 +48,13 @@ public:
     void setAutomaticBackups(bool on) { m_automaticBackups = on; }
     bool automaticBackups() const { return m_automaticBackups; }
     // Takes the automatic backup now (nothing when they are off or no catalogue is open); the path of
-    // the backup, or empty.
-    QString backupBeforeChange();
+    // the backup, or empty. The copy and its check report to progress, or, without one, to a progress
+    // made by the progress factory (the window's progress window); a cancel throws Cancelled, so the
+    // change that was to follow is not made.
+    QString backupBeforeChange(TProgress* progress = nullptr);
+    // Makes the progress shown by an automatic backup taken without one (the window sets it; unset,
+    // such backups show nothing).
+    void setProgressFactory(std::function<std::unique_ptr<TProgress>()> make) { m_progressFactory = std::move(make); }
     // Tells of a backup that could not be made through backupFailed(), the first time only while the
     // catalogue is open.
     void reportBackupFailure(const QString& message);
@@ -71,6 +79,11 @@ public:
     // disks are closed and disks, movies and roles opened, the first disk current. When the pending
     // change is refused, nothing is closed and the Error is thrown.
     void reopenRecordTables();
+    // Another program may have changed the catalogue meanwhile (the window was in the background): when
+    // another connection has committed to it since the last look (PRAGMA data_version), the open tables
+    // and queries are read again, each keeping its current row. Nothing is read while a row is being
+    // edited or a transaction is open (the next call looks again). True when they were read again.
+    bool refreshChangedElsewhere();
     // Whether "SELECT * FROM table WHERE field = 'value' extra" returns a row; value is quoted.
     bool RecordExists(const QString& table, const QString& field, const QString& value, const QString& extra = {});
     // Adds a row with value in field to a reference list (through its table object) unless the list
@@ -123,6 +136,8 @@ private:
     bool m_automaticBackups = true;
     bool m_backupFailureTold = false;
     QString m_backupFolder;
+    std::function<std::unique_ptr<TProgress>()> m_progressFactory;
+    Database::DataVersion m_seenVersion; // what the tables were read at
     // rule state
     bool m_familyWritten = false;
     bool m_companyChanged = false;

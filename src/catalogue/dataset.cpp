@@ -937,12 +937,22 @@ void TDataSet::cancel()
     emit rowChanged(r);
 }
 
-void TDataSet::remove()
+bool TDataSet::remove(const std::function<bool(const QString& question)>& confirm)
 {
     requireTable();
+    const auto question = [this] {
+        return deleteQuestion && !m_rows.isEmpty() && m_state != DataSetState::Insert ? deleteQuestion(*this)
+                                                                                         : TR("Delete record?");
+    };
+    QString asked;
+    if (confirm) {
+        asked = question();
+        if (!confirm(asked))
+            return false;
+    }
     if (m_state == DataSetState::Insert) {
         cancel();
-        return;
+        return true;
     }
     if (m_state == DataSetState::Edit)
         cancel();
@@ -951,12 +961,32 @@ void TDataSet::remove()
     requireWritable();
     for (TDataSet* d : std::as_const(m_details))
         d->checkBrowseMode();
-    if (beforeDelete)
-        beforeDelete(*this);
     int r = m_current;
-    Statement st = m_db->prepare(QStringLiteral("DELETE FROM ") + quotedIdentifier(m_table) + QStringLiteral(" WHERE rowid = ?"));
-    st.bind(1, m_rows[r].key);
-    st.run();
+    for (;;) {
+        // What the rules do first (the backup before a disk is deleted) sees what the delete removes:
+        // nobody can write between them.
+        Transaction transaction(*m_db);
+        if (confirm && deleteQuestion) {
+            const QString now = question();
+            if (now != asked) {
+                transaction.rollback();
+                asked = now;
+                if (!confirm(asked))
+                    return false;
+                continue;
+            }
+        }
+        if (beforeDelete)
+            beforeDelete(*this);
+        {
+            Statement st = m_db->prepare(QStringLiteral("DELETE FROM ") + quotedIdentifier(m_table) +
+                                         QStringLiteral(" WHERE rowid = ?"));
+            st.bind(1, m_rows[r].key);
+            st.run();
+        }
+        transaction.commit();
+        break;
+    }
     emit aboutToRemoveRow(r);
     m_rows.remove(r);
     invalidateLookupCache();
@@ -965,6 +995,7 @@ void TDataSet::remove()
     setCurrent(qMin(r, int(m_rows.size()) - 1), true);
     if (afterDelete)
         afterDelete(*this);
+    return true;
 }
 
 } // namespace reelnook

@@ -144,7 +144,12 @@ public:
     // row is back in editing with the values it had before post(), and the Error is thrown.
     void post();
     void cancel();
-    void remove();
+    // Deletes the current row (an inserted one is given up). With confirm, the user is asked first:
+    // confirm gets the question (deleteQuestion's, or "Delete record?") and false keeps the row. The
+    // rules' beforeDelete and the delete run under one write lock; when what the question named has
+    // changed before the lock was taken (another program added movies to the disk), the new question
+    // is asked, so what is deleted is always what the user agreed to. False when the user said no.
+    bool remove(const std::function<bool(const QString& question)>& confirm = {});
     // Saves a pending change when the row was modified, drops it otherwise; details first.
     void checkBrowseMode();
 
@@ -158,6 +163,9 @@ public:
     // --- hooks of the record rules
     Hook beforeEdit, afterEdit, beforeInsert, onNewRecord, afterInsert, beforePost, afterPost, beforeDelete,
         afterDelete;
+    // The question asked before the current row is deleted, naming what the delete removes as the
+    // catalogue stands now; unset: "Delete record?".
+    std::function<QString(TDataSet&)> deleteQuestion;
     // Called while a row is being saved with the names of the columns written.
     std::function<void(TDataSet&, const QStringList&)> onFieldsWritten;
 

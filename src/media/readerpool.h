@@ -50,7 +50,11 @@ public:
     {
         int workers = 0;                      // 0: the number of processor cores
         int timeLimitMs = 20000;              // for one file; 0: none
+#ifdef REELNOOK_SANITIZE
+        qint64 memoryLimitBytes = 0;          // a sanitized reader reserves terabytes of address space
+#else
         qint64 memoryLimitBytes = 1LL << 30;  // for one worker; 0: none
+#endif
     };
 
     TReaderPool();

@@ -375,7 +375,7 @@ private:
 };
 
 // Saves what the user has pending before a scan adds movies: a movie being edited, then the disk.
-void savePending(TdmSource& dm)
+void savePending(TdmSource& dm, TProgress& progress)
 {
     if (!dm.isConnected())
         throw Error(TR("No catalogue is open."));
@@ -384,7 +384,7 @@ void savePending(TdmSource& dm)
         dm.tbMovies->checkBrowseMode();
     if (dm.tbDisks->isEditing())
         dm.tbDisks->post();
-    dm.backupBeforeChange();
+    dm.backupBeforeChange(&progress);
 }
 
 void fillDisk(TdmSource& dm, TScanSummary& summary)
@@ -570,7 +570,7 @@ int NextDiskNumber(TdmSource& dm)
 void ScanDisk(TdmSource& dm, const QString& folder, const TScanOptions& options, TProgress& progress,
               TScanSummary& summary, const TScanSettings& settings)
 {
-    savePending(dm);
+    savePending(dm, progress);
     if (dm.tbDisks->isEmpty())
         throw Error(TR("There is no disk to scan into."));
     fillDisk(dm, summary);
@@ -586,7 +586,7 @@ void ScanDisk(TdmSource& dm, const QString& folder, const TScanOptions& options,
 void AddDiskWizard(TdmSource& dm, const QString& folder, const TScanOptions& options, TProgress& progress,
                    TScanSummary& summary, const TScanSettings& settings)
 {
-    savePending(dm);
+    savePending(dm, progress);
     const QString name = GetVolumeName(folder);
     TDataSet* disks = dm.tbDisks;
     try {

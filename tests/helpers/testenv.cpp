@@ -3,6 +3,7 @@
 #include "catalogue/catalogues.h"
 #include "catalogue/paths.h"
 #include "catalogue/sqlite.h"
+#include "common/errors.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -73,6 +74,21 @@ QString firstText(Database& db, const QString& sql)
 {
     Statement st = db.prepare(sql, false);
     return st.step() ? st.text(0) : QString();
+}
+
+bool breakMoviesIndex(const QString& path)
+{
+    try {
+        Database db;
+        db.open(path);
+        db.exec(QStringLiteral("PRAGMA writable_schema = ON; "
+                               "UPDATE sqlite_schema SET sql = 'CREATE INDEX FilmsIdDisk ON Films (Id)' "
+                               "WHERE name = 'FilmsIdDisk'; "
+                               "PRAGMA writable_schema = OFF"));
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
 }
 
 CliRun runCli(const TestEnv& env, const QStringList& args)

@@ -46,6 +46,12 @@ CliRun runCli(const TestEnv& env, const QStringList& args);
 // such page was found or it could not be written.
 bool damageMoviesPage(const QString& path);
 
+// Damages a catalogue so that only the full integrity check sees it: the index of the movies by disk
+// is redefined over the movies' Id, so its entries (made from IdDisk) disagree with the table. Needs
+// movies whose Id differs from their IdDisk. The file must not be open elsewhere. False when it could
+// not be written.
+bool breakMoviesIndex(const QString& path);
+
 // The first column of the first row of a statement: a number (-1 without a row) or a text.
 qint64 scalar(Database& db, const QString& sql, const QVariantList& params = {});
 QString firstText(Database& db, const QString& sql);

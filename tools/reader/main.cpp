@@ -11,7 +11,7 @@
 //
 // With REELNOOK_READER_FAULTS=1 in its environment, the tests make it misbehave on files whose name
 // holds a marker: "rn-crash" aborts, "rn-hang" never answers, "rn-hungry" asks for memory until it is
-// refused (as a damaged file can make the library do).
+// refused (as a damaged file can make the library do), "rn-slow" takes 400 ms before it reads.
 #include "media/infoavi.h"
 
 #include <QByteArray>
@@ -70,6 +70,8 @@ void misbehave(const QByteArray& path)
     if (name.contains("rn-hang"))
         for (;;)
             ::pause();
+    if (name.contains("rn-slow"))
+        ::usleep(400 * 1000);
     if (name.contains("rn-hungry")) {
         // Address space is taken, not touched: without a limit this costs no memory, and the answer
         // that follows tells the test that no limit held.

@@ -26,7 +26,7 @@ TfmRestoreBackup::TfmRestoreBackup(const QList<Backups::Entry>& backups, QWidget
     m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setMinimumSize(460, 200);
-    m_list->setColumnCount(4);
+    m_list->setColumnCount(5);
     m_btRestore = new QPushButton(this);
     m_btRestore->setObjectName(QStringLiteral("btRestore"));
     m_btRestore->setDefault(true);
@@ -50,6 +50,7 @@ TfmRestoreBackup::TfmRestoreBackup(const QList<Backups::Entry>& backups, QWidget
     m_captions.add(TRN("Size"), [this](const QString& t) { m_list->headerItem()->setText(1, t); });
     m_captions.add(TRN("Disks"), [this](const QString& t) { m_list->headerItem()->setText(2, t); });
     m_captions.add(TRN("Movies"), [this](const QString& t) { m_list->headerItem()->setText(3, t); });
+    m_captions.add(TRN("Check"), [this](const QString& t) { m_list->headerItem()->setText(4, t); });
 
     connect(m_list, &QTreeWidget::itemSelectionChanged, this,
             [this] { m_btRestore->setEnabled(!selected().path.isEmpty()); });
@@ -57,15 +58,20 @@ TfmRestoreBackup::TfmRestoreBackup(const QList<Backups::Entry>& backups, QWidget
     connect(m_btRestore, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_btCancel, &QPushButton::clicked, this, &QDialog::reject);
     retranslate();
-    if (m_list->topLevelItemCount() > 0)
-        m_list->setCurrentItem(m_list->topLevelItem(0));
+    // The newest backup that can be restored is chosen.
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        if (!m_list->topLevelItem(i)->isDisabled()) {
+            m_list->setCurrentItem(m_list->topLevelItem(i));
+            break;
+        }
+    }
     m_btRestore->setEnabled(!selected().path.isEmpty());
 }
 
 Backups::Entry TfmRestoreBackup::selected() const
 {
     QTreeWidgetItem* item = m_list->currentItem();
-    if (!item || !item->isSelected())
+    if (!item || !item->isSelected() || item->isDisabled())
         return {};
     const int row = m_list->indexOfTopLevelItem(item);
     return row >= 0 && row < m_backups.size() ? m_backups[row] : Backups::Entry{};
@@ -88,10 +94,16 @@ void TfmRestoreBackup::fill()
         item->setToolTip(0, e.path);
         for (int c = 1; c < 4; ++c)
             item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+        // A backup that cannot be restored (damaged, not a catalogue) says why and cannot be chosen.
+        item->setText(4, e.problems.isEmpty() ? TR("passed") : TR("failed: %1").arg(e.problems.section(QLatin1Char('\n'), 0, 0)));
+        if (!e.problems.isEmpty()) {
+            item->setToolTip(4, e.problems);
+            item->setDisabled(true);
+        }
     }
-    if (current >= 0 && current < m_list->topLevelItemCount())
+    if (current >= 0 && current < m_list->topLevelItemCount() && !m_list->topLevelItem(current)->isDisabled())
         m_list->setCurrentItem(m_list->topLevelItem(current));
-    for (int c = 0; c < 4; ++c)
+    for (int c = 0; c < 5; ++c)
         m_list->resizeColumnToContents(c);
 }
 

@@ -12,7 +12,8 @@ class QTreeWidget;
 namespace reelnook {
 
 // "Restore from backup...": the backups of the open catalogue, newest first, with the date they were
-// taken, their size and how many disks and movies they hold. "Restore" closes it with the chosen one.
+// taken, their size, how many disks and movies they hold and whether each passed its check (one that
+// failed says why and cannot be chosen). "Restore" closes it with the chosen one.
 class TfmRestoreBackup : public QDialog
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "app/media/getinfoavi.h"
 
 #include "app/messages.h"
+#include "app/progresswindow.h"
 #include "catalogue/datamodule.h"
 #include "common/errors.h"
 #include "common/i18n.h"
@@ -18,17 +19,6 @@
 #include <QPushButton>
 
 namespace reelnook {
-
-namespace {
-
-// The wait cursor for as long as it lives, also when the reading throws.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
 
 TGetInfoAvi::TGetInfoAvi(TdmSource& dm, QWidget* window) : TCommandHandler(window), m_dm(dm)
 {
@@ -113,11 +103,22 @@ void TGetInfoAvi::acGetInfoAVIExecute()
             m_lastFolder = QFileInfo(path).absolutePath();
             if (!m_reader)
                 m_reader = std::make_unique<TReaderPool>(TReaderPool::Options{1});
+            // The reader process reads while the window keeps painting; the progress window's Cancel
+            // stops it (a damaged file can keep it busy up to its time limit), and nothing is written.
             TReadResult read;
+            bool answered = false;
             {
-                WaitCursor wait;
-                read = m_reader->readOne(path);
+                TProgressWindow progress(this->window());
+                progress.begin(TR("Reading the file"), 1);
+                progress.step(0, QDir::toNativeSeparators(path));
+                m_reader->read({path}, [&](int, const TReadResult& result) {
+                    read = result;
+                    answered = true;
+                }, &progress);
+                progress.end();
             }
+            if (!answered)
+                throw Cancelled();
             if (read.status != TReadResult::Status::Unreadable && read.status != TReadResult::Status::ReaderStopped) {
                 WriteInfoAvi(read.info, m_dm);
                 return;

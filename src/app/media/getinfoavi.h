@@ -54,8 +54,9 @@ private:
     QMenu* m_ppGetInfo;
     QPushButton* m_btGetInfoAvi;
     QString m_lastFolder;
-    // The file is read in a reader process (started with the first file and kept): a damaged file
-    // gives a message, and the window waits for no longer than the reader's time limit.
+    // The file is read in a reader process (started with the first file and kept) under the progress
+    // window: a damaged file gives a message, the window paints meanwhile, and Cancel stops the reading
+    // (or the reader's time limit does).
     std::unique_ptr<TReaderPool> m_reader;
 };
 
