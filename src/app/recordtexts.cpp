@@ -32,16 +32,10 @@ QString DiskCaption(const TDataSet& disks)
 
 QString DeleteQuestion(TdmSource& dm, const TDataSet& ds)
 {
-    if (&ds == dm.tbDisks) {
-        // The movies of the disk are those of the current disk's list.
-        const TDataSet* movies = dm.tbMovies;
-        const int count = movies->isActive() ? movies->recordCount() : 0;
-        if (count == 0)
-            return TR("Delete disk %1?").arg(DiskCaption(ds));
-        if (count == 1)
-            return TR("Delete disk %1 and its movie %2?").arg(DiskCaption(ds), movieTitle(*movies));
-        return TR("Delete disk %1 and its %2 movies?").arg(DiskCaption(ds)).arg(count);
-    }
+    // A disk's question counts its movies in the catalogue (the data module asks it again under the
+    // delete's lock).
+    if (&ds == dm.tbDisks && dm.tbDisks->deleteQuestion)
+        return dm.tbDisks->deleteQuestion(*dm.tbDisks);
     if (&ds == dm.tbMovies)
         return TR("Delete the movie %1?").arg(movieTitle(ds));
     if (&ds == dm.tbRoles)
