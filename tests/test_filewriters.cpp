@@ -224,7 +224,12 @@ QList<WriterCase> writerCases()
                  for (int x = 0; x < picture.width(); ++x)
                      picture.setPixel(x, y, generator.generate() | 0xff000000u);
              values.picture = picture;
-             return [dm, site, values] { ApplySequence(*dm, *site, values); };
+             // A picture that cannot be written is skipped; the rest of the card is saved.
+             return [dm, site, values] {
+                 const TApplyResult result = ApplySequence(*dm, *site, values);
+                 if (!result.skipped.isEmpty())
+                     throw Error(SkippedMessage(result));
+             };
          },
          {}},
         {"backup", [](World& w) { return Backups::folderFor(w.catalogue); }, QString(),
