@@ -458,11 +458,24 @@ QString keepReplacedPicture(const QString& cataloguePath, const QString& path)
     QString target = folder + stem + extension;
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = folder + stem + QLatin1Char('-') + QString::number(n) + extension;
+    const auto cannotKeep = [&](const QString& reason) {
+        return Error(TR("The picture \"%1\" that the new one would replace cannot be kept in \"%2\" (%3), so it stays "
+                        "as it is.")
+                         .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder), reason));
+    };
     QFile source(path);
-    if (!source.copy(target))
-        throw Error(TR("The picture \"%1\" that the new one would replace cannot be kept in \"%2\" (%3), so it stays "
-                       "as it is.")
-                        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder), source.errorString()));
+    if (!source.open(QIODevice::ReadOnly))
+        throw cannotKeep(source.errorString());
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        throw cannotKeep(source.errorString());
+    try {
+        TFileWriter kept(target, CopyMode(path));
+        kept.write(bytes);
+        kept.commitNew();
+    } catch (const Error& e) {
+        throw cannotKeep(e.message());
+    }
     return target;
 }
 
