@@ -534,7 +534,9 @@ void MainWindowTest::pageSwitchKeepsDiskAndMovie()
     // one row per movie and one for the disk without movies
     QCOMPARE(w.statusText(1), QStringLiteral("4"));
 
-    QVERIFY(dm.qwMovies->locate(QStringLiteral("NameMain"), QStringLiteral("Third movie")));
+    QVERIFY(dm.qwMovies->locate(
+        QStringLiteral("Films.Id"),
+        dm.queryColumn(QStringLiteral("SELECT Id FROM Films WHERE NameMain = 'Third movie'")).value(0)));
     const QVariant thirdMovie = dm.qwMovies->fieldValue(QStringLiteral("Films.Id"));
     w.pageControl()->setCurrentWidget(w.disksPage());
     QCOMPARE(dm.tbDisks->fieldText(QStringLiteral("Name")), QStringLiteral("Beta disk"));

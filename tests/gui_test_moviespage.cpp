@@ -9,6 +9,7 @@
 #include "app/dbgrid.h"
 #include "app/diskspage.h"
 #include "app/rolloutpanel.h"
+#include "catalogue/sqlite.h"
 #include "catalogue/settings.h"
 
 #include <QCheckBox>
@@ -57,7 +58,12 @@ struct MoviesRun : SampleRun
     DBGrid* grid() { return page()->grAllMovie(); }
     int column(const char* field) { return grid()->dataModel()->columnOfField(QLatin1String(field)); }
     QString currentTitle() { return dm().qwMovies->fieldText(QStringLiteral("NameMain")); }
-    bool goTo(const QString& title) { return dm().qwMovies->locate(QStringLiteral("NameMain"), title); }
+    // The all-movies list locates rows by identity only: the movie's Id is looked up by its title.
+    bool goTo(const QString& title)
+    {
+        const QStringList id = dm().queryColumn(QStringLiteral("SELECT Id FROM Films WHERE NameMain = ") + quotedStr(title));
+        return !id.isEmpty() && dm().qwMovies->locate(QStringLiteral("Films.Id"), id.first());
+    }
     QStringList sqlLines() { return dm().qwMovies->sql().split(QLatin1Char('\n')); }
 };
 
@@ -436,7 +442,8 @@ void MoviesPageTest::detailsFollowTheRow()
     MoviesRun run;
     QVERIFY(run.start());
     TMovieDetails* details = run.page()->details();
-    QVERIFY(run.dm().qwMovies->locate(QStringLiteral("Name"), QStringLiteral("Gamma disk")));
+    const QStringList disk = run.dm().queryColumn(QStringLiteral("SELECT Id FROM Disks WHERE Name = 'Gamma disk'"));
+    QVERIFY(!disk.isEmpty() && run.dm().qwMovies->locate(QStringLiteral("Disks.Id"), disk.first()));
     QCOMPARE(details->valueText(QStringLiteral("Name")), QStringLiteral("Gamma disk"));
     QCOMPARE(details->valueText(QStringLiteral("Category")), QStringLiteral("Series"));
     QCOMPARE(details->valueText(QStringLiteral("Genres")), QString());

@@ -200,7 +200,9 @@ void TestPictures::pictureLoadedOnlyOnItsTab()
     movies->first();
     QVERIFY(!r.panel()->imMovie()->hasPicture());
     // Coming back, the disks page takes the movie of the list.
-    QVERIFY(r.dm().qwMovies->locate(QStringLiteral("NameMain"), QStringLiteral("First movie")));
+    QVERIFY(r.dm().qwMovies->locate(
+        QStringLiteral("Films.Id"),
+        r.dm().queryColumn(QStringLiteral("SELECT Id FROM Films WHERE NameMain = 'First movie'")).value(0)));
     r.showDisksPage();
     QCOMPARE(r.panel()->imMovie()->shownFile(), r.images + QStringLiteral("first.png"));
     QVERIFY2(r.log.errors.isEmpty(), qPrintable(r.log.errors.join(QLatin1Char('\n'))));
@@ -249,7 +251,9 @@ void TestPictures::moviesPagePicture()
     QVERIFY(!box->hasPicture());
     r.details()->setCurrentWidget(r.details()->tsMovImage());
     QCOMPARE(box->shownFile(), r.images + QStringLiteral("third.png"));
-    QVERIFY(r.dm().qwMovies->locate(QStringLiteral("NameMain"), QStringLiteral("First movie")));
+    QVERIFY(r.dm().qwMovies->locate(
+        QStringLiteral("Films.Id"),
+        r.dm().queryColumn(QStringLiteral("SELECT Id FROM Films WHERE NameMain = 'First movie'")).value(0)));
     QCOMPARE(r.details()->dtPicture()->text(), QString());
     QVERIFY(!box->hasPicture());
 }

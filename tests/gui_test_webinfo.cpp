@@ -11,7 +11,7 @@
 #include "helpers/httpserver.h"
 #include "helpers/testenv.h"
 #include "media/pictures.h"
-#include "webinfo/cp1251.h"
+#include "text/cp1251.h"
 #include "webinfo/sites.h"
 
 #include <QAction>

@@ -102,6 +102,8 @@ private slots:
 
     void masterLink();
     void detailOfNewMaster();
+    void detailRowLeavesWithItsMasterKey_data();
+    void detailRowLeavesWithItsMasterKey();
     void lookupColumns();
     void queryTellsIdsApart();
 
@@ -334,6 +336,69 @@ void TestDataSet::detailOfNewMaster()
     movies.setFieldValue(QStringLiteral("NameMain"), QStringLiteral("first"));
     movies.post();
     QCOMPARE(fx.scalar(QStringLiteral("SELECT IdDisk FROM Films")), diskId.toLongLong());
+}
+
+void TestDataSet::detailRowLeavesWithItsMasterKey_data()
+{
+    QTest::addColumn<int>("row"); // the movie saved; -1 for a new one
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("disk");
+    QTest::addColumn<QStringList>("left");    // the movies the first disk shows after the save
+    QTest::addColumn<QString>("current");     // its current movie then
+    QTest::addColumn<QStringList>("otherDisk");
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c"),
+                  d = QStringLiteral("d");
+    QTest::newRow("moved away") << 1 << QString() << qint64(4) << QStringList{a, c} << c << QStringList{b, d};
+    QTest::newRow("last moved away") << 2 << QString() << qint64(4) << QStringList{a, b} << b
+                                     << QStringList{c, d};
+    QTest::newRow("only renamed") << 1 << QStringLiteral("b2") << qint64(2) << QStringList{a, QStringLiteral("b2"), c}
+                                  << QStringLiteral("b2") << QStringList{d};
+    QTest::newRow("new for another disk") << -1 << QStringLiteral("new") << qint64(4) << QStringList{a, b, c} << b
+                                          << QStringList{d, QStringLiteral("new")};
+}
+
+// A detail row whose master key changes on saving belongs to another master row: it leaves the detail
+// list at once, and the row after it becomes current.
+void TestDataSet::detailRowLeavesWithItsMasterKey()
+{
+    QFETCH(int, row);
+    QFETCH(QString, name);
+    QFETCH(qint64, disk);
+    QFETCH(QStringList, left);
+    QFETCH(QString, current);
+    QFETCH(QStringList, otherDisk);
+    Fixture fx;
+    fx.fiveDisks();
+    fx.db.exec(QStringLiteral("INSERT INTO Films (IdDisk, NameMain) VALUES (2, 'a'), (2, 'b'), (2, 'c'), (4, 'd')"));
+    TDataSet& disks = fx.table(QStringLiteral("tbDisks"), QStringLiteral("Disks"), QStringLiteral("Id"));
+    TDataSet& movies = fx.table(QStringLiteral("tbMovies"), QStringLiteral("Films"));
+    movies.setOrder(QStringLiteral("IdDisk;NameMain"));
+    movies.setMasterLink(&disks, QStringLiteral("Id"));
+    disks.open();
+    movies.open();
+    QVERIFY(disks.locate(QStringLiteral("Id"), 2));
+    QCOMPARE(texts(movies, QStringLiteral("NameMain")), (QStringList{QStringLiteral("a"), QStringLiteral("b"),
+                                                                     QStringLiteral("c")}));
+    if (row >= 0) {
+        movies.moveTo(row);
+        movies.edit();
+    } else {
+        movies.moveTo(1);
+        movies.insert();
+    }
+    if (!name.isEmpty())
+        movies.setFieldValue(QStringLiteral("NameMain"), name);
+    movies.setFieldValue(QStringLiteral("IdDisk"), disk);
+    movies.post();
+
+    QCOMPARE(movies.state(), DataSetState::Browse);
+    QCOMPARE(texts(movies, QStringLiteral("NameMain")), left);
+    QCOMPARE(movies.fieldText(QStringLiteral("NameMain")), current);
+    QCOMPARE(movies.value(movies.recNo(), QStringLiteral("IdDisk")).toLongLong(), 2);
+    QCOMPARE(disks.fieldValue(QStringLiteral("Id")).toLongLong(), 2);
+    // The row was saved, and the disk it went to shows it.
+    QVERIFY(disks.locate(QStringLiteral("Id"), 4));
+    QCOMPARE(texts(movies, QStringLiteral("NameMain")), otherDisk);
 }
 
 void TestDataSet::lookupColumns()
@@ -665,20 +730,28 @@ void TestDataSet::onDemandNavigation()
     QCOMPARE(q->fieldText(QStringLiteral("Name")), QStringLiteral("Диск два"));
     QCOMPARE(moved.size(), 4);
 
-    // Identities are found without reading rows; other fields by their values.
+    // Identities are found without reading rows; another field would have every row read, page by
+    // page, and is refused by name.
     QVERIFY(q->locate(QStringLiteral("Films.Id"), 1250));
     QCOMPARE(q->fieldText(QStringLiteral("NameMain")), QStringLiteral("Фильм 250"));
     QVERIFY(q->locate(QStringLiteral("films.id"), QStringLiteral("1001")));
     QCOMPARE(q->fieldValue(QStringLiteral("Disks.Id")).toInt(), 1);
     QVERIFY(q->locate(QStringLiteral("Disks.Id"), 2));
     QCOMPARE(q->recNo(), 1);
-    QVERIFY(q->locate(QStringLiteral("NameMain"), QStringLiteral("Movie 299")));
-    QCOMPARE(q->fieldValue(QStringLiteral("Films.Id")).toInt(), 1299);
+    QVERIFY(q->locate(QStringLiteral("Films.Id"), 1299));
     const int at = q->recNo();
+    for (const char* field : {"NameMain", "Disks.Name", "IdDisk"}) {
+        try {
+            q->locate(QLatin1String(field), QStringLiteral("Movie 299"));
+            QFAIL(qPrintable(QStringLiteral("locate on %1 was not refused").arg(QLatin1String(field))));
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(QLatin1String(field), Qt::CaseInsensitive), qPrintable(e.message()));
+        }
+        QCOMPARE(q->recNo(), at);
+    }
     QVERIFY(!q->locate(QStringLiteral("Films.Id"), 999));
     QVERIFY(!q->locate(QStringLiteral("Films.Id"), QVariant()));
     QVERIFY(!q->locate(QStringLiteral("Films.Id"), QStringLiteral("not a number")));
-    QVERIFY(!q->locate(QStringLiteral("NameMain"), QStringLiteral("movie 299"))); // exact text
     QCOMPARE(q->recNo(), at);
     QVERIFY_THROWS_EXCEPTION(Error, q->locate(QStringLiteral("Nothing"), 1));
     QVERIFY_THROWS_EXCEPTION(Error, q->edit());

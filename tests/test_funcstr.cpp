@@ -1,5 +1,5 @@
-#include "webinfo/cp1251.h"
-#include "webinfo/funcstr.h"
+#include "text/cp1251.h"
+#include "text/funcstr.h"
 
 #include <QRandomGenerator>
 #include <QSet>

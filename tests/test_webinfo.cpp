@@ -9,7 +9,7 @@
 #include "helpers/httpserver.h"
 #include "helpers/testenv.h"
 #include "media/pictures.h"
-#include "webinfo/cp1251.h"
+#include "text/cp1251.h"
 #include "webinfo/httpclient.h"
 #include "webinfo/site.h"
 #include "webinfo/sites.h"

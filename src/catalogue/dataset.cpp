@@ -205,10 +205,8 @@ TDataSet::FilterSql TDataSet::buildFilter() const
     FilterSql out;
     QStringList parts;
     if (m_master) {
-        QStringList order = m_order.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        QString linkField = order.isEmpty() ? QString() : order.first().trimmed().section(QLatin1Char(' '), 0, 0);
-        int idx = fieldIndex(linkField);
-        if (idx < 0 || m_fields[idx].lookup)
+        const int idx = linkFieldIndex();
+        if (idx < 0)
             throw Error(QStringLiteral("The detail %1 needs its link column first in its order").arg(objectName()));
         parts << quotedIdentifier(m_fields[idx].name) + QStringLiteral(" = ?");
         out.params << masterKey();
@@ -260,6 +258,40 @@ QString TDataSet::buildOrderBy() const
     }
     terms << QStringLiteral("rowid");
     return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+}
+
+int TDataSet::linkFieldIndex() const
+{
+    if (!m_master)
+        return -1;
+    const QStringList order = m_order.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QString linkField = order.isEmpty() ? QString() : order.first().trimmed().section(QLatin1Char(' '), 0, 0);
+    const int idx = fieldIndex(linkField);
+    return idx < 0 || m_fields[idx].lookup ? -1 : idx;
+}
+
+void TDataSet::leaveIfOtherMaster(qint64 key)
+{
+    const int link = linkFieldIndex();
+    if (link < 0 || isEditing() || m_loads == 0)
+        return;
+    int r = -1;
+    for (int i = 0; i < m_rows.size() && r < 0; ++i)
+        if (m_rows[i].key == key)
+            r = i;
+    if (r < 0 || sameValue(m_rows[r].values[link], m_loadedMasterKey))
+        return;
+    // The row now belongs to another master row: it leaves this one's rows, as a delete would take it.
+    emit aboutToRemoveRow(r);
+    m_rows.remove(r);
+    emit rowRemoved(r);
+    invalidateLookupCache();
+    if (m_current == r) {
+        m_current = -2; // force the notification
+        setCurrent(qMin(r, int(m_rows.size()) - 1), true);
+    } else if (m_current > r) {
+        setCurrent(m_current - 1, true);
+    }
 }
 
 QVariant TDataSet::masterKey() const
@@ -608,6 +640,10 @@ bool TDataSet::locate(const QString& fieldName, const QVariant& v)
     int idx = fieldIndex(fieldName);
     if (idx < 0)
         throw Error(TR("%1: field \"%2\" not found.").arg(objectName(), fieldName));
+    // A query read on demand holds identities only: any other column would have every row read.
+    if (m_keyed && !m_keyed->isKeyField(idx))
+        throw Error(QStringLiteral("%1 reads its rows on demand: a row is located by an Id column, not by \"%2\"")
+                        .arg(objectName(), fieldName));
     QVariant want = v;
     const Field& f = m_fields[idx];
     try {
@@ -786,16 +822,18 @@ void TDataSet::post()
     // The write lock is taken before the rules look at anything, and what they write after the row is
     // committed with it.
     Transaction transaction(*m_db);
+    qint64 key = -1;
     try {
         if (beforePost)
             beforePost(*this);
-        writePending();
+        key = writePending();
         transaction.commit();
     } catch (...) {
         transaction.rollback();
         restorePending(snapshot);
         throw;
     }
+    leaveIfOtherMaster(key);
 }
 
 void TDataSet::restorePending(const PendingSnapshot& s)
@@ -840,7 +878,7 @@ void TDataSet::restorePending(const PendingSnapshot& s)
         emit currentChanged(r);
 }
 
-void TDataSet::writePending()
+qint64 TDataSet::writePending()
 {
     Row& row = m_rows[m_pendingRow];
     QStringList written;
@@ -908,8 +946,10 @@ void TDataSet::writePending()
     emit rowChanged(r);
     if (inserting)
         setCurrent(r, true);
+    const qint64 key = m_rows[r].key;
     if (afterPost)
         afterPost(*this);
+    return key;
 }
 
 void TDataSet::cancel()

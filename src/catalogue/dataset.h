@@ -126,6 +126,8 @@ public:
     bool bof() const { return m_current <= 0; }
     bool eof() const { return m_current < 0 || m_current >= recordCount() - 1; }
     // Moves to the first row whose field equals value (text exactly); false, staying put, when none.
+    // On a query read on demand, only an identity column ("Films.Id") can be located; another column is
+    // refused with an Error, since it would read every row.
     bool locate(const QString& field, const QVariant& value);
 
     // --- editing
@@ -222,7 +224,12 @@ private:
     QStringList storedFieldNames() const;
     void updateRecord();
     void requireWritable() const;
-    void writePending();
+    // Stores the pending row; returns its rowid.
+    qint64 writePending();
+    // The column that holds the master's key (the first of the order) of a detail; -1 otherwise.
+    int linkFieldIndex() const;
+    // After a post: a detail row whose link column no longer holds the master's key leaves the rows.
+    void leaveIfOtherMaster(qint64 key);
     // The edited row as it was when post() began, to go back to when the post fails.
     struct PendingSnapshot
     {

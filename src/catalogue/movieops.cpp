@@ -96,9 +96,6 @@ void MoveMovieToDisk(TdmSource& dm, qint64 diskId)
         movies->edit();
     movies->setFieldValue(QStringLiteral("IdDisk"), diskId);
     movies->post();
-    // The movies show those of the current disk only: one moved elsewhere leaves them.
-    if (dm.tbDisks->recNo() >= 0 && dm.tbDisks->fieldValue(QStringLiteral("Id")).toLongLong() != diskId)
-        movies->refresh();
 }
 
 void ReturnDisk(TdmSource& dm)

@@ -29,7 +29,8 @@ void SaveMovie(TdmSource& dm);
 bool LocateMovie(TdmSource& dm, int movieId);
 
 // "Move to disk...": the current movie of the disk (a new one stays new) takes the disk diskId and is
-// saved through the record rules; it then leaves the movies of the current disk unless that is diskId.
+// saved through the record rules; it then leaves the movies of the current disk unless that is diskId
+// (the table object drops a detail row whose master key changed).
 // Throws Error when there is no current movie or no disk with that Id.
 void MoveMovieToDisk(TdmSource& dm, qint64 diskId);
 

@@ -7,7 +7,7 @@
 #include "common/progress.h"
 #include "export/exportfields.h"
 #include "export/exporttable.h"
-#include "webinfo/funcstr.h"
+#include "text/funcstr.h"
 
 #include <QDir>
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "common/errors.h"
 #include "common/filewriter.h"
 #include "common/i18n.h"
-#include "webinfo/funcstr.h"
+#include "text/funcstr.h"
 
 #include <QDir>
 #include <QFile>

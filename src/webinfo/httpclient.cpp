@@ -1,7 +1,7 @@
 #include "webinfo/httpclient.h"
 
 #include "common/i18n.h"
-#include "webinfo/cp1251.h"
+#include "text/cp1251.h"
 
 #include <QEventLoop>
 #include <QNetworkCookie>

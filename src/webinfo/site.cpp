@@ -6,8 +6,8 @@
 #include "common/filewriter.h"
 #include "common/i18n.h"
 #include "media/pictures.h"
-#include "webinfo/cp1251.h"
-#include "webinfo/funcstr.h"
+#include "text/cp1251.h"
+#include "text/funcstr.h"
 #include "webinfo/httpclient.h"
 
 #include <QBuffer>

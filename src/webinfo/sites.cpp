@@ -1,7 +1,7 @@
 #include "webinfo/sites.h"
 
 #include "catalogue/settings.h"
-#include "webinfo/cp1251.h"
+#include "text/cp1251.h"
 #include "webinfo/httpclient.h"
 #include "webinfo/sitesharereactor.h"
 #include "webinfo/sitevideoguide.h"

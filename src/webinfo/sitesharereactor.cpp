@@ -1,8 +1,8 @@
 #include "webinfo/sitesharereactor.h"
 
-#include "webinfo/cp1251.h"
-#include "webinfo/cuttext.h"
-#include "webinfo/funcstr.h"
+#include "text/cp1251.h"
+#include "text/cuttext.h"
+#include "text/funcstr.h"
 
 namespace reelnook {
 

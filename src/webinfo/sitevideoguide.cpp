@@ -3,9 +3,9 @@
 #include "catalogue/datamodule.h"
 #include "common/errors.h"
 #include "common/i18n.h"
-#include "webinfo/cp1251.h"
-#include "webinfo/cuttext.h"
-#include "webinfo/funcstr.h"
+#include "text/cp1251.h"
+#include "text/cuttext.h"
+#include "text/funcstr.h"
 #include "webinfo/httpclient.h"
 
 namespace reelnook {

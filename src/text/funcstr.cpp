@@ -1,6 +1,6 @@
-#include "webinfo/funcstr.h"
+#include "text/funcstr.h"
 
-#include "webinfo/cp1251.h"
+#include "text/cp1251.h"
 
 #include <algorithm>
 #include <optional>
