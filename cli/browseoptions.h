@@ -3,7 +3,11 @@
 #include "browse/diskfilter.h"
 #include "browse/moviesfilter.h"
 
+#include "args.h"
+
 #include <QStringList>
+
+#include <vector>
 
 namespace reelnook {
 class TdmSource;
@@ -21,10 +25,11 @@ struct FilterOptions
     QString conditionLine(TdmSource& dm) const;
 };
 
-// The usage text of the filter options.
-QString filterOptionsUsage();
+// The filter options followed by a verb's own options.
+std::vector<Option> withFilterOptions(std::vector<Option> own);
 
-// Removes the filter options from args into o; throws Error for a value that is not allowed.
-void takeFilterOptions(QStringList& args, FilterOptions& o);
+// The filters given as options (declared by withFilterOptions); throws Error for a value that is not
+// allowed.
+FilterOptions filterOptions(const Args& args);
 
 } // namespace reelnook::cli

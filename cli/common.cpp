@@ -2,9 +2,11 @@
 
 #include "catalogue/datamodule.h"
 #include "catalogue/dataset.h"
+#include "catalogue/paths.h"
 #include "common/errors.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -118,19 +120,29 @@ QStringList storedFields(TDataSet* ds)
     return names;
 }
 
-void applyFieldOptions(TDataSet* ds, QStringList& args)
+void applyFieldOptions(TDataSet* ds, const Args& args)
 {
-    for (int i = 0; i < ds->fieldCount(); ++i) {
-        const Field& f = ds->fieldAt(i);
-        if (f.lookup || f.readOnly)
-            continue;
-        bool present = false;
-        QString v = takeOption(args, QStringLiteral("--") + f.name, &present);
-        if (present) {
-            ds->checkTyped(f.name, v);
-            ds->setFieldValue(f.name, v);
-        }
+    for (const auto& [name, value] : args.fields()) {
+        ds->checkTyped(name, value);
+        ds->setFieldValue(name, value);
     }
+}
+
+QString cataloguePath(const QString& arg)
+{
+    if (arg.contains(QLatin1Char('/')) || QFileInfo::exists(arg))
+        return QFileInfo(arg).absoluteFilePath();
+    QString name = arg.endsWith(QLatin1String(".rnk")) ? arg : arg + QStringLiteral(".rnk");
+    return AppPaths::baseFolder() + name;
+}
+
+int toInt(const QString& text, const QString& what)
+{
+    bool ok = false;
+    int v = text.toInt(&ok);
+    if (!ok)
+        throw Error(QStringLiteral("\"%1\" is not a valid whole number for %2").arg(text, what));
+    return v;
 }
 
 void requireDisk(TdmSource& dm, const QString& id)

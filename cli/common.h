@@ -32,9 +32,9 @@ void printJson(const QJsonDocument& doc, Io& io);
 void printRows(TDataSet* ds, const QStringList& fields, bool json, Io& io);
 // The stored (not lookup) columns of a data set.
 QStringList storedFields(TDataSet* ds);
-// Applies "--Field value" pairs to the current row of ds, which must be in edit or insert mode; the
-// table object validates each value.
-void applyFieldOptions(TDataSet* ds, QStringList& args);
+// Applies the "--Column VALUE" pairs given (Args::fields()) to the current row of ds, which must be in
+// edit or insert mode; the table object validates each value.
+void applyFieldOptions(TDataSet* ds, const Args& args);
 // Makes the disk with this Id current, or throws Error.
 void requireDisk(TdmSource& dm, const QString& id);
 

@@ -13,71 +13,6 @@
 #include <algorithm>
 #include <memory>
 
-namespace reelnook::cli {
-
-std::vector<Verb>& registry()
-{
-    static std::vector<Verb> verbs;
-    return verbs;
-}
-
-bool takeFlag(QStringList& args, const QString& flag)
-{
-    return args.removeAll(flag) > 0;
-}
-
-QString takeOption(QStringList& args, const QString& name, bool* present)
-{
-    if (present)
-        *present = false;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == name) {
-            if (i + 1 >= args.size())
-                throw Error(QStringLiteral("%1 needs a value").arg(name));
-            QString v = args[i + 1];
-            args.remove(i, 2);
-            if (present)
-                *present = true;
-            return v;
-        }
-        if (args[i].startsWith(name + QLatin1Char('='))) {
-            QString v = args[i].mid(name.size() + 1);
-            args.remove(i);
-            if (present)
-                *present = true;
-            return v;
-        }
-    }
-    return {};
-}
-
-void expectArgs(const QStringList& args, int min, int max, const QString& usage)
-{
-    for (const QString& a : args)
-        if (a.startsWith(QLatin1String("--")))
-            throw Error(QStringLiteral("unknown option %1\nusage: %2").arg(a, usage));
-    if (args.size() < min || args.size() > max)
-        throw Error(QStringLiteral("usage: %1").arg(usage));
-}
-
-QString cataloguePath(const QString& arg)
-{
-    if (arg.contains(QLatin1Char('/')) || QFileInfo::exists(arg))
-        return QFileInfo(arg).absoluteFilePath();
-    QString name = arg.endsWith(QLatin1String(".rnk")) ? arg : arg + QStringLiteral(".rnk");
-    return AppPaths::baseFolder() + name;
-}
-
-int toInt(const QString& text, const QString& what)
-{
-    bool ok = false;
-    int v = text.toInt(&ok);
-    if (!ok)
-        throw Error(QStringLiteral("\"%1\" is not a valid whole number for %2").arg(text, what));
-    return v;
-}
-
-} // namespace reelnook::cli
 
 using namespace reelnook;
 
@@ -93,16 +28,14 @@ static void printHelp(QTextStream& s)
     auto verbs = cli::registry();
     std::sort(verbs.begin(), verbs.end(), [](const cli::Verb& a, const cli::Verb& b) { return a.name < b.name; });
     for (const auto& v : verbs)
-        s << "  " << v.name << ' ' << v.usage << "\n      " << v.summary << '\n';
+        s << "  " << cli::usageLine(v).mid(QStringLiteral("usage: reelnook-cli ").size()) << "\n      " << v.summary
+          << '\n';
     s << "\nA CATALOGUE is a path to a .rnk file or the name of a catalogue in the Base folder.\n"
          "\"reelnook-cli VERB --help\" shows the help of one verb.\n"
+         "\nOptions are given as --name VALUE or --name=VALUE, before, between or after the arguments; \"--\" ends\n"
+         "them, so that an argument may begin with dashes.\n"
          "\nExit status: 0 on success, 1 when the verb failed or was given wrong arguments, 2 for a missing or\n"
          "unknown verb, 130 when cancelled with Ctrl+C.\n";
-}
-
-static void printVerbHelp(QTextStream& s, const cli::Verb& v)
-{
-    s << "usage: reelnook-cli " << v.name << ' ' << v.usage << "\n\n" << v.summary << '\n';
 }
 
 int main(int argc, char** argv)
@@ -126,16 +59,18 @@ int main(int argc, char** argv)
         return args.isEmpty() ? 2 : 0;
     }
     QString name = args.takeFirst();
-    for (const auto& v : cli::registry()) {
-        if (v.name != name)
-            continue;
-        if (args.contains(QLatin1String("--help"))) {
-            printVerbHelp(out, v);
+    if (const cli::Verb* found = cli::findVerb(name)) {
+        const cli::Verb& v = *found;
+        // "--help" among the options (not after "--") shows the verb's help whatever else is given.
+        const qsizetype end = args.indexOf(QStringLiteral("--"));
+        if (args.mid(0, end).contains(QLatin1String("--help"))) {
+            out << cli::verbHelp(v);
             return 0;
         }
         cli::Io io{out, err};
         try {
-            int rc = v.run(args, io);
+            const cli::Args parsed(v, args);
+            int rc = v.run(parsed, io);
             out.flush();
             return rc;
         } catch (const Error& e) {

@@ -17,12 +17,10 @@ namespace reelnook::cli {
 namespace {
 
 // The number of backups kept: --keep N, else the program's setting.
-int keepOption(QStringList& args)
+int keepOption(const Args& args)
 {
-    bool given = false;
-    const QString keep = takeOption(args, QStringLiteral("--keep"), &given);
-    if (given) {
-        const int n = toInt(keep, QStringLiteral("--keep"));
+    if (args.isSet("keep")) {
+        const int n = toInt(args.value("keep"), QStringLiteral("--keep"));
         if (n < 1)
             throw Error(QStringLiteral("--keep needs 1 or more"));
         return n;
@@ -31,6 +29,9 @@ int keepOption(QStringList& args)
     settings.load(AppPaths::settingsFile());
     return Backups::keepCount(settings);
 }
+
+const Option kKeep{"keep", "N", "keep the newest N backups (the setting Backups\\Keep, 10 unless set)"};
+const Option kFolder{"folder", "DIR", "the folder of the backups instead of Backups beside the catalogue"};
 
 QString existingCatalogue(const QString& arg)
 {
@@ -48,47 +49,43 @@ QString backupPath(const QString& arg, const QString& folder)
     return folder + arg;
 }
 
-Register check({QStringLiteral("check"), QStringLiteral("CATALOGUE [--full]"),
-                QStringLiteral("check the catalogue file (PRAGMA quick_check, or integrity_check with --full): "
-                               "prints \"ok\", or what is wrong with exit code 1"),
-                [](const QStringList& a, Io& io) {
-                    QStringList args = a;
-                    const bool full = takeFlag(args, QStringLiteral("--full"));
-                    expectArgs(args, 1, 1, QStringLiteral("check CATALOGUE [--full]"));
-                    const QString path = existingCatalogue(args[0]);
-                    const QString problems = Backups::check(path, full);
+Register check({.name = "check",
+                .summary = "check the catalogue file (PRAGMA quick_check, or integrity_check with --full): "
+                           "prints \"ok\", or what is wrong with exit code 1",
+                .args = {{"CATALOGUE", kCatalogueHelp}},
+                .options = {{"full", {}, "the full integrity check, which also compares every index with its table"}},
+                .run = [](const Args& args, Io& io) {
+                    const QString path = existingCatalogue(args.positional(0));
+                    const QString problems = Backups::check(path, args.isSet("full"));
                     if (!problems.isEmpty())
                         throw Error(QStringLiteral("the catalogue %1 is damaged:\n%2").arg(path, problems));
                     io.out << "ok\n";
                     return 0;
                 }});
 
-Register backup({QStringLiteral("backup"), QStringLiteral("CATALOGUE [--keep N] [--folder DIR]"),
-                 QStringLiteral("copy the catalogue into its Backups folder (or DIR) through SQLite's backup "
-                                "interface, check the copy, keep the newest N backups (the setting Backups\\Keep, "
-                                "10 unless set); prints the backup's path"),
-                 [](const QStringList& a, Io& io) {
-                     QStringList args = a;
+Register backup({.name = "backup",
+                 .summary = "copy the catalogue into its Backups folder (or DIR) through SQLite's backup "
+                            "interface, check the copy, keep the newest N backups (the setting Backups\\Keep, "
+                            "10 unless set); prints the backup's path",
+                 .args = {{"CATALOGUE", kCatalogueHelp}},
+                 .options = {kKeep, kFolder},
+                 .run = [](const Args& args, Io& io) {
                      const int keep = keepOption(args);
-                     const QString folder = takeOption(args, QStringLiteral("--folder"));
-                     expectArgs(args, 1, 1, QStringLiteral("backup CATALOGUE [--keep N] [--folder DIR]"));
-                     const QString path = existingCatalogue(args[0]);
-                     io.out << terminalSafe(Backups::take(path, keep, folder), Shown::Cell) << '\n';
+                     const QString path = existingCatalogue(args.positional(0));
+                     io.out << terminalSafe(Backups::take(path, keep, args.value("folder")), Shown::Cell) << '\n';
                      return 0;
                  }});
 
-Register backups({QStringLiteral("backups"), QStringLiteral("CATALOGUE [--folder DIR] [--json]"),
-                  QStringLiteral("list the backups of the catalogue, newest first: file, date, size in bytes, "
-                                 "disks and movies (-1 when the backup cannot be read), and \"ok\" or why it cannot "
-                                 "be restored (each is checked in full)"),
-                  [](const QStringList& a, Io& io) {
-                      QStringList args = a;
-                      const bool json = takeFlag(args, QStringLiteral("--json"));
-                      const QString folder = takeOption(args, QStringLiteral("--folder"));
-                      expectArgs(args, 1, 1, QStringLiteral("backups CATALOGUE [--folder DIR] [--json]"));
-                      const QString path = cataloguePath(args[0]);
-                      const QList<Backups::Entry> entries = Backups::list(path, folder);
-                      if (json) {
+Register backups({.name = "backups",
+                  .summary = "list the backups of the catalogue, newest first: file, date, size in bytes, "
+                             "disks and movies (-1 when the backup cannot be read), and \"ok\" or why it cannot "
+                             "be restored (each is checked in full)",
+                  .args = {{"CATALOGUE", kCatalogueHelp}},
+                  .options = {kFolder, {"json", {}, "print a JSON array of objects"}},
+                  .run = [](const Args& args, Io& io) {
+                      const QString path = cataloguePath(args.positional(0));
+                      const QList<Backups::Entry> entries = Backups::list(path, args.value("folder"));
+                      if (args.isSet("json")) {
                           QJsonArray rows;
                           for (const Backups::Entry& e : entries) {
                               QJsonObject o;
@@ -115,23 +112,23 @@ Register backups({QStringLiteral("backups"), QStringLiteral("CATALOGUE [--folder
                       return 0;
                   }});
 
-Register restore({QStringLiteral("restore"), QStringLiteral("CATALOGUE BACKUP [--keep N] [--folder DIR]"),
-                  QStringLiteral("put the contents of BACKUP (a path, or a file of the Backups folder) into the "
-                                 "catalogue; the catalogue as it was is kept as a backup first, so the restore can "
-                                 "be undone; prints that backup's path. A BACKUP that is no catalogue of a version "
-                                 "this program reads, or fails the full integrity check, is refused (exit code 1) "
-                                 "and nothing is changed"),
-                  [](const QStringList& a, Io& io) {
-                      QStringList args = a;
+Register restore({.name = "restore",
+                  .summary = "put the contents of BACKUP (a path, or a file of the Backups folder) into the "
+                             "catalogue; the catalogue as it was is kept as a backup first, so the restore can "
+                             "be undone; prints that backup's path. A BACKUP that is no catalogue of a version "
+                             "this program reads, or fails the full integrity check, is refused (exit code 1) "
+                             "and nothing is changed",
+                  .args = {{"CATALOGUE", kCatalogueHelp}, {"BACKUP", "a backup file: a path, or a file name of the Backups folder"}},
+                  .options = {kKeep, kFolder},
+                  .run = [](const Args& args, Io& io) {
                       const int keep = keepOption(args);
-                      QString folder = takeOption(args, QStringLiteral("--folder"));
-                      expectArgs(args, 2, 2, QStringLiteral("restore CATALOGUE BACKUP [--keep N] [--folder DIR]"));
-                      const QString path = existingCatalogue(args[0]);
+                      QString folder = args.value("folder");
+                      const QString path = existingCatalogue(args.positional(0));
                       if (folder.isEmpty())
                           folder = Backups::folderFor(path);
                       else if (!folder.endsWith(QLatin1Char('/')))
                           folder += QLatin1Char('/');
-                      const QString kept = Backups::restore(path, backupPath(args[1], folder), keep, folder);
+                      const QString kept = Backups::restore(path, backupPath(args.positional(1), folder), keep, folder);
                       io.out << terminalSafe(kept, Shown::Cell) << '\n';
                       return 0;
                   }});

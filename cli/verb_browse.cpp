@@ -16,17 +16,30 @@
 
 namespace reelnook::cli {
 
-QString filterOptionsUsage()
+std::vector<Option> withFilterOptions(std::vector<Option> own)
 {
-    return QStringLiteral("[--category NAME] [--type NAME] [--given-out|--on-hand] [--letter L|--find TEXT] "
-                          "[--field title|original|production|director|actors|directory|filename] "
-                          "[--number N] [--number-field year|size|rating|video-bitrate|audio-bitrate|audio-tracks] "
-                          "[--compare <|>|=|<>|>=|<=] [--genre NAME [--exclusion]] [--mark yes|no]");
+    std::vector<Option> list{
+        {"category", "NAME", "only the disks of this category"},
+        {"type", "NAME", "only the disks of this type"},
+        {"given-out", {}, "only the disks lent out"},
+        {"on-hand", {}, "only the disks at home"},
+        {"letter", "L", "only the movies whose searched field begins with the letter L"},
+        {"find", "TEXT", "only the movies whose searched field holds TEXT"},
+        {"field", "FIELD", "the field --letter and --find search: title (the default), original, production, "
+                           "director, actors, directory or filename"},
+        {"number", "N", "only the movies whose --number-field compares with N (-99 to 9999) as --compare says"},
+        {"number-field", "FIELD", "the field --number compares: year (the default), size, rating, video-bitrate, "
+                                  "audio-bitrate or audio-tracks"},
+        {"compare", "OP", "how --number compares: <, >, = (the default), <>, >= or <="},
+        {"genre", "NAME", "only the movies of this genre"},
+        {"exclusion", {}, "with --genre: only the movies not of that genre"},
+        {"mark", "yes|no", "only the movies marked, or not marked"},
+    };
+    list.insert(list.end(), own.begin(), own.end());
+    return list;
 }
 
 namespace {
-
-const QString kOptions = QStringLiteral("CATALOGUE ") + filterOptionsUsage() + QStringLiteral(" [--sort FIELD] [--asc] [--json]");
 
 // A choice among named values; throws Error naming the option and the choices.
 template <typename T>
@@ -43,22 +56,25 @@ T choose(const QString& option, const QString& value, const QList<QPair<QString,
 
 } // namespace
 
-void takeFilterOptions(QStringList& args, FilterOptions& o)
+FilterOptions filterOptions(const Args& args)
 {
-    o.disks.category = takeOption(args, QStringLiteral("--category"), &o.disks.byCategory);
-    o.disks.type = takeOption(args, QStringLiteral("--type"), &o.disks.byType);
-    const bool out = takeFlag(args, QStringLiteral("--given-out"));
-    const bool home = takeFlag(args, QStringLiteral("--on-hand"));
+    FilterOptions o;
+    o.disks.byCategory = args.isSet("category");
+    o.disks.category = args.value("category");
+    o.disks.byType = args.isSet("type");
+    o.disks.type = args.value("type");
+    const bool out = args.isSet("given-out");
+    const bool home = args.isSet("on-hand");
     if (out && home)
         throw Error(QStringLiteral("--given-out and --on-hand exclude each other"));
     o.disks.byPresence = out || home;
     o.disks.givenOut = out;
 
     TMoviesFilterState& m = o.movies;
-    bool letter = false, find = false, field = false;
-    m.FilterLetter = takeOption(args, QStringLiteral("--letter"), &letter);
-    m.findText = takeOption(args, QStringLiteral("--find"), &find);
-    const QString fieldName = takeOption(args, QStringLiteral("--field"), &field);
+    const bool letter = args.isSet("letter"), find = args.isSet("find"), field = args.isSet("field");
+    m.FilterLetter = args.value("letter");
+    m.findText = args.value("find");
+    const QString fieldName = args.value("field");
     if (letter && find)
         throw Error(QStringLiteral("--letter and --find exclude each other"));
     if (letter && QStringView(m.FilterLetter).toUcs4().size() != 1)
@@ -74,10 +90,11 @@ void takeFilterOptions(QStringList& args, FilterOptions& o)
                                              {QStringLiteral("filename"), SearchField::Filename}});
     m.alphaOn = letter || find || field;
 
-    bool number = false, numberField = false, compare = false;
-    const QString numberText = takeOption(args, QStringLiteral("--number"), &number);
-    const QString numberFieldName = takeOption(args, QStringLiteral("--number-field"), &numberField);
-    const QString compareText = takeOption(args, QStringLiteral("--compare"), &compare);
+    const bool number = args.isSet("number"), numberField = args.isSet("number-field"),
+               compare = args.isSet("compare");
+    const QString numberText = args.value("number");
+    const QString numberFieldName = args.value("number-field");
+    const QString compareText = args.value("compare");
     if (number) {
         m.number = toInt(numberText, QStringLiteral("--number"));
         if (m.number < -99 || m.number > 9999)
@@ -101,17 +118,19 @@ void takeFilterOptions(QStringList& args, FilterOptions& o)
                                            {QStringLiteral("<="), Comparison::LessEqual}});
     m.numberOn = number || numberField || compare;
 
-    m.genre = takeOption(args, QStringLiteral("--genre"), &m.genresOn);
-    m.exclusion = takeFlag(args, QStringLiteral("--exclusion"));
+    m.genresOn = args.isSet("genre");
+    m.genre = args.value("genre");
+    m.exclusion = args.isSet("exclusion");
     if (m.exclusion && !m.genresOn)
         throw Error(QStringLiteral("--exclusion needs --genre"));
 
-    bool mark = false;
-    const QString markText = takeOption(args, QStringLiteral("--mark"), &mark);
+    const bool mark = args.isSet("mark");
+    const QString markText = args.value("mark");
     if (mark)
         m.marked = choose<bool>(QStringLiteral("--mark"), markText,
                                 {{QStringLiteral("yes"), true}, {QStringLiteral("no"), false}});
     m.markOn = mark;
+    return o;
 }
 
 namespace {
@@ -125,27 +144,21 @@ struct BrowseOptions : FilterOptions
     QString catalogue;
 };
 
-BrowseOptions takeBrowseOptions(const QStringList& a, const QString& verb)
+BrowseOptions browseOptions(const Args& args)
 {
-    QStringList args = a;
     BrowseOptions o;
-    const QString usage = verb + QLatin1Char(' ') + kOptions;
-    o.json = takeFlag(args, QStringLiteral("--json"));
-    takeFilterOptions(args, o);
-
-    bool sorted = false;
-    const QString sort = takeOption(args, QStringLiteral("--sort"), &sorted);
-    if (sorted) {
+    static_cast<FilterOptions&>(o) = filterOptions(args);
+    o.json = args.isSet("json");
+    const QString sort = args.value("sort");
+    if (args.isSet("sort")) {
         // The field enters the statement as it is: only the grid's own fields are taken.
         o.sort = MoviesSortField(sort);
         if (o.sort.isEmpty())
             throw Error(QStringLiteral("--sort takes a column of the Movies grid (%1), not \"%2\"")
                             .arg(MoviesGridFields().join(QStringLiteral(", ")), sort));
     }
-    o.ascending = takeFlag(args, QStringLiteral("--asc"));
-
-    expectArgs(args, 1, 1, usage);
-    o.catalogue = args[0];
+    o.ascending = args.isSet("asc");
+    o.catalogue = args.positional(0);
     return o;
 }
 
@@ -166,11 +179,23 @@ QString FilterOptions::conditionLine(TdmSource& dm) const
 
 namespace {
 
-Register statement({QStringLiteral("movies-statement"), kOptions,
-                    QStringLiteral("print the all-movies statement of the Movies page for the given filters and sort "
-                                   "(its lines as they are, or --json)"),
-                    [](const QStringList& a, Io& io) {
-                        const BrowseOptions o = takeBrowseOptions(a, QStringLiteral("movies-statement"));
+// The options of both verbs: the filters, the sort and the output form.
+std::vector<Option> browseOptionList()
+{
+    return withFilterOptions(
+        {{"sort", "FIELD", QStringLiteral("sort by this column of the Movies grid (Number unless given): %1")
+                               .arg(MoviesGridFields().join(QStringLiteral(", ")))},
+         {"asc", {}, "sort in ascending order (descending unless given)"},
+         {"json", {}, "print JSON"}});
+}
+
+Register statement({.name = "movies-statement",
+                    .summary = "print the all-movies statement of the Movies page for the given filters and sort "
+                               "(its lines as they are, or --json)",
+                    .args = {{"CATALOGUE", kCatalogueHelp}},
+                    .options = browseOptionList(),
+                    .run = [](const Args& a, Io& io) {
+                        const BrowseOptions o = browseOptions(a);
                         TdmSource dm;
                         dm.openCatalogue(cataloguePath(o.catalogue));
                         const QStringList lines = statementLines(o, dm);
@@ -185,11 +210,13 @@ Register statement({QStringLiteral("movies-statement"), kOptions,
                         return 0;
                     }});
 
-Register allMovies({QStringLiteral("all-movies"), kOptions,
-                    QStringLiteral("list every movie with its disk as the Movies page shows them, through the given "
-                                   "filters and sort (a disk without movies is one row)"),
-                    [](const QStringList& a, Io& io) {
-                        const BrowseOptions o = takeBrowseOptions(a, QStringLiteral("all-movies"));
+Register allMovies({.name = "all-movies",
+                    .summary = "list every movie with its disk as the Movies page shows them, through the given "
+                               "filters and sort (a disk without movies is one row)",
+                    .args = {{"CATALOGUE", kCatalogueHelp}},
+                    .options = browseOptionList(),
+                    .run = [](const Args& a, Io& io) {
+                        const BrowseOptions o = browseOptions(a);
                         TdmSource dm;
                         dm.openCatalogue(cataloguePath(o.catalogue));
                         TDataSet* q = dm.qwMovies;

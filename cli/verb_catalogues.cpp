@@ -10,12 +10,11 @@
 namespace reelnook::cli {
 namespace {
 
-Register makeTemplate({QStringLiteral("make-template"), QStringLiteral("FILE"),
-                       QStringLiteral("build an empty catalogue with the starting reference lists into FILE"),
-                       [](const QStringList& a, Io&) {
-                           QStringList args = a;
-                           expectArgs(args, 1, 1, QStringLiteral("make-template FILE"));
-                           Catalogues::buildTemplate(args[0]);
+Register makeTemplate({.name = "make-template",
+                       .summary = "build an empty catalogue with the starting reference lists into FILE",
+                       .args = {{"FILE", "the catalogue file to write"}},
+                       .run = [](const Args& args, Io&) {
+                           Catalogues::buildTemplate(args.positional(0));
                            return 0;
                        }});
 

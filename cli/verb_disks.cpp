@@ -23,13 +23,14 @@ const QStringList kDiskFields = {QStringLiteral("Id"),       QStringLiteral("Num
                                  QStringLiteral("Firm"),     QStringLiteral("TypeDisk"), QStringLiteral("Category"),
                                  QStringLiteral("Family"),   QStringLiteral("Label"),    QStringLiteral("DateOfLoan")};
 
-Register listCatalogues({QStringLiteral("catalogues"), QStringLiteral("[--json]"),
-                         QStringLiteral("list the catalogues of the Base folder"), [](const QStringList& a, Io& io) {
-                             QStringList args = a;
-                             bool json = takeFlag(args, QStringLiteral("--json"));
-                             expectArgs(args, 0, 0, QStringLiteral("catalogues [--json]"));
+const Option kJson{"json", {}, "print a JSON array of objects"};
+
+Register listCatalogues({.name = "catalogues",
+                         .summary = "list the catalogues of the Base folder",
+                         .options = {kJson},
+                         .run = [](const Args& args, Io& io) {
                              const QStringList names = Catalogues::list(AppPaths::baseFolder());
-                             if (json) {
+                             if (args.isSet("json")) {
                                  QJsonArray arr;
                                  for (const QString& n : names)
                                      arr.append(QJsonObject{{QStringLiteral("name"), n.chopped(4)},
@@ -43,51 +44,54 @@ Register listCatalogues({QStringLiteral("catalogues"), QStringLiteral("[--json]"
                              return 0;
                          }});
 
-Register create({QStringLiteral("create"), QStringLiteral("NAME"),
-                 QStringLiteral("create a new catalogue NAME in the Base folder from the template"),
-                 [](const QStringList& a, Io& io) {
-                     QStringList args = a;
-                     expectArgs(args, 1, 1, QStringLiteral("create NAME"));
-                     io.out << terminalSafe(Catalogues::createFromTemplate(AppPaths::baseFolder(), args[0],
+Register create({.name = "create",
+                 .summary = "create a new catalogue NAME in the Base folder from the template",
+                 .args = {{"NAME", "the name of the new catalogue"}},
+                 .run = [](const Args& args, Io& io) {
+                     io.out << terminalSafe(Catalogues::createFromTemplate(AppPaths::baseFolder(), args.positional(0),
                                                                            AppPaths::templateFile()),
                                             Shown::Cell)
                             << '\n';
                      return 0;
                  }});
 
-Register disks({QStringLiteral("disks"),
-                QStringLiteral("CATALOGUE [--category NAME] [--type NAME] [--given-out|--on-hand] [--json]"),
-                QStringLiteral("list the disks, optionally through the disk filter"), [](const QStringList& a, Io& io) {
-                    QStringList args = a;
-                    bool json = takeFlag(args, QStringLiteral("--json"));
+Register disks({.name = "disks",
+                .summary = "list the disks, optionally through the disk filter",
+                .args = {{"CATALOGUE", kCatalogueHelp}},
+                .options = {{"category", "NAME", "only the disks of this category"},
+                            {"type", "NAME", "only the disks of this type"},
+                            {"given-out", {}, "only the disks lent out"},
+                            {"on-hand", {}, "only the disks at home"},
+                            kJson},
+                .run = [](const Args& args, Io& io) {
                     DiskFilterState st;
-                    st.category = takeOption(args, QStringLiteral("--category"), &st.byCategory);
-                    st.type = takeOption(args, QStringLiteral("--type"), &st.byType);
-                    bool out = takeFlag(args, QStringLiteral("--given-out"));
-                    bool home = takeFlag(args, QStringLiteral("--on-hand"));
+                    st.byCategory = args.isSet("category");
+                    st.category = args.value("category");
+                    st.byType = args.isSet("type");
+                    st.type = args.value("type");
+                    const bool out = args.isSet("given-out");
+                    const bool home = args.isSet("on-hand");
                     if (out && home)
                         throw Error(QStringLiteral("--given-out and --on-hand exclude each other"));
                     st.byPresence = out || home;
                     st.givenOut = out;
-                    expectArgs(args, 1, 1, QStringLiteral("disks CATALOGUE [options]"));
                     TdmSource dm;
-                    dm.openCatalogue(cataloguePath(args[0]));
+                    dm.openCatalogue(cataloguePath(args.positional(0)));
                     dm.tbDisks->setFilterText(BuildDiskFilter(st, QStringLiteral("=")));
-                    printRows(dm.tbDisks, kDiskFields, json, io);
+                    printRows(dm.tbDisks, kDiskFields, args.isSet("json"), io);
                     return 0;
                 }});
 
-Register movies({QStringLiteral("movies"), QStringLiteral("CATALOGUE [--disk ID] [--json]"),
-                 QStringLiteral("list the movies of one disk, or of every disk"), [](const QStringList& a, Io& io) {
-                     QStringList args = a;
-                     bool json = takeFlag(args, QStringLiteral("--json"));
-                     bool byDisk = false;
-                     QString disk = takeOption(args, QStringLiteral("--disk"), &byDisk);
-                     expectArgs(args, 1, 1, QStringLiteral("movies CATALOGUE [--disk ID] [--json]"));
+Register movies({.name = "movies",
+                 .summary = "list the movies of one disk, or of every disk",
+                 .args = {{"CATALOGUE", kCatalogueHelp}},
+                 .options = {{"disk", "ID", "only the movies of the disk with this Id"}, kJson},
+                 .run = [](const Args& args, Io& io) {
+                     const bool json = args.isSet("json");
                      TdmSource dm;
-                     dm.openCatalogue(cataloguePath(args[0]));
-                     if (byDisk) {
-                         requireDisk(dm, disk);
+                     dm.openCatalogue(cataloguePath(args.positional(0)));
+                     if (args.isSet("disk")) {
+                         requireDisk(dm, args.value("disk"));
                          printRows(dm.tbMovies, storedFields(dm.tbMovies), json, io);
                          return 0;
                      }
@@ -98,74 +102,70 @@ Register movies({QStringLiteral("movies"), QStringLiteral("CATALOGUE [--disk ID]
                      return 0;
                  }});
 
-Register addDisk({QStringLiteral("add-disk"), QStringLiteral("CATALOGUE [--Number N] [--Name TEXT] [--Column VALUE]..."),
-                  QStringLiteral("add a disk; prints its Id"), [](const QStringList& a, Io& io) {
-                      QStringList args = a;
-                      if (args.isEmpty())
-                          throw Error(QStringLiteral("usage: add-disk CATALOGUE [--Column VALUE]..."));
+Register addDisk({.name = "add-disk",
+                  .summary = "add a disk; prints its Id",
+                  .args = {{"CATALOGUE", kCatalogueHelp}},
+                  .fieldsOf = "Disks",
+                  .run = [](const Args& args, Io& io) {
                       TdmSource dm;
-                      dm.openCatalogue(cataloguePath(args.takeFirst()));
+                      dm.openCatalogue(cataloguePath(args.positional(0)));
                       dm.tbDisks->insert();
                       applyFieldOptions(dm.tbDisks, args);
-                      expectArgs(args, 0, 0, QStringLiteral("add-disk CATALOGUE [--Column VALUE]..."));
                       dm.tbDisks->post();
                       io.out << dm.tbDisks->fieldText(QStringLiteral("Id")) << '\n';
                       return 0;
                   }});
 
-Register addMovie({QStringLiteral("add-movie"),
-                   QStringLiteral("CATALOGUE [--disk ID] [--NameMain TEXT] [--Column VALUE]..."),
-                   QStringLiteral("add a movie to a disk (the first disk, or a new disk 0 when there is none); prints "
-                                  "its Id"),
-                   [](const QStringList& a, Io& io) {
-                       QStringList args = a;
-                       if (args.isEmpty())
-                           throw Error(QStringLiteral("usage: add-movie CATALOGUE [--disk ID] [--Column VALUE]..."));
+Register addMovie({.name = "add-movie",
+                   .summary = "add a movie to a disk (the first disk, or a new disk 0 when there is none); prints "
+                              "its Id",
+                   .args = {{"CATALOGUE", kCatalogueHelp}},
+                   .options = {{"disk", "ID", "the disk with this Id instead of the first"}},
+                   .fieldsOf = "Films",
+                   .run = [](const Args& args, Io& io) {
                        TdmSource dm;
-                       dm.openCatalogue(cataloguePath(args.takeFirst()));
-                       bool byDisk = false;
-                       QString disk = takeOption(args, QStringLiteral("--disk"), &byDisk);
-                       if (byDisk)
-                           requireDisk(dm, disk);
+                       dm.openCatalogue(cataloguePath(args.positional(0)));
+                       if (args.isSet("disk"))
+                           requireDisk(dm, args.value("disk"));
                        // One transaction: a refused value also takes back the disk made for a first movie.
                        dm.database().transaction([&] {
                            dm.tbMovies->insert();
                            applyFieldOptions(dm.tbMovies, args);
-                           expectArgs(args, 0, 0,
-                                      QStringLiteral("add-movie CATALOGUE [--disk ID] [--Column VALUE]..."));
                            dm.tbMovies->post();
                        });
                        io.out << dm.tbMovies->fieldText(QStringLiteral("Id")) << '\n';
                        return 0;
                    }});
 
-Register lend({QStringLiteral("lend"), QStringLiteral("CATALOGUE DISK-ID FRIEND"),
-               QStringLiteral("lend a disk to a friend (the loan date becomes now)"), [](const QStringList& a, Io& io) {
-                   QStringList args = a;
-                   expectArgs(args, 3, 3, QStringLiteral("lend CATALOGUE DISK-ID FRIEND"));
+Register lend({.name = "lend",
+               .summary = "lend a disk to a friend (the loan date becomes now)",
+               .args = {{"CATALOGUE", kCatalogueHelp}, {"DISK-ID", "the Id of the disk"},
+                        {"FRIEND", "who borrows it (a name of the Friends list, or any other)"}},
+               .run = [](const Args& args, Io& io) {
+                   const QString friendName = args.positional(2);
                    TdmSource dm;
-                   dm.openCatalogue(cataloguePath(args[0]));
-                   requireDisk(dm, args[1]);
-                   if (!dm.RecordExists(QStringLiteral("Friends"), QStringLiteral("FIO"), args[2]))
-                       io.err << "note: \"" << terminalSafe(args[2], Shown::Message)
+                   dm.openCatalogue(cataloguePath(args.positional(0)));
+                   requireDisk(dm, args.positional(1));
+                   if (!dm.RecordExists(QStringLiteral("Friends"), QStringLiteral("FIO"), friendName))
+                       io.err << "note: \"" << terminalSafe(friendName, Shown::Message)
                               << "\" is not in the Friends list\n";
-                   dm.tbDisks->checkTyped(QStringLiteral("Family"), args[2]);
+                   dm.tbDisks->checkTyped(QStringLiteral("Family"), friendName);
                    dm.tbDisks->edit();
-                   dm.tbDisks->setFieldValue(QStringLiteral("Family"), args[2]);
+                   dm.tbDisks->setFieldValue(QStringLiteral("Family"), friendName);
                    dm.tbDisks->post();
                    printRows(dm.tbDisks, kDiskFields, false, io);
                    return 0;
                }});
 
-Register giveBack({QStringLiteral("return"), QStringLiteral("CATALOGUE DISK-ID"),
-                   QStringLiteral("the disk is back: clear its borrower and loan date"), [](const QStringList& a, Io&) {
-                       QStringList args = a;
-                       expectArgs(args, 2, 2, QStringLiteral("return CATALOGUE DISK-ID"));
+Register giveBack({.name = "return",
+                   .summary = "the disk is back: clear its borrower and loan date",
+                   .args = {{"CATALOGUE", kCatalogueHelp}, {"DISK-ID", "the Id of the disk"}},
+                   .run = [](const Args& args, Io&) {
                        TdmSource dm;
-                       dm.openCatalogue(cataloguePath(args[0]));
-                       requireDisk(dm, args[1]);
+                       dm.openCatalogue(cataloguePath(args.positional(0)));
+                       requireDisk(dm, args.positional(1));
                        if (dm.tbDisks->fieldText(QStringLiteral("Family")).isEmpty())
-                           throw Error(QStringLiteral("disk %1 is not lent out").arg(args[1]));
+                           throw Error(QStringLiteral("disk %1 is not lent out").arg(args.positional(1)));
                        ReturnDisk(dm);
                        return 0;
                    }});

@@ -17,54 +17,42 @@ namespace reelnook::cli {
 
 namespace {
 
-QString kTableUsage()
+int exportVerb(const Args& args, Io& io)
 {
-    return QStringLiteral("text|xlsx CATALOGUE FILE [--fields CODES] [--sort-key N] [--no-headings] [--no-filter] ") +
-           filterOptionsUsage() + QStringLiteral(" | sql CATALOGUE FILE");
-}
-
-int exportVerb(const QStringList& a, Io& io)
-{
-    QStringList args = a;
-    const QString usage = QStringLiteral("export ") + kTableUsage();
-    if (args.isEmpty())
-        throw Error(QStringLiteral("usage: %1").arg(usage));
-    const QString kind = args.takeFirst();
+    const QString kind = args.positional(0);
+    const QString catalogue = args.positional(1);
+    const QString path = QFileInfo(args.positional(2)).absoluteFilePath();
     if (kind == QLatin1String("sql")) {
-        expectArgs(args, 2, 2, usage);
+        // The script holds the whole catalogue: the table's options have nothing to choose.
+        if (!args.given().isEmpty())
+            args.fail(QStringLiteral("export sql takes no options, not --%1").arg(args.given().first()));
         TdmSource dm;
-        dm.openCatalogue(cataloguePath(args[0]));
+        dm.openCatalogue(cataloguePath(catalogue));
         TTerminalProgress progress;
-        WriteSqlScript(dm.database(), QFileInfo(args[1]).absoluteFilePath(), progress);
+        WriteSqlScript(dm.database(), path, progress);
         return 0;
     }
     if (kind != QLatin1String("text") && kind != QLatin1String("xlsx"))
-        throw Error(QStringLiteral("export writes text, xlsx or sql, not \"%1\"\nusage: %2").arg(kind, usage));
+        args.fail(QStringLiteral("export writes text, xlsx or sql, not \"%1\"").arg(kind));
 
-    FilterOptions filters;
-    takeFilterOptions(args, filters);
+    const FilterOptions filters = filterOptions(args);
     TExportRequest request;
-    bool fields = false, sorted = false;
-    const QString codes = takeOption(args, QStringLiteral("--fields"), &fields);
-    request.codes = ExportCodesChecked(fields ? codes : QString());
-    const QString sortKey = takeOption(args, QStringLiteral("--sort-key"), &sorted);
-    if (sorted) {
+    request.codes = ExportCodesChecked(args.value("fields"));
+    if (args.isSet("sort-key")) {
+        const QString sortKey = args.value("sort-key");
         request.sortIndex = toInt(sortKey, QStringLiteral("--sort-key"));
         if (request.sortIndex < 0 || request.sortIndex >= ExportSortKeys().size())
             throw Error(
                 QStringLiteral("--sort-key takes 0 to %1, not %2").arg(ExportSortKeys().size() - 1).arg(sortKey));
     }
-    request.headings = !takeFlag(args, QStringLiteral("--no-headings"));
-    const bool noFilter = takeFlag(args, QStringLiteral("--no-filter"));
-    expectArgs(args, 2, 2, usage);
+    request.headings = !args.isSet("no-headings");
 
     TdmSource dm;
-    dm.openCatalogue(cataloguePath(args[0]));
-    if (!noFilter)
+    dm.openCatalogue(cataloguePath(catalogue));
+    if (!args.isSet("no-filter"))
         request.conditionLine = filters.conditionLine(dm);
     TTerminalProgress progress;
     const TExportTable table = BuildExportTable(dm.database(), request, progress);
-    const QString path = QFileInfo(args[1]).absoluteFilePath();
     if (kind == QLatin1String("text")) {
         WriteExportText(table, path, progress);
     } else {
@@ -78,12 +66,20 @@ int exportVerb(const QStringList& a, Io& io)
     return 0;
 }
 
-Register exportRegistration({QStringLiteral("export"), kTableUsage(),
-                             QStringLiteral("write the disks and movies through the Movies page's filters as a text "
-                                            "table or a workbook (the fields by their codes, \"Movie - Title\" always; "
-                                            "sort keys 0-9 as the export dialog lists them), or the whole catalogue "
-                                            "as an SQL script"),
-                             exportVerb});
+Register exportRegistration(
+    {.name = "export",
+     .summary = "write the disks and movies through the Movies page's filters as a text table or a workbook (the "
+                "fields by their codes, \"Movie - Title\" always; sort keys 0-9 as the export dialog lists them), or "
+                "the whole catalogue as an SQL script (which takes no options)",
+     .args = {{"FORMAT", "text (a text table), xlsx (a workbook) or sql (the SQL script of the whole catalogue)"},
+              {"CATALOGUE", kCatalogueHelp},
+              {"FILE", "the file to write"}},
+     .options = withFilterOptions({{"fields", "CODES", "the fields to export, one code each, as the export dialog "
+                                                       "lists them"},
+                                   {"sort-key", "N", "the sort key, 0 to 9, as the export dialog lists them"},
+                                   {"no-headings", {}, "no line of headings"},
+                                   {"no-filter", {}, "every disk and movie, whatever filter options are given"}}),
+     .run = exportVerb});
 
 } // namespace
 } // namespace reelnook::cli

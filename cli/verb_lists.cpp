@@ -22,17 +22,22 @@ QString listKeys()
     return keys.join(QLatin1Char('|'));
 }
 
-Register values({QStringLiteral("values"), QStringLiteral("CATALOGUE LIST [--json]"),
-                 QStringLiteral("list the values of a reference list (LIST: %1)").arg(listKeys()),
-                 [](const QStringList& a, Io& io) {
-                     QStringList args = a;
-                     const bool json = takeFlag(args, QStringLiteral("--json"));
-                     expectArgs(args, 2, 2, QStringLiteral("values CATALOGUE LIST [--json]"));
-                     const TReferenceList& list = ReferenceListByKey(args[1]);
+// LIST: the key of a reference list.
+Positional listArgument()
+{
+    return {"LIST", QStringLiteral("a reference list: %1").arg(listKeys())};
+}
+
+Register values({.name = "values",
+                 .summary = "list the values of a reference list",
+                 .args = {{"CATALOGUE", kCatalogueHelp}, listArgument()},
+                 .options = {{"json", {}, "print a JSON array of the values"}},
+                 .run = [](const Args& args, Io& io) {
+                     const TReferenceList& list = ReferenceListByKey(args.positional(1));
                      TdmSource dm;
-                     dm.openCatalogue(cataloguePath(args[0]));
+                     dm.openCatalogue(cataloguePath(args.positional(0)));
                      const QStringList names = ReferenceValues(dm, list);
-                     if (json) {
+                     if (args.isSet("json")) {
                          printJson(QJsonDocument(QJsonArray::fromStringList(names)), io);
                      } else {
                          for (const QString& n : names)
@@ -41,9 +46,11 @@ Register values({QStringLiteral("values"), QStringLiteral("CATALOGUE LIST [--jso
                      return 0;
                  }});
 
-Register addValue({QStringLiteral("add-value"), QStringLiteral("CATALOGUE LIST VALUE"),
-                   QStringLiteral("add a value to a reference list"), [](const QStringList& a, Io&) {
-                       expectArgs(a, 3, 3, QStringLiteral("add-value CATALOGUE LIST VALUE"));
+Register addValue({.name = "add-value",
+                   .summary = "add a value to a reference list",
+                   .args = {{"CATALOGUE", kCatalogueHelp}, listArgument(), {"VALUE", "the new value"}},
+                   .run = [](const Args& args, Io&) {
+                       const QStringList& a = args.positionals();
                        const TReferenceList& list = ReferenceListByKey(a[1]);
                        TdmSource dm;
                        dm.openCatalogue(cataloguePath(a[0]));
@@ -52,10 +59,12 @@ Register addValue({QStringLiteral("add-value"), QStringLiteral("CATALOGUE LIST V
                        return 0;
                    }});
 
-Register renameValue({QStringLiteral("rename-value"), QStringLiteral("CATALOGUE LIST OLD NEW"),
-                      QStringLiteral("rename a value of a reference list and in every disk, movie and role that holds it"),
-                      [](const QStringList& a, Io&) {
-                          expectArgs(a, 4, 4, QStringLiteral("rename-value CATALOGUE LIST OLD NEW"));
+Register renameValue({.name = "rename-value",
+                      .summary = "rename a value of a reference list and in every disk, movie and role that holds it",
+                      .args = {{"CATALOGUE", kCatalogueHelp}, listArgument(), {"OLD", "the value as it is"},
+                               {"NEW", "its new text"}},
+                      .run = [](const Args& args, Io&) {
+                          const QStringList& a = args.positionals();
                           const TReferenceList& list = ReferenceListByKey(a[1]);
                           TdmSource dm;
                           dm.openCatalogue(cataloguePath(a[0]));
@@ -64,10 +73,11 @@ Register renameValue({QStringLiteral("rename-value"), QStringLiteral("CATALOGUE 
                           return 0;
                       }});
 
-Register deleteValue({QStringLiteral("delete-value"), QStringLiteral("CATALOGUE LIST VALUE"),
-                      QStringLiteral("delete a value of a reference list (disks and movies keep their text)"),
-                      [](const QStringList& a, Io&) {
-                          expectArgs(a, 3, 3, QStringLiteral("delete-value CATALOGUE LIST VALUE"));
+Register deleteValue({.name = "delete-value",
+                      .summary = "delete a value of a reference list (disks and movies keep their text)",
+                      .args = {{"CATALOGUE", kCatalogueHelp}, listArgument(), {"VALUE", "the value to delete"}},
+                      .run = [](const Args& args, Io&) {
+                          const QStringList& a = args.positionals();
                           const TReferenceList& list = ReferenceListByKey(a[1]);
                           TdmSource dm;
                           dm.openCatalogue(cataloguePath(a[0]));

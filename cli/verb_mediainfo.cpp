@@ -53,8 +53,6 @@ QString text(const QJsonValue& v)
     return v.toString();
 }
 
-const QString kUsage = QStringLiteral("mediainfo FILE... [--json]");
-
 // The bytes of a command-line argument as the program was given them. The arguments reach the verbs
 // decoded, and a file name whose bytes are not UTF-8 does not decode back to them; the process's own
 // argument list still holds them.
@@ -86,12 +84,13 @@ bool isReadableFile(const QByteArray& path)
     return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.constData(), R_OK) == 0;
 }
 
-Register mediainfo({QStringLiteral("mediainfo"), QStringLiteral("FILE... [--json]"),
-                    QStringLiteral("read the technical data of video files (size, running time, codecs, bit rates)"),
-                    [](const QStringList& a, Io& io) {
-                        QStringList args = a;
-                        const bool json = takeFlag(args, QStringLiteral("--json"));
-                        expectArgs(args, 1, int(args.size()), kUsage);
+Register mediainfo({.name = "mediainfo",
+                    .summary = "read the technical data of video files (size, running time, codecs, bit rates)",
+                    .args = {{"FILE", "a video file", Positional::Repeated}},
+                    .options = {{"json", {}, "print a JSON array with one object for each file"}},
+                    .run = [](const Args& parsed, Io& io) {
+                        const QStringList& args = parsed.positionals();
+                        const bool json = parsed.isSet("json");
                         QList<QByteArray> paths;
                         for (const QString& arg : args)
                             paths << filePath(arg);
@@ -139,18 +138,18 @@ Register mediainfo({QStringLiteral("mediainfo"), QStringLiteral("FILE... [--json
                         return rc;
                     }});
 
-Register applyInfo({QStringLiteral("apply-mediainfo"), QStringLiteral("CATALOGUE FILE (--movie ID | --disk ID)"),
-                    QStringLiteral("read a video file's technical data into a movie (--movie) or into a new movie "
-                                   "on a disk (--disk), and save it"),
-                    [](const QStringList& a, Io& io) {
-                        QStringList args = a;
-                        const QString usage = QStringLiteral("apply-mediainfo CATALOGUE FILE (--movie ID | --disk ID)");
-                        bool byMovie = false, byDisk = false;
-                        const QString movie = takeOption(args, QStringLiteral("--movie"), &byMovie);
-                        const QString disk = takeOption(args, QStringLiteral("--disk"), &byDisk);
-                        expectArgs(args, 2, 2, usage);
+Register applyInfo({.name = "apply-mediainfo",
+                    .summary = "read a video file's technical data into a movie (--movie) or into a new movie "
+                               "on a disk (--disk), and save it",
+                    .args = {{"CATALOGUE", kCatalogueHelp}, {"FILE", "the video file"}},
+                    .options = {{"movie", "ID", "the movie with this Id takes the data"},
+                                {"disk", "ID", "a new movie on the disk with this Id takes the data"}},
+                    .run = [](const Args& parsed, Io& io) {
+                        const QStringList& args = parsed.positionals();
+                        const bool byMovie = parsed.isSet("movie"), byDisk = parsed.isSet("disk");
+                        const QString movie = parsed.value("movie"), disk = parsed.value("disk");
                         if (byMovie == byDisk)
-                            throw Error(QStringLiteral("name either --movie or --disk\nusage: %1").arg(usage));
+                            parsed.fail(QStringLiteral("name either --movie or --disk"));
                         // A missing file, a folder, a pipe or a device gives no movie.
                         const QByteArray path = filePath(args[1]);
                         if (!isReadableFile(path))

@@ -39,70 +39,60 @@ void printMovie(TdmSource& dm, Io& io)
     io.out << cells.join(QLatin1Char('\n')) << '\n';
 }
 
-const QString kEditUsage = QStringLiteral("edit-movie CATALOGUE MOVIE-ID --Column VALUE...");
-const QString kAddActorUsage = QStringLiteral("add-actor CATALOGUE MOVIE-ID NAME");
+const Positional kCatalogue{"CATALOGUE", kCatalogueHelp};
+const Positional kMovieId{"MOVIE-ID", "the Id of the movie"};
 
-Register editMovie({QStringLiteral("edit-movie"), QStringLiteral("CATALOGUE MOVIE-ID --Column VALUE..."),
-                    QStringLiteral("change fields of a movie (each value checked against its column); prints the "
-                                   "movie"),
-                    [](const QStringList& a, Io& io) {
-                        QStringList args = a;
-                        if (args.size() < 2 || args[0].startsWith(QLatin1String("--")) ||
-                            args[1].startsWith(QLatin1String("--")))
-                            throw Error(QStringLiteral("usage: %1").arg(kEditUsage));
-                        const QString catalogue = args.takeFirst();
-                        const QString movie = args.takeFirst();
+Register editMovie({.name = "edit-movie",
+                    .summary = "change fields of a movie (each value checked against its column); prints the movie",
+                    .args = {kCatalogue, kMovieId},
+                    .fieldsOf = "Films",
+                    .run = [](const Args& args, Io& io) {
                         TdmSource dm;
-                        openMovie(dm, catalogue, movie);
+                        openMovie(dm, args.positional(0), args.positional(1));
                         dm.tbMovies->edit();
                         applyFieldOptions(dm.tbMovies, args);
-                        expectArgs(args, 0, 0, kEditUsage);
                         dm.tbMovies->post();
                         printMovie(dm, io);
                         return 0;
                     }});
 
-Register addActor({QStringLiteral("add-actor"), QStringLiteral("CATALOGUE MOVIE-ID NAME"),
-                   QStringLiteral("add an actor to the actors list (when new) and a role in the movie (when it has "
-                                  "none for the actor)"),
-                   [](const QStringList& a, Io& io) {
-                       QStringList args = a;
-                       expectArgs(args, 3, 3, kAddActorUsage);
+Register addActor({.name = "add-actor",
+                   .summary = "add an actor to the actors list (when new) and a role in the movie (when it has "
+                              "none for the actor)",
+                   .args = {kCatalogue, kMovieId, {"NAME", "the actor's name"}},
+                   .run = [](const Args& args, Io& io) {
+                       const QString name = args.positional(2);
                        TdmSource dm;
-                       openMovie(dm, args[0], args[1]);
-                       if (args[2].trimmed().isEmpty())
+                       openMovie(dm, args.positional(0), args.positional(1));
+                       if (name.trimmed().isEmpty())
                            throw Error(QStringLiteral("the actor's name is empty"));
-                       TDataSet::checkTypedText(QStringLiteral("NameAct"), args[2]);
-                       const AddActorResult r = AddActor(dm, args[2]);
+                       TDataSet::checkTypedText(QStringLiteral("NameAct"), name);
+                       const AddActorResult r = AddActor(dm, name);
                        io.out << "actor\t" << (r.actorAdded ? "added" : "known") << '\n';
                        io.out << "role\t" << (r.roleAdded ? "added" : "exists") << '\n';
                        return 0;
                    }});
 
-const QString kAttachUsage = QStringLiteral("attach-picture CATALOGUE MOVIE-ID FILE");
-const QString kRemovePictureUsage = QStringLiteral("remove-picture CATALOGUE MOVIE-ID");
-const QString kMoveUsage = QStringLiteral("move-movie CATALOGUE MOVIE-ID DISK-ID");
-
-Register attachPicture({QStringLiteral("attach-picture"), QStringLiteral("CATALOGUE MOVIE-ID FILE"),
-                        QStringLiteral("copy a picture into the pictures folder under the movie's picture name and "
-                                       "save it as the movie's picture; prints the file name"),
-                        [](const QStringList& a, Io& io) {
-                            expectArgs(a, 3, 3, kAttachUsage);
+Register attachPicture({.name = "attach-picture",
+                        .summary = "copy a picture into the pictures folder under the movie's picture name and "
+                                   "save it as the movie's picture; prints the file name",
+                        .args = {kCatalogue, kMovieId, {"FILE", "the picture file"}},
+                        .run = [](const Args& args, Io& io) {
                             TdmSource dm;
-                            openMovie(dm, a[0], a[1]);
-                            const QString name = pictures::AttachPicture(dm, a[2], dm.ImagesFolder());
+                            openMovie(dm, args.positional(0), args.positional(1));
+                            const QString name = pictures::AttachPicture(dm, args.positional(2), dm.ImagesFolder());
                             dm.tbMovies->post();
                             io.out << terminalSafe(name, Shown::Cell) << '\n';
                             return 0;
                         }});
 
-Register removePicture({QStringLiteral("remove-picture"), QStringLiteral("CATALOGUE MOVIE-ID"),
-                        QStringLiteral("delete the movie's picture file (one already gone is no fault) and save the "
-                                       "movie without a picture"),
-                        [](const QStringList& a, Io& io) {
-                            expectArgs(a, 2, 2, kRemovePictureUsage);
+Register removePicture({.name = "remove-picture",
+                        .summary = "delete the movie's picture file (one already gone is no fault) and save the "
+                                   "movie without a picture",
+                        .args = {kCatalogue, kMovieId},
+                        .run = [](const Args& args, Io& io) {
                             TdmSource dm;
-                            openMovie(dm, a[0], a[1]);
+                            openMovie(dm, args.positional(0), args.positional(1));
                             const QString file = pictures::RemovePicture(dm);
                             dm.tbMovies->post();
                             // The file goes once the movie is saved without it, when the saving event is
@@ -113,14 +103,14 @@ Register removePicture({QStringLiteral("remove-picture"), QStringLiteral("CATALO
                             return 0;
                         }});
 
-Register moveMovie({QStringLiteral("move-movie"), QStringLiteral("CATALOGUE MOVIE-ID DISK-ID"),
-                    QStringLiteral("move a movie to another disk (saved through the record rules); prints the movie"),
-                    [](const QStringList& a, Io& io) {
-                        expectArgs(a, 3, 3, kMoveUsage);
+Register moveMovie({.name = "move-movie",
+                    .summary = "move a movie to another disk (saved through the record rules); prints the movie",
+                    .args = {kCatalogue, kMovieId, {"DISK-ID", "the Id of the disk it goes to"}},
+                    .run = [](const Args& args, Io& io) {
                         TdmSource dm;
-                        openMovie(dm, a[0], a[1]);
-                        const int movie = toInt(a[1], QStringLiteral("the movie Id"));
-                        MoveMovieToDisk(dm, toInt(a[2], QStringLiteral("the disk Id")));
+                        openMovie(dm, args.positional(0), args.positional(1));
+                        const int movie = toInt(args.positional(1), QStringLiteral("the movie Id"));
+                        MoveMovieToDisk(dm, toInt(args.positional(2), QStringLiteral("the disk Id")));
                         if (!LocateMovie(dm, movie))
                             throw Error(QStringLiteral("the movie with Id %1 is gone").arg(movie));
                         printMovie(dm, io);

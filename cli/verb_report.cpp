@@ -14,32 +14,30 @@
 namespace reelnook::cli {
 namespace {
 
-const QString kUsage = QStringLiteral("report (cover CATALOGUE --disk ID | disks CATALOGUE) --pdf FILE [--json]");
-
-Register report({QStringLiteral("report"),
-                 QStringLiteral("(cover CATALOGUE --disk ID | disks CATALOGUE) --pdf FILE [--json]"),
-                 QStringLiteral("write the cover of a disk (an A4 landscape sleeve) or the list of all disks (A4 "
-                                "portrait pages) as a PDF file, dated today in the user's short date format"),
-                 [](const QStringList& a, Io& io) {
-                     QStringList args = a;
-                     const bool json = takeFlag(args, QStringLiteral("--json"));
-                     bool byDisk = false, toPdf = false;
-                     const QString disk = takeOption(args, QStringLiteral("--disk"), &byDisk);
-                     const QString pdf = takeOption(args, QStringLiteral("--pdf"), &toPdf);
-                     expectArgs(args, 2, 2, kUsage);
-                     const QString kind = args[0];
+Register report({.name = "report",
+                 .summary = "write the cover of a disk (an A4 landscape sleeve) or the list of all disks (A4 "
+                            "portrait pages) as a PDF file, dated today in the user's short date format",
+                 .args = {{"REPORT", "cover (the cover of the disk named with --disk) or disks (the list of all disks)"},
+                          {"CATALOGUE", kCatalogueHelp}},
+                 .options = {{"disk", "ID", "the disk of the cover"},
+                             {"pdf", "FILE", "the PDF file to write (needed)"},
+                             {"json", {}, "print the file and its number of pages as a JSON object"}},
+                 .run = [](const Args& args, Io& io) {
+                     const bool json = args.isSet("json");
+                     const bool byDisk = args.isSet("disk");
+                     const QString disk = args.value("disk");
+                     const QString pdf = args.value("pdf");
+                     const QString kind = args.positional(0);
                      const bool cover = kind == QLatin1String("cover");
                      if (!cover && kind != QLatin1String("disks"))
-                         throw Error(QStringLiteral("unknown report \"%1\" (cover, disks)\nusage: %2")
-                                         .arg(terminalSafe(kind, Shown::Message), kUsage));
-                     if (!toPdf || pdf.isEmpty())
-                         throw Error(QStringLiteral("name the file with --pdf FILE\nusage: %1").arg(kUsage));
+                         args.fail(QStringLiteral("unknown report \"%1\" (cover, disks)").arg(terminalSafe(kind, Shown::Message)));
+                     if (pdf.isEmpty())
+                         args.fail(QStringLiteral("name the file with --pdf FILE"));
                      if (cover != byDisk)
-                         throw Error((cover ? QStringLiteral("the cover needs --disk ID\nusage: %1")
-                                            : QStringLiteral("the list of disks takes no --disk\nusage: %1"))
-                                         .arg(kUsage));
+                         args.fail(cover ? QStringLiteral("the cover needs --disk ID")
+                                         : QStringLiteral("the list of disks takes no --disk"));
                      TdmSource dm;
-                     dm.openCatalogue(cataloguePath(args[1]));
+                     dm.openCatalogue(cataloguePath(args.positional(1)));
                      TPreparedReport prepared;
                      if (cover) {
                          requireDisk(dm, disk);
@@ -59,7 +57,7 @@ Register report({QStringLiteral("report"),
                      }
                      return 0;
                  },
-                 true});
+                 .drawsPages = true});
 
 } // namespace
 } // namespace reelnook::cli

@@ -17,10 +17,6 @@
 namespace reelnook::cli {
 namespace {
 
-const QString kUsage =
-    QStringLiteral("scan CATALOGUE FOLDER (--disk ID | --new-disk) [--avi] [--mpg] [--mpeg] [--mp4] [--dat] [--vob] "
-                   "[--types avi,mpg,...] [--subdirs] [--workers N] [--json] [--print-stored]");
-
 QJsonArray jsonFiles(const QList<TScanSummary::File>& files, bool withReason)
 {
     QJsonArray a;
@@ -84,18 +80,18 @@ QString knownTypes()
     return names.join(QStringLiteral(", "));
 }
 
-TScanOptions takeTypes(QStringList& args)
+// The types a flag of its own selects, as in the scan dialog.
+const char* const kTypeFlags[] = {"avi", "mpg", "mpeg", "mp4", "dat", "vob"};
+
+TScanOptions scanOptions(const Args& args)
 {
     TScanOptions options;
-    options.SubDirs = takeFlag(args, QStringLiteral("--subdirs"));
-    for (const QString& type : {QStringLiteral("avi"), QStringLiteral("mpg"), QStringLiteral("mpeg"),
-                                QStringLiteral("mp4"), QStringLiteral("dat"), QStringLiteral("vob")})
-        if (takeFlag(args, QStringLiteral("--") + type))
-            options.setType(type);
-    bool listed = false;
-    const QString types = takeOption(args, QStringLiteral("--types"), &listed);
-    if (listed)
-        for (const QString& type : types.split(QLatin1Char(','), Qt::SkipEmptyParts))
+    options.SubDirs = args.isSet("subdirs");
+    for (const char* type : kTypeFlags)
+        if (args.isSet(type))
+            options.setType(QLatin1String(type));
+    for (const QString& list : args.values("types"))
+        for (const QString& type : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
             if (!options.setType(type))
                 throw Error(QStringLiteral("unknown file type \"%1\" (%2)")
                                 .arg(terminalSafe(type, Shown::Message), knownTypes()));
@@ -107,33 +103,46 @@ TScanOptions takeTypes(QStringList& args)
     return options;
 }
 
-Register scan({QStringLiteral("scan"),
-               QStringLiteral("CATALOGUE FOLDER (--disk ID | --new-disk) [--avi] [--mpg] [--mpeg] [--mp4] [--dat] "
-                              "[--vob] [--types avi,mpg,...] [--subdirs] [--workers N] [--json] [--print-stored]"),
-               QStringLiteral("add a movie for every video file under FOLDER: to a disk whose movies do not have "
-                              "the file's name yet (--disk), or to a new disk named after the volume and numbered "
-                              "as the add-disk wizard does (--new-disk); --types takes any of avi, mpg, mpeg, mp4, dat, vob, mkv, "
-                              "mov, m4v, wmv, webm, ts, m2ts, flv and 3gp; without types, avi, mpg and dat; --print-stored prints "
-                              "\"stored: PATH\" as soon as each movie is committed; the catalogue is backed up "
-                              "first"),
-               [](const QStringList& a, Io& io) {
-                   QStringList args = a;
-                   const bool json = takeFlag(args, QStringLiteral("--json"));
-                   const bool newDisk = takeFlag(args, QStringLiteral("--new-disk"));
-                   const bool printStored = takeFlag(args, QStringLiteral("--print-stored"));
-                   bool byDisk = false, byWorkers = false;
-                   const QString disk = takeOption(args, QStringLiteral("--disk"), &byDisk);
-                   const QString workers = takeOption(args, QStringLiteral("--workers"), &byWorkers);
-                   const TScanOptions options = takeTypes(args);
-                   expectArgs(args, 2, 2, kUsage);
+std::vector<Option> scanOptionList()
+{
+    std::vector<Option> list{{"disk", "ID", "add the movies to the disk with this Id (one of --disk and --new-disk)"},
+                             {"new-disk", {}, "add a new disk named after the volume and numbered as the add-disk "
+                                              "wizard does, then the movies to it"}};
+    for (const char* type : kTypeFlags)
+        list.push_back({type, {}, QStringLiteral("scan the files of type %1").arg(QLatin1String(type))});
+    list.push_back({"types", "LIST",
+                    QStringLiteral("scan the files of these types, parted by commas: any of %1").arg(knownTypes()),
+                    Option::Repeatable});
+    list.push_back({"subdirs", {}, "scan the subfolders too"});
+    list.push_back({"workers", "N", "read the files in N reader processes (0, the default: one per core)"});
+    list.push_back({"json", {}, "print the summary as a JSON object"});
+    list.push_back({"print-stored", {}, "print \"stored: PATH\" as soon as each movie is committed"});
+    return list;
+}
+
+Register scan({.name = "scan",
+               .summary = "add a movie for every video file under FOLDER: to a disk whose movies do not have "
+                          "the file's name yet (--disk), or to a new disk named after the volume and numbered "
+                          "as the add-disk wizard does (--new-disk); without types, avi, mpg and dat; the "
+                          "catalogue is backed up first",
+               .args = {{"CATALOGUE", kCatalogueHelp}, {"FOLDER", "the folder tree of video files"}},
+               .options = scanOptionList(),
+               .run = [](const Args& args, Io& io) {
+                   const bool json = args.isSet("json");
+                   const bool newDisk = args.isSet("new-disk");
+                   const bool printStored = args.isSet("print-stored");
+                   const bool byDisk = args.isSet("disk");
+                   const QString disk = args.value("disk");
+                   const TScanOptions options = scanOptions(args);
                    if (byDisk == newDisk)
-                       throw Error(QStringLiteral("name either --disk or --new-disk\nusage: %1").arg(kUsage));
-                   const QString folder = QFileInfo(args[1]).absoluteFilePath();
+                       args.fail(QStringLiteral("name either --disk or --new-disk"));
+                   const QString folderArg = args.positional(1);
+                   const QString folder = QFileInfo(folderArg).absoluteFilePath();
                    if (!QFileInfo(folder).isDir())
-                       throw Error(QStringLiteral("not a folder: %1").arg(terminalSafe(args[1], Shown::Message)));
+                       throw Error(QStringLiteral("not a folder: %1").arg(terminalSafe(folderArg, Shown::Message)));
                    TScanSettings settings;
-                   if (byWorkers) {
-                       const int n = toInt(workers, QStringLiteral("--workers"));
+                   if (args.isSet("workers")) {
+                       const int n = toInt(args.value("workers"), QStringLiteral("--workers"));
                        if (n < 0)
                            throw Error(QStringLiteral("--workers needs 0 (one per core) or more"));
                        settings.reader = defaultReader(n);
@@ -148,7 +157,7 @@ Register scan({QStringLiteral("scan"),
                        io.err << "warning: " << terminalSafe(message, Shown::Message) << '\n';
                        io.err.flush();
                    });
-                   dm.openCatalogue(cataloguePath(args[0]));
+                   dm.openCatalogue(cataloguePath(args.positional(0)));
                    if (byDisk)
                        requireDisk(dm, disk);
                    TTerminalProgress progress;

@@ -20,21 +20,17 @@
 namespace reelnook::cli {
 namespace {
 
-const QString kUsage = QStringLiteral(
-    "fetch (videoguide | sharereactor) TITLE [--pick N] [--json] [--proxy HOST:PORT [--proxy-user USER]] "
-    "[--apply CATALOGUE (--movie ID | --disk ID) [--fields LIST]]");
-
 constexpr TInfoKind kKinds[] = {TInfoKind::ikOriginalTitle, TInfoKind::ikProduction, TInfoKind::ikDirector,
                                 TInfoKind::ikActors,        TInfoKind::ikGenres,     TInfoKind::ikYear,
                                 TInfoKind::ikDescription};
 
-TSiteKind siteKind(const QString& name)
+TSiteKind siteKind(const QString& name, const Args& args)
 {
     if (name.compare(QLatin1String("videoguide"), Qt::CaseInsensitive) == 0)
         return TSiteKind::VideoGuide;
     if (name.compare(QLatin1String("sharereactor"), Qt::CaseInsensitive) == 0)
         return TSiteKind::Sharereactor;
-    throw Error(QStringLiteral("unknown site \"%1\": videoguide or sharereactor\nusage: %2").arg(name, kUsage));
+    args.fail(QStringLiteral("unknown site \"%1\": videoguide or sharereactor").arg(terminalSafe(name, Shown::Message)));
 }
 
 TProxySettings proxyOption(const QString& proxy, const QString& user)
@@ -74,24 +70,21 @@ void chooseFields(TInfoValues& values, const QString& list)
                         .arg(names.first()));
 }
 
-int fetch(const QStringList& a, Io& io)
+int fetch(const Args& args, Io& io)
 {
-    QStringList args = a;
-    const bool json = takeFlag(args, QStringLiteral("--json"));
-    bool picked = false;
-    const QString pick = takeOption(args, QStringLiteral("--pick"), &picked);
-    const QString proxy = takeOption(args, QStringLiteral("--proxy"));
-    const QString proxyUser = takeOption(args, QStringLiteral("--proxy-user"));
-    bool applying = false, byMovie = false, byDisk = false;
-    const QString catalogue = takeOption(args, QStringLiteral("--apply"), &applying);
-    const QString movie = takeOption(args, QStringLiteral("--movie"), &byMovie);
-    const QString disk = takeOption(args, QStringLiteral("--disk"), &byDisk);
-    const QString fields = takeOption(args, QStringLiteral("--fields"));
-    expectArgs(args, 2, 2, kUsage);
-    const TSiteKind kind = siteKind(args[0]);
-    const int pickIndex = picked ? toInt(pick, QStringLiteral("the entry to pick")) : 0;
+    const bool json = args.isSet("json");
+    const QString proxy = args.value("proxy");
+    const QString proxyUser = args.value("proxy-user");
+    const bool applying = args.isSet("apply"), byMovie = args.isSet("movie"), byDisk = args.isSet("disk");
+    const QString catalogue = args.value("apply");
+    const QString movie = args.value("movie");
+    const QString disk = args.value("disk");
+    const QString fields = args.value("fields");
+    const QString title = args.positional(1);
+    const TSiteKind kind = siteKind(args.positional(0), args);
+    const int pickIndex = args.isSet("pick") ? toInt(args.value("pick"), QStringLiteral("the entry to pick")) : 0;
     if (applying && byMovie == byDisk)
-        throw Error(QStringLiteral("--apply needs either --movie or --disk\nusage: %1").arg(kUsage));
+        args.fail(QStringLiteral("--apply needs either --movie or --disk"));
 
     TSettings settings;
     settings.load(AppPaths::settingsFile());
@@ -108,7 +101,7 @@ int fetch(const QStringList& a, Io& io)
     TInfoRecorder info;
     site->PickWindow = &pickList;
     site->InfoWindow = &info;
-    site->ReadAddress(site->SearchAddress() + sites::SearchTitle(args[1]));
+    site->ReadAddress(site->SearchAddress() + sites::SearchTitle(title));
     TInfoValues values = info.values;
 
     const QList<TPickRecorder::Entry> shown = pickList.picks().value(0);
@@ -164,7 +157,7 @@ int fetch(const QStringList& a, Io& io)
         requireDisk(dm, disk);
         // A new movie on that disk, named after the title searched for.
         dm.tbMovies->insert();
-        dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), args[1]);
+        dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), title);
     }
     const TApplyResult result = ApplySequence(dm, *site, values);
     io.err << "applied to movie " << result.movieId << '\n';
@@ -176,11 +169,22 @@ int fetch(const QStringList& a, Io& io)
     return result.skipped.isEmpty() ? 0 : 1;
 }
 
-Register fetchVerb({QStringLiteral("fetch"), kUsage.mid(6),
-                    QStringLiteral("search a movie site for a title, list what it found, read the card of --pick N and "
-                                   "print its values; --apply writes the chosen --fields into a movie (the proxy's "
-                                   "password comes from REELNOOK_PROXY_PASSWORD)"),
-                    fetch});
+Register fetchVerb(
+    {.name = "fetch",
+     .summary = "search a movie site for a title, list what it found, read the card of --pick N and print its values; "
+                "--apply writes the chosen --fields into a movie (the proxy's password comes from "
+                "REELNOOK_PROXY_PASSWORD)",
+     .args = {{"SITE", "videoguide or sharereactor"}, {"TITLE", "the title to search for"}},
+     .options = {{"pick", "N", "read the card of entry N of the list found (numbered from 1, headings included)"},
+                 {"json", {}, "print what was found and read as a JSON object"},
+                 {"proxy", "HOST:PORT", "ask through this HTTP proxy"},
+                 {"proxy-user", "USER", "the proxy's user name"},
+                 {"apply", "CATALOGUE", "write the values read into a movie of this catalogue"},
+                 {"movie", "ID", "with --apply: the movie with this Id"},
+                 {"disk", "ID", "with --apply: a new movie on the disk with this Id, named TITLE"},
+                 {"fields", "LIST", "with --apply: the values to write, parted by commas: OriginalTitle, Year, "
+                                    "Director, Actors, Production, Genres, Description, Picture (all unless given)"}},
+     .run = fetch});
 
 } // namespace
 } // namespace reelnook::cli

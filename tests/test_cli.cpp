@@ -268,7 +268,7 @@ void TestCli::diskFilters()
 void TestCli::errors_data()
 {
     QTest::addColumn<QStringList>("args"); // "CAT" stands for the catalogue
-    QTest::addColumn<QString>("message");  // part of what stderr says (stdout for a success)
+    QTest::addColumn<QString>("message");  // part of what stderr says (stdout for a success); "CAT" as in args
     QTest::addColumn<int>("code");         // the documented exit code
 
     const QString cat = QStringLiteral("CAT");
@@ -323,9 +323,20 @@ void TestCli::errors_data()
         << QStringLiteral("cannot be empty") << 1;
     QTest::newRow("no verb") << QStringList{} << QStringLiteral("Verbs:") << 2;
     QTest::newRow("verb missing its catalogue")
-        << QStringList{QStringLiteral("check")} << QStringLiteral("usage: check CATALOGUE") << 1;
+        << QStringList{QStringLiteral("check")}
+        << QStringLiteral("missing CATALOGUE\nusage: reelnook-cli check CATALOGUE [--full]") << 1;
     QTest::newRow("too many arguments")
-        << QStringList{QStringLiteral("check"), cat, cat} << QStringLiteral("usage: check CATALOGUE") << 1;
+        << QStringList{QStringLiteral("check"), cat, cat}
+        << QStringLiteral("too many arguments: \"CAT\"\nusage: reelnook-cli check CATALOGUE [--full]") << 1;
+    QTest::newRow("misspelt option beside the columns")
+        << QStringList{QStringLiteral("add-movie"), cat, QStringLiteral("--dsik"), QStringLiteral("1")}
+        << QStringLiteral("unknown option --dsik; did you mean --disk?") << 1;
+    QTest::newRow("misspelt column")
+        << QStringList{QStringLiteral("add-disk"), cat, QStringLiteral("--Nmae"), QStringLiteral("x")}
+        << QStringLiteral("unknown option --Nmae; did you mean --Name?") << 1;
+    QTest::newRow("flag given a value")
+        << QStringList{QStringLiteral("disks"), cat, QStringLiteral("--json=1")} << QStringLiteral("--json takes no value")
+        << 1;
     QTest::newRow("help") << QStringList{QStringLiteral("--help")} << QStringLiteral("Exit status") << 0;
     QTest::newRow("help of a verb")
         << QStringList{QStringLiteral("backup"), QStringLiteral("--help")} << QStringLiteral("usage: reelnook-cli backup")
@@ -344,6 +355,7 @@ void TestCli::errors()
     TestEnv env;
     const QString cat = env.newCatalogue(QStringLiteral("films"));
     args.replaceInStrings(QStringLiteral("CAT"), cat);
+    message.replace(QStringLiteral("\"CAT\""), QLatin1Char('"') + cat + QLatin1Char('"'));
     Run r = test::runCli(env, args);
     QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + QLatin1Char(' ') + r.err));
     if (code == 0) {
