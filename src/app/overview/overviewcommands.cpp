@@ -14,7 +14,7 @@ TOverviewCommands::TOverviewCommands(TdmSource& dm, QWidget* window) : TCommandH
     m_acFindDuplicates = makeAction("acFindDuplicates", TRN("Find &duplicates..."),
                                     TRN("Find the movies the collection holds more than once"));
     connect(m_acFindDuplicates, &QAction::triggered, this, &TOverviewCommands::acFindDuplicatesExecute);
-    m_acOverview = makeAction("acOverview", TRN("Collection &overview"),
+    m_acOverview = makeAction("acOverview", TRN("&Collection overview"),
                               TRN("Charts of what the collection holds"));
     connect(m_acOverview, &QAction::triggered, this, &TOverviewCommands::acOverviewExecute);
     // What the windows show belongs to the catalogue that was open.
