@@ -191,9 +191,12 @@ void OverviewWindowTest::overview()
     QCOMPARE(valuesOf(genres).last(), 2);
     QVERIFY(categoriesOf(genres).contains(QStringLiteral("No genre")));
 
-    // The disks' fill: disk 1 (CD, 700 Mb) holds 500 Mb, disk 2 (DVD) 4000 of 4482, disk 3 (CD) 300.
+    // The disks' fill: disk 1 (CD, 700 Mb) holds 500 Mb, disk 2 (DVD) 4000 of 4482, disk 3 (CD) 300;
+    // horizontal bars, the emptiest band at the top (drawn last).
     QChart* fill = window->chart(TfmOverview::PageFill);
-    QCOMPARE(valuesOf(fill), (QList<qreal>{0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}));
+    QCOMPARE(categoriesOf(fill).last(), QStringLiteral("0–10 %"));
+    QCOMPARE(categoriesOf(fill).first(), QStringLiteral("Capacity not known"));
+    QCOMPARE(valuesOf(fill), (QList<qreal>{0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0}));
 
     // Lent disks: disk 2 to Peter, lent today.
     QChart* lent = window->chart(TfmOverview::PageLent);
@@ -208,6 +211,7 @@ void OverviewWindowTest::overview()
     QCOMPARE(window->figures().disks, 1);
     QCOMPARE(window->figures().movies, 1);
     QCOMPARE(valuesOf(window->chart(TfmOverview::PageYears)), QList<qreal>{1});
+    QCOMPARE(categoriesOf(window->chart(TfmOverview::PageTypes)), QStringList{QStringLiteral("DVD (disks: 1)")});
     window->chFiltered()->click();
     QCOMPARE(window->figures().movies, 4);
 

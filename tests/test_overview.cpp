@@ -306,8 +306,7 @@ void TestOverview::versionTwoUpgraded()
     QCOMPARE(column(db, QStringLiteral("SELECT typeof(Capacity) FROM Types WHERE Name = 'Floppy'")),
              QStringList{QStringLiteral("null")});
     QCOMPARE(test::firstText(db, QStringLiteral("SELECT NameMain FROM Films WHERE Id = 3")), QStringLiteral("Kept"));
-    // The capacity is a whole number of megabytes, not below 0.
-    QVERIFY_THROWS_EXCEPTION(Error, db.exec(QStringLiteral("UPDATE Types SET Capacity = -1 WHERE Name = 'CD'")));
+    // The capacity is a whole number of megabytes.
     QVERIFY_THROWS_EXCEPTION(Error, db.exec(QStringLiteral("UPDATE Types SET Capacity = 'big' WHERE Name = 'CD'")));
     db.exec(QStringLiteral("INSERT INTO NotDuplicates (Test, GroupId, IdFilm) VALUES ('title', 1, 3)"));
     db.exec(QStringLiteral("DELETE FROM Films WHERE Id = 3"));

@@ -1,6 +1,7 @@
 -- The capacity of each disk type, in megabytes (units of 1,048,576 bytes, as a movie's FileSize): the
 -- collection overview sets the sum of a disk's file sizes against it. Empty where it is not known.
-ALTER TABLE Types ADD COLUMN Capacity INTEGER CONSTRAINT "Types.Capacity: whole number from 0 to 2147483647" CHECK (Capacity IS NULL OR (typeof(Capacity) = 'integer' AND Capacity BETWEEN 0 AND 2147483647));
+-- A capacity of 0 or below counts as not known.
+ALTER TABLE Types ADD COLUMN Capacity INTEGER CONSTRAINT "Types.Capacity: whole number" CHECK (Capacity IS NULL OR (typeof(Capacity) = 'integer' AND Capacity BETWEEN -2147483648 AND 2147483647));
 UPDATE Types SET Capacity = CASE Name
     WHEN 'CD' THEN 700
     WHEN 'DVD' THEN 4482

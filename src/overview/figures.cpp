@@ -125,10 +125,22 @@ QVector<qint64> TOverviewFigures::fillBands() const
 TOverviewFigures CountOverview(Database& db, const QString& diskCondition, const QDateTime& now)
 {
     TOverviewFigures f;
+    CountOverviewParts(db, diskCondition, now, TOverviewFigures::AllParts, f);
+    return f;
+}
+
+void CountOverviewParts(Database& db, const QString& diskCondition, const QDateTime& now, int parts,
+                        TOverviewFigures& f)
+{
     const QString moviesOfDisks = QStringLiteral(" FROM Films f JOIN Disks d ON d.Id = f.IdDisk");
 
-    // Years.
-    {
+    // Years, the disks and the movies.
+    if (parts & TOverviewFigures::Years) {
+        f.moviesByYear.clear();
+        f.moviesWithoutYear = 0;
+        f.movies = 0;
+        Statement disks = db.prepare(QStringLiteral("SELECT count(*) FROM Disks d") + where(diskCondition), false);
+        f.disks = disks.step() ? disks.int64(0) : 0;
         Statement st = db.prepare(QStringLiteral("SELECT f.YearCreate, count(*)") + moviesOfDisks +
                                       where(diskCondition) + QStringLiteral(" GROUP BY f.YearCreate"),
                                   false);
@@ -142,7 +154,8 @@ TOverviewFigures CountOverview(Database& db, const QString& diskCondition, const
     }
 
     // Genres: the movies of one genre text counted at once.
-    {
+    if (parts & TOverviewFigures::Genres) {
+        f.moviesWithoutGenre = 0;
         FoldedCounts genres;
         Statement st = db.prepare(QStringLiteral("SELECT f.Genres, count(*)") + moviesOfDisks + where(diskCondition) +
                                       QStringLiteral(" GROUP BY f.Genres COLLATE BINARY"),
@@ -167,7 +180,9 @@ TOverviewFigures CountOverview(Database& db, const QString& diskCondition, const
     }
 
     // Disks: their movies, the sum of their file sizes and their type's capacity.
-    {
+    if (parts & TOverviewFigures::DiskTypes) {
+        f.fill.clear();
+        f.byDiskType.clear();
         QHash<QByteArray, QVariant> capacity;
         Statement types = db.prepare(QStringLiteral("SELECT Name, Capacity FROM Types"), false);
         while (types.step()) {
@@ -193,7 +208,6 @@ TOverviewFigures CountOverview(Database& db, const QString& diskCondition, const
             const QByteArray key = folded(d.type);
             d.capacityMb = d.type.isEmpty() ? QVariant() : capacity.value(key);
             f.fill << d;
-            ++f.disks;
             auto it = typeIndex.constFind(key);
             if (it == typeIndex.cend()) {
                 it = typeIndex.insert(key, int(f.byDiskType.size()));
@@ -223,7 +237,7 @@ TOverviewFigures CountOverview(Database& db, const QString& diskCondition, const
 
     // Actors: each actor's movies, a movie once however many roles the actor plays in it. The roles are
     // read by movie, so the roles of one movie come together.
-    {
+    if (parts & TOverviewFigures::Actors) {
         QHash<QByteArray, qint64> lastMovie;
         FoldedCounts actors;
         const QString sql =
@@ -261,7 +275,8 @@ TOverviewFigures CountOverview(Database& db, const QString& diskCondition, const
     }
 
     // Disks lent.
-    {
+    if (parts & TOverviewFigures::Lent) {
+        f.lent.clear();
         Statement st = db.prepare(QStringLiteral("SELECT d.Id, d.Number, d.Name, d.Family, d.DateOfLoan FROM Disks d") +
                                       where(diskCondition, QStringLiteral("d.Family <> ''")),
                                   false);
@@ -286,7 +301,7 @@ TOverviewFigures CountOverview(Database& db, const QString& diskCondition, const
             return a.diskId < b.diskId;
         });
     }
-    return f;
+    f.counted |= parts;
 }
 
 } // namespace reelnook

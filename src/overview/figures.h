@@ -14,6 +14,11 @@ class Database;
 // Each count is of the disks that a disk condition keeps (all disks without one) and their movies.
 struct TOverviewFigures
 {
+    // The figures are counted in parts, so that a window can count only those it shows.
+    enum Part { Years = 1, Genres = 2, DiskTypes = 4, Actors = 8, Lent = 16, AllParts = 31 };
+    int counted = 0; // the parts counted
+
+    // Counted with the years.
     qint64 disks = 0;
     qint64 movies = 0;
 
@@ -37,7 +42,7 @@ struct TOverviewFigures
     QVector<Count> moviesByGenre;
     qint64 moviesWithoutGenre = 0;
 
-    // Disks and their movies by disk type, most movies first, then by name; disks without a type have
+    // Counted with the disk types: disks and their movies by disk type, most movies first, then by name; disks without a type have
     // an empty name.
     struct TypeCount
     {
@@ -58,7 +63,7 @@ struct TOverviewFigures
         QString type;
         qint64 usedMb = 0;
         QVariant capacityMb;
-        // Percent of the capacity used; -1 when the capacity is not known or 0.
+        // Percent of the capacity used; -1 when the capacity is not known (null, 0 or below).
         double percent() const;
     };
     QVector<DiskFill> fill; // by disk number
@@ -88,5 +93,8 @@ struct TOverviewFigures
 // Counts the figures of the catalogue. diskCondition: a condition on the Disks table in the form of
 // BuildDiskFilter's "is" form, or empty for every disk. now: the moment the loans are counted to.
 TOverviewFigures CountOverview(Database& db, const QString& diskCondition, const QDateTime& now);
+// Counts the parts named (TOverviewFigures::Part, or-ed) into f, replacing what f held of them.
+void CountOverviewParts(Database& db, const QString& diskCondition, const QDateTime& now, int parts,
+                        TOverviewFigures& f);
 
 } // namespace reelnook

@@ -64,9 +64,12 @@ TfmDuplicates::TfmDuplicates(TdmSource& dm, QWidget* parent) : QDialog(parent), 
     m_tree->setUniformRowHeights(true);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setAllColumnsShowFocus(true);
+    m_tree->setIndentation(designedPx(this, 14));
+    // A file's path keeps its start and its name.
+    m_tree->setTextElideMode(Qt::ElideMiddle);
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(ColTitle, QHeaderView::Stretch);
-    const int widths[ColumnCount] = {60, 140, 220, 50, 170, 90, 100};
+    const int widths[ColumnCount] = {70, 150, 220, 50, 200, 90, 100};
     for (int c = 0; c < ColumnCount; ++c)
         if (c != ColTitle)
             m_tree->setColumnWidth(c, designedPx(this, widths[c]));

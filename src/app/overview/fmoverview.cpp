@@ -82,6 +82,9 @@ QChart* barChart(const QString& title, QStringList categories, QVector<qint64> v
     counts->setRange(0, double(room));
     counts->setLabelFormat(QStringLiteral("%d"));
     counts->setTickCount(int(std::min<qint64>(room, 5)) + 1);
+    // Round steps (0, 50, 100 ...) rather than fifths of the longest bar.
+    if (room > 5)
+        counts->applyNiceNumbers();
     counts->setTitleText(valueTitle);
     chart->addAxis(names, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(counts, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
@@ -174,24 +177,31 @@ TfmOverview::TfmOverview(TdmSource& dm, QWidget* parent) : QDialog(parent), m_dm
 
 void TfmOverview::recount()
 {
-    QString condition;
+    m_condition.clear();
     if (m_chFiltered->isChecked() && diskCondition)
-        condition = diskCondition();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    TOverviewFigures figures;
-    const bool ok = m_dm.isConnected() && runCommand(this, [&] {
-        figures = CountOverview(m_dm.database(), condition, QDateTime::currentDateTime());
-    });
-    QApplication::restoreOverrideCursor();
-    m_figures = ok ? figures : TOverviewFigures{};
+        m_condition = diskCondition();
+    m_countedAt = QDateTime::currentDateTime();
+    // The years and the totals now; each other page's figures when it is first shown.
+    m_figures = TOverviewFigures{};
+    countPart(TOverviewFigures::Years);
     if (m_decade != -1 && !m_figures.moviesByDecade().contains(m_decade))
         m_decade = -1;
     fillDecades();
     retranslate();
-    // Only the page shown is drawn now; the others when they are first shown.
     for (int p = 0; p < PageCount; ++p)
         m_built[p] = false;
     buildChart(m_pages->currentIndex());
+}
+
+void TfmOverview::countPart(int part)
+{
+    if (!m_dm.isConnected() || (m_figures.counted & part))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    runCommand(this, [&] { CountOverviewParts(m_dm.database(), m_condition, m_countedAt, part, m_figures); });
+    QApplication::restoreOverrideCursor();
+    // A part that could not be counted shows nothing rather than being asked for again and again.
+    m_figures.counted |= part;
 }
 
 void TfmOverview::fillDecades()
@@ -251,6 +261,10 @@ void TfmOverview::buildChart(int page)
 {
     if (page < 0 || page >= PageCount)
         return;
+    static const int partOfPage[PageCount] = {TOverviewFigures::Years,     TOverviewFigures::Genres,
+                                              TOverviewFigures::DiskTypes, TOverviewFigures::DiskTypes,
+                                              TOverviewFigures::Actors,    TOverviewFigures::Lent};
+    countPart(partOfPage[page]);
     const TOverviewFigures& f = m_figures;
     QChart* chart = nullptr;
     switch (page) {
@@ -287,7 +301,7 @@ void TfmOverview::buildChart(int page)
             names << QStringLiteral("%1–%2 %").arg(b * 10).arg(b * 10 + 10);
         names << TR("Over capacity") << TR("Capacity not known");
         chart = barChart(TR("Disks by fill: the size of their files against their type's capacity"),
-                         f.fill.isEmpty() ? QStringList() : names, f.fillBands(), false, TR("Disks"));
+                         f.fill.isEmpty() ? QStringList() : names, f.fillBands(), true, TR("Disks"));
         break;
     }
     case PageActors: {

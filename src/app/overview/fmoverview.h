@@ -40,7 +40,7 @@ public:
     // Asks where to save a chart: the save dialog by default; empty for Cancel. Tests put their own here.
     std::function<QString(QWidget* parent, const QString& suggested)> chooseSaveFile;
 
-    // Counts the figures again and draws the charts.
+    // Counts the figures again and draws the chart shown; the other pages count theirs when first shown.
     void recount();
     const TOverviewFigures& figures() const { return m_figures; }
     QTabWidget* pages() const { return m_pages; }
@@ -63,10 +63,14 @@ private:
     void retranslate();
     void buildChart(int page);
     void fillDecades();
+    // Counts a part of the figures (TOverviewFigures::Part) unless it is counted already.
+    void countPart(int part);
     QChart* yearsChart();
 
     TdmSource& m_dm;
     TOverviewFigures m_figures;
+    QString m_condition;   // the disk condition of the figures counted
+    QDateTime m_countedAt; // the moment the loans are counted to
     int m_decade = -1; // the decade whose years are shown; -1 for every decade
     QTabWidget* m_pages;
     QVector<QChartView*> m_views;
