@@ -69,7 +69,7 @@ TfmDuplicates::TfmDuplicates(TdmSource& dm, QWidget* parent) : QDialog(parent), 
     m_tree->setTextElideMode(Qt::ElideMiddle);
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(ColTitle, QHeaderView::Stretch);
-    const int widths[ColumnCount] = {70, 150, 220, 50, 200, 90, 100};
+    const int widths[ColumnCount] = {70, 150, 220, 50, 200, 120, 100};
     for (int c = 0; c < ColumnCount; ++c)
         if (c != ColTitle)
             m_tree->setColumnWidth(c, designedPx(this, widths[c]));
