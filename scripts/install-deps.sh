@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n qt6-image-formats-plugins libgl-dev
+  qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
   libsqlite3-dev libmediainfo-dev libxlsxwriter-dev zlib1g-dev qtkeychain-qt6-dev
   tinyproxy
   gettext

@@ -1,5 +1,6 @@
 -- Starting reference lists of a new catalogue.
-INSERT INTO Types (Name) VALUES ('CD'), ('DVD'), ('DVD-9'), ('Blu-ray'), ('HDD'), ('USB');
+INSERT INTO Types (Name, Capacity) VALUES ('CD', 700), ('DVD', 4482), ('DVD-9', 8144), ('Blu-ray', 23841), ('HDD', NULL),
+    ('USB', NULL);
 INSERT INTO Category (Name) VALUES ('Movies'), ('Cartoons'), ('Series'), ('Documentary'), ('Music'), ('Family video');
 INSERT INTO Firms (Name) VALUES ('Verbatim'), ('TDK'), ('Sony'), ('Philips'), ('Memorex'), ('Maxell');
 INSERT INTO Genres (Name) VALUES ('Action'), ('Adventure'), ('Animation'), ('Comedy'), ('Crime'), ('Documentary'),

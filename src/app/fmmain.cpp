@@ -17,6 +17,7 @@
 #include "app/media/picturecommands.h"
 #include "app/media/scancommands.h"
 #include "app/export/exportcommands.h"
+#include "app/overview/overviewcommands.h"
 #include "app/print/printcommands.h"
 #include "app/recordcommands.h"
 #include "app/uihelpers.h"
@@ -89,6 +90,9 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
     m_columnCommands->moviesPageShown = [this] { return isMoviesPageShown(); };
     m_exportCommands = new TExportCommands(dm, this);
     m_exportCommands->filterCondition = [this] { return MoviesCondition(); };
+    m_overviewCommands = new TOverviewCommands(dm, this);
+    m_overviewCommands->diskCondition = [this] { return BuildDiskFilter(QStringLiteral("is")); };
+    m_overviewCommands->showMovie = [this](qint64 diskId, qint64 movieId) { ShowMovieOnDisksPage(diskId, movieId); };
     createMenus();
     auto* printCommands = new TPrintCommands(dm, this, m_pageControl, m_disksPage);
     m_miPrint->addActions(printCommands->menuActions());
@@ -269,6 +273,8 @@ void TfmDisks::createMenus()
     miExport->setObjectName(QStringLiteral("miExport"));
     m_captions.title(miExport, TRN("&Export..."));
     miExport->addActions(m_exportCommands->menuActions());
+    m_miDatabase->addSeparator();
+    m_miDatabase->addActions(m_overviewCommands->menuActions());
     m_miDatabase->addSeparator();
     m_miDatabase->addAction(acExit);
     // Catalogues made meanwhile (by the command-line tool or another window) are offered too.
@@ -536,6 +542,29 @@ void TfmDisks::ShowMovieInEditor()
         m_disksPage->moviePanel()->grMovies()->setFocus(Qt::OtherFocusReason);
 }
 
+bool TfmDisks::ShowMovieOnDisksPage(qint64 diskId, qint64 movieId)
+{
+    if (!m_dm.isConnected())
+        return false;
+    bool shown = false;
+    runCommand(this, [&] {
+        m_pageControl->setCurrentWidget(m_disksPage);
+        if (!m_dm.tbDisks->locate(QStringLiteral("Id"), diskId)) {
+            // A disk the bottom bar's filters hide: they are released to show it.
+            ResetDiskFilters();
+            if (!m_dm.tbDisks->locate(QStringLiteral("Id"), diskId))
+                throw Error(TR("The disk of this movie is no longer in the catalogue."));
+        }
+        if (!m_dm.tbMovies->locate(QStringLiteral("Id"), movieId))
+            throw Error(TR("The movie is no longer in the catalogue."));
+        m_disksPage->moviePanel()->grMovies()->setFocus(Qt::OtherFocusReason);
+        shown = true;
+    });
+    raise();
+    activateWindow();
+    return shown;
+}
+
 void TfmDisks::RebuildMoviesQuery()
 {
     if (!m_dm.isConnected())
@@ -688,6 +717,7 @@ void TfmDisks::updateActions()
     m_diskCommands->updateActions();
     m_scanCommands->updateActions();
     m_columnCommands->updateActions();
+    m_overviewCommands->updateActions();
 }
 
 TDataSource* TfmDisks::sourceOfFocus(QWidget* w) const

@@ -27,6 +27,7 @@ class TCatalogueCommands;
 class TColumnCommands;
 class TExportCommands;
 class TListCommands;
+class TOverviewCommands;
 class TRecordCommands;
 class TScanCommands;
 
@@ -79,6 +80,7 @@ public:
     TListCommands* listCommands() const { return m_listCommands; }
     TColumnCommands* columnCommands() const { return m_columnCommands; }
     TExportCommands* exportCommands() const { return m_exportCommands; }
+    TOverviewCommands* overviewCommands() const { return m_overviewCommands; }
     // Opens "List values" on the tab of the list with this index; once it closes, the lists are shown
     // again everywhere (ReferenceListsClosed).
     void ShowReferenceLists(int index);
@@ -105,6 +107,9 @@ public:
     // The movie current on the Movies page shown in the movie editor of the Disks page (a double click
     // on its row); a disk without movies shows its empty list of movies.
     void ShowMovieInEditor();
+    // Makes a movie of a disk current on the Disks page, its row in the disk's list of movies focused;
+    // the disk filters are released when they hide the disk. False (the reason shown) when either is gone.
+    bool ShowMovieOnDisksPage(qint64 diskId, qint64 movieId);
     // RebuildMoviesQuery, then the counts.
     void ApplyMoviesFilter();
     // Rolls in the four filter panels of the Movies page (their settings stay for the next time).
@@ -194,6 +199,7 @@ private:
     TListCommands* m_listCommands = nullptr;
     TColumnCommands* m_columnCommands = nullptr;
     TExportCommands* m_exportCommands = nullptr;
+    TOverviewCommands* m_overviewCommands = nullptr;
     QMenu* m_miGuides = nullptr;
     TEnterMovesOn* m_enterMovesOn = nullptr;
     TCaptions m_captions;

@@ -20,7 +20,7 @@ const QVector<TReferenceList>& ReferenceLists()
          {{"FIO", TRN("Family name"), 140}, {"Telephone", TRN("Telephone"), 100}, {"Adres", TRN("Address"), 160},
           {"Info", TRN("Comments"), 200}}},
         {1, "tsFirm", TRN("Manufacturer"), "grFirms", "manufacturers", {kName}},
-        {2, "tsType", TRN("Types"), "grType", "types", {{"Name", TRN("Type"), 200}}},
+        {2, "tsType", TRN("Types"), "grType", "types", {{"Name", TRN("Type"), 200}, {"Capacity", TRN("Capacity (Mb)"), 100}}},
         {3, "tsCategory", TRN("Categories"), "grCategory", "categories", {{"Name", TRN("Category"), 200}}},
         {4, "tsJanre", TRN("Genres"), "grJanre", "genres", {{"Name", TRN("Genre"), 200}}},
         {5, "tsVideo", TRN("Video codecs"), "grVideo", "video-codecs", {{"Name", TRN("Codec"), 200}}},

@@ -33,7 +33,7 @@ const QVector<TableDef>& tables()
         {QStringLiteral("Friends"),
          {col("FIO", F::Text, 20), col("Telephone", F::Text, 20), col("Adres", F::Text, 30), col("Info", F::Text, 50)}},
         {QStringLiteral("Firms"), {col("Name", F::Text, 15)}},
-        {QStringLiteral("Types"), {col("Name", F::Text, 10)}},
+        {QStringLiteral("Types"), {col("Name", F::Text, 10), col("Capacity", F::Integer)}},
         {QStringLiteral("Category"), {col("Name", F::Text, 20)}},
         {QStringLiteral("Genres"), {col("Name", F::Text, 50)}},
         {QStringLiteral("CodecAudio"), {col("Name", F::Text, 20)}},
