@@ -30,24 +30,22 @@ QString cell(const QVariant& v)
     return v.isNull() ? QString() : v.toString();
 }
 
-const QString kDuplicatesUsage = QStringLiteral("duplicates CATALOGUE [--by title|file] [--json]");
-
 Register duplicates(
-    {QStringLiteral("duplicates"), QStringLiteral("CATALOGUE [--by title|file] [--json]"),
-     QStringLiteral("the groups of movies held more than once, as \"Find duplicates...\" finds them: by the same "
-                    "title (main or original, letter case aside) and year (the default), or by the same file name "
-                    "and size on different disks; groups marked \"Not a duplicate\" are left out"),
-     [](const QStringList& a, Io& io) {
-         QStringList args = a;
-         const bool json = takeFlag(args, QStringLiteral("--json"));
-         bool byGiven = false;
-         const QString by = takeOption(args, QStringLiteral("--by"), &byGiven);
-         expectArgs(args, 1, 1, kDuplicatesUsage);
+    {.name = "duplicates",
+     .summary = "the groups of movies held more than once, as \"Find duplicates...\" finds them: by the same title "
+                "(main or original, letter case aside) and year (the default), or by the same file name and size on "
+                "different disks; groups marked \"Not a duplicate\" are left out",
+     .args = {{"CATALOGUE", kCatalogueHelp}},
+     .options = {{"by", "TEST", "title (the same title and year, the default) or file (the same file name and size "
+                                "on different disks)"},
+                 {"json", {}, "print a JSON array of groups, each with its movies"}},
+     .run = [](const Args& args, Io& io) {
+         const bool json = args.isSet("json");
          Duplicates::Test test = Duplicates::Test::Title;
-         if (byGiven && !Duplicates::testFromKey(by, &test))
-             throw Error(QStringLiteral("--by takes title or file, not \"%1\"").arg(terminalSafe(by, Shown::Message)));
+         if (args.isSet("by") && !Duplicates::testFromKey(args.value("by"), &test))
+             args.fail(QStringLiteral("--by takes title or file, not \"%1\"").arg(terminalSafe(args.value("by"), Shown::Message)));
          TdmSource dm;
-         dm.openCatalogue(cataloguePath(args[0]));
+         dm.openCatalogue(cataloguePath(args.positional(0)));
          const QVector<Duplicates::Group> groups = Duplicates::Find(dm.database(), test);
          if (json) {
              QJsonArray out;
@@ -82,31 +80,32 @@ Register duplicates(
          return 0;
      }});
 
-const QString kStatsUsage =
-    QStringLiteral("stats CATALOGUE [--category NAME] [--type NAME] [--given-out|--on-hand] [--json]");
-
 Register stats(
-    {QStringLiteral("stats"),
-     QStringLiteral("CATALOGUE [--category NAME] [--type NAME] [--given-out|--on-hand] [--json]"),
-     QStringLiteral("the figures of \"Collection overview\": movies by year and decade, by genre and by disk type, "
-                    "the disks' fill against their type's capacity, the 20 actors in most movies and the disks "
-                    "lent with the days since; the disk options count only the disks they keep, as the bottom "
-                    "bar's filters do"),
-     [](const QStringList& a, Io& io) {
-         QStringList args = a;
-         const bool json = takeFlag(args, QStringLiteral("--json"));
+    {.name = "stats",
+     .summary = "the figures of \"Collection overview\": movies by year and decade, by genre and by disk type, the "
+                "disks' fill against their type's capacity, the 20 actors in most movies and the disks lent with the "
+                "days since; the disk options count only the disks they keep, as the bottom bar's filters do",
+     .args = {{"CATALOGUE", kCatalogueHelp}},
+     .options = {{"category", "NAME", "only the disks of this category"},
+                 {"type", "NAME", "only the disks of this type"},
+                 {"given-out", {}, "only the disks lent to a friend"},
+                 {"on-hand", {}, "only the disks at home (not with --given-out)"},
+                 {"json", {}, "print one JSON object"}},
+     .run = [](const Args& args, Io& io) {
+         const bool json = args.isSet("json");
          DiskFilterState filter;
-         filter.category = takeOption(args, QStringLiteral("--category"), &filter.byCategory);
-         filter.type = takeOption(args, QStringLiteral("--type"), &filter.byType);
-         const bool out = takeFlag(args, QStringLiteral("--given-out"));
-         const bool home = takeFlag(args, QStringLiteral("--on-hand"));
+         filter.byCategory = args.isSet("category");
+         filter.category = args.value("category");
+         filter.byType = args.isSet("type");
+         filter.type = args.value("type");
+         const bool out = args.isSet("given-out");
+         const bool home = args.isSet("on-hand");
          if (out && home)
-             throw Error(QStringLiteral("--given-out and --on-hand exclude each other"));
+             args.fail(QStringLiteral("--given-out and --on-hand exclude each other"));
          filter.byPresence = out || home;
          filter.givenOut = out;
-         expectArgs(args, 1, 1, kStatsUsage);
          TdmSource dm;
-         dm.openCatalogue(cataloguePath(args[0]));
+         dm.openCatalogue(cataloguePath(args.positional(0)));
          const QDateTime now = QDateTime::currentDateTime();
          const TOverviewFigures f = CountOverview(dm.database(), BuildDiskFilter(filter, QStringLiteral("is")), now);
          const QVector<qint64> bands = f.fillBands();
