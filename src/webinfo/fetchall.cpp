@@ -73,7 +73,7 @@ QString TBatchReport::summary() const
         text += QLatin1Char(' ') + TR("The fetch was cancelled; what was applied stays applied.");
     for (const TBatchEntry& e : entries) {
         if (e.outcome == TBatchOutcome::Failed)
-            text += QLatin1Char('\n') + TR("%1: %2").arg(e.movie.title, e.note);
+            text += QLatin1Char('\n') + e.movie.title + QStringLiteral(": ") + e.note;
         else if ((e.outcome == TBatchOutcome::Applied || e.outcome == TBatchOutcome::Chosen) && !e.skippedFields.isEmpty())
             text += QLatin1Char('\n') + TR("%1: saved without %2").arg(e.movie.title, e.skippedFields.join(QStringLiteral("; ")));
     }
