@@ -7,8 +7,12 @@
 #include "catalogue/datamodule.h"
 #include "catalogue/movieops.h"
 #include "catalogue/paths.h"
+#include "app/webinfo/proxysecret.h"
 #include "catalogue/settings.h"
 #include "common/errors.h"
+#include "common/i18n.h"
+#include "progress.h"
+#include "webinfo/fetchall.h"
 #include "webinfo/httpclient.h"
 #include "webinfo/site.h"
 #include "webinfo/sites.h"
@@ -21,8 +25,11 @@ namespace reelnook::cli {
 namespace {
 
 const QString kUsage = QStringLiteral(
-    "fetch (videoguide | sharereactor) TITLE [--pick N] [--json] [--proxy HOST:PORT [--proxy-user USER]] "
+    "fetch (videoguide | sharereactor | tmdb) TITLE [--year N] [--pick N] [--json] [--proxy HOST:PORT [--proxy-user USER]] "
     "[--apply CATALOGUE (--movie ID | --disk ID) [--fields LIST]]");
+const QString kAllUsage = QStringLiteral(
+    "fetch-all CATALOGUE (--disk ID | --marked) --site (videoguide | sharereactor | tmdb) [--dry-run] [--json] "
+    "[--fields LIST] [--proxy HOST:PORT [--proxy-user USER]]");
 
 constexpr TInfoKind kKinds[] = {TInfoKind::ikOriginalTitle, TInfoKind::ikProduction, TInfoKind::ikDirector,
                                 TInfoKind::ikActors,        TInfoKind::ikGenres,     TInfoKind::ikYear,
@@ -34,7 +41,26 @@ TSiteKind siteKind(const QString& name)
         return TSiteKind::VideoGuide;
     if (name.compare(QLatin1String("sharereactor"), Qt::CaseInsensitive) == 0)
         return TSiteKind::Sharereactor;
-    throw Error(QStringLiteral("unknown site \"%1\": videoguide or sharereactor\nusage: %2").arg(name, kUsage));
+    if (name.compare(QLatin1String("tmdb"), Qt::CaseInsensitive) == 0)
+        return TSiteKind::Tmdb;
+    throw Error(QStringLiteral("unknown site \"%1\": videoguide, sharereactor or tmdb").arg(name));
+}
+
+// The key of The Movie Database: REELNOOK_TMDB_TOKEN, else the one the site dialog keeps in the desktop's
+// secret store. Never an option: other users would see it in the list of processes.
+QString tmdbKey(TSiteKind kind)
+{
+    if (kind != TSiteKind::Tmdb)
+        return {};
+    const QString fromEnvironment = qEnvironmentVariable(sites::kTmdbKeyVariable).trimmed();
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    const QString stored = tmdbsecret::read().trimmed();
+    if (stored.isEmpty())
+        throw Error(QStringLiteral("The Movie Database needs your API key or API read access token: set %1, or enter it "
+                                   "in the site dialog of the program")
+                        .arg(QString::fromLatin1(sites::kTmdbKeyVariable)));
+    return stored;
 }
 
 TProxySettings proxyOption(const QString& proxy, const QString& user)
@@ -87,15 +113,20 @@ int fetch(const QStringList& a, Io& io)
     const QString movie = takeOption(args, QStringLiteral("--movie"), &byMovie);
     const QString disk = takeOption(args, QStringLiteral("--disk"), &byDisk);
     const QString fields = takeOption(args, QStringLiteral("--fields"));
+    bool withYear = false;
+    const QString yearText = takeOption(args, QStringLiteral("--year"), &withYear);
     expectArgs(args, 2, 2, kUsage);
     const TSiteKind kind = siteKind(args[0]);
+    const int year = withYear ? toInt(yearText, QStringLiteral("the year")) : 0;
+    if (withYear && (year < 1 || year > 9999))
+        throw Error(QStringLiteral("the year %1 is not a year").arg(year));
     const int pickIndex = picked ? toInt(pick, QStringLiteral("the entry to pick")) : 0;
     if (applying && byMovie == byDisk)
         throw Error(QStringLiteral("--apply needs either --movie or --disk\nusage: %1").arg(kUsage));
 
     TSettings settings;
     settings.load(AppPaths::settingsFile());
-    const std::unique_ptr<TSite> site = sites::MakeSite(kind, settings);
+    const std::unique_ptr<TSite> site = sites::MakeSite(kind, settings, tmdbKey(kind));
     THttpClient http;
     http.setProxy(proxyOption(proxy, proxyUser));
     http.setTimeLimit(sites::RequestTimeLimit(settings));
@@ -108,7 +139,7 @@ int fetch(const QStringList& a, Io& io)
     TInfoRecorder info;
     site->PickWindow = &pickList;
     site->InfoWindow = &info;
-    site->ReadAddress(site->SearchAddress() + sites::SearchTitle(args[1]));
+    site->Search(args[1], year);
     TInfoValues values = info.values;
 
     const QList<TPickRecorder::Entry> shown = pickList.picks().value(0);
@@ -176,11 +207,125 @@ int fetch(const QStringList& a, Io& io)
     return result.skipped.isEmpty() ? 0 : 1;
 }
 
+int fetchAll(const QStringList& a, Io& io)
+{
+    QStringList args = a;
+    const bool json = takeFlag(args, QStringLiteral("--json"));
+    const bool dryRun = takeFlag(args, QStringLiteral("--dry-run"));
+    const bool marked = takeFlag(args, QStringLiteral("--marked"));
+    bool byDisk = false, bySite = false;
+    const QString disk = takeOption(args, QStringLiteral("--disk"), &byDisk);
+    const QString siteName = takeOption(args, QStringLiteral("--site"), &bySite);
+    const QString fields = takeOption(args, QStringLiteral("--fields"));
+    const QString proxy = takeOption(args, QStringLiteral("--proxy"));
+    const QString proxyUser = takeOption(args, QStringLiteral("--proxy-user"));
+    expectArgs(args, 1, 1, kAllUsage);
+    if (byDisk == marked)
+        throw Error(QStringLiteral("give either --disk ID or --marked\nusage: %1").arg(kAllUsage));
+    if (!bySite)
+        throw Error(QStringLiteral("--site is needed\nusage: %1").arg(kAllUsage));
+    const TSiteKind kind = siteKind(siteName);
+
+    TSettings settings;
+    settings.load(AppPaths::settingsFile());
+    const QString key = tmdbKey(kind);
+    TdmSource dm;
+    dm.openCatalogue(cataloguePath(args[0]));
+    QList<TBatchMovie> movies;
+    if (marked) {
+        movies = TFetchAll::MarkedMovies(dm);
+    } else {
+        requireDisk(dm, disk);
+        movies = TFetchAll::MoviesOfDisk(dm, dm.tbDisks->fieldValue(QStringLiteral("Id")).toLongLong());
+    }
+    THttpClient http;
+    http.setProxy(proxyOption(proxy, proxyUser));
+    http.setTimeLimit(sites::RequestTimeLimit(settings));
+    TFetchAll batch(dm, http, [&] { return sites::MakeSite(kind, settings, key, Language::current()); });
+    batch.dryRun = dryRun;
+    chooseFields(batch.fields, fields);
+    TBatchReport report;
+    {
+        TTerminalProgress progress;
+        report = batch.Run(movies, progress);
+    }
+    const auto outcomeName = [](TBatchOutcome o) {
+        switch (o) {
+        case TBatchOutcome::Applied:
+            return QStringLiteral("applied");
+        case TBatchOutcome::Chosen:
+            return QStringLiteral("chosen");
+        case TBatchOutcome::ToChoose:
+            return QStringLiteral("to-choose");
+        case TBatchOutcome::Skipped:
+            return QStringLiteral("skipped");
+        case TBatchOutcome::Failed:
+            return QStringLiteral("failed");
+        }
+        return QString();
+    };
+    if (json) {
+        QJsonArray list;
+        for (const TBatchEntry& e : report.entries) {
+            QJsonObject o{{QStringLiteral("id"), e.movie.id},
+                          {QStringLiteral("title"), e.movie.title},
+                          {QStringLiteral("searched"), e.movie.searchTitle},
+                          {QStringLiteral("year"), e.movie.searchYear > 0 ? QJsonValue(e.movie.searchYear) : QJsonValue()},
+                          {QStringLiteral("outcome"), outcomeName(e.outcome)}};
+            if (e.outcome == TBatchOutcome::Applied)
+                o.insert(QStringLiteral("found"), e.note);
+            else if (!e.note.isEmpty())
+                o.insert(QStringLiteral("reason"), e.note);
+            if (!e.skippedFields.isEmpty())
+                o.insert(QStringLiteral("notApplied"), QJsonArray::fromStringList(e.skippedFields));
+            if (e.outcome == TBatchOutcome::ToChoose) {
+                QJsonArray found;
+                for (const TFoundMovie& f : e.found)
+                    found.append(QJsonObject{{QStringLiteral("title"), f.title},
+                                             {QStringLiteral("originalTitle"), f.originalTitle},
+                                             {QStringLiteral("year"), f.year > 0 ? QJsonValue(f.year) : QJsonValue()},
+                                             {QStringLiteral("address"), AddressText(f.address)}});
+                o.insert(QStringLiteral("candidates"), found);
+            }
+            list.append(o);
+        }
+        printJson(QJsonDocument(QJsonObject{{QStringLiteral("movies"), list},
+                                            {QStringLiteral("dryRun"), dryRun},
+                                            {QStringLiteral("cancelled"), report.cancelled}}),
+                  io);
+    } else {
+        for (const TBatchEntry& e : report.entries) {
+            io.out << outcomeName(e.outcome) << '\t' << e.movie.id << '\t' << terminalSafe(e.movie.title, Shown::Cell);
+            if (!e.note.isEmpty())
+                io.out << '\t' << terminalSafe(e.note, Shown::Cell);
+            io.out << '\n';
+            if (e.outcome == TBatchOutcome::ToChoose)
+                for (const TFoundMovie& f : e.found)
+                    io.out << "\t\t" << terminalSafe(f.title, Shown::Cell) << (f.year > 0 ? QStringLiteral(" (%1)").arg(f.year) : QString())
+                           << (f.originalTitle.isEmpty() || f.originalTitle == f.title ? QString() : QStringLiteral(" / ") + terminalSafe(f.originalTitle, Shown::Cell))
+                           << '\t' << terminalSafe(AddressText(f.address), Shown::Cell) << '\n';
+        }
+    }
+    io.err << terminalSafe(report.summary(), Shown::Message) << '\n';
+    if (report.cancelled)
+        throw Cancelled();
+    return report.count(TBatchOutcome::Failed) > 0 ? 1 : 0;
+}
+
 Register fetchVerb({QStringLiteral("fetch"), kUsage.mid(6),
-                    QStringLiteral("search a movie site for a title, list what it found, read the card of --pick N and "
-                                   "print its values; --apply writes the chosen --fields into a movie (the proxy's "
-                                   "password comes from REELNOOK_PROXY_PASSWORD)"),
+                    QStringLiteral("search a movie site for a title (and --year, which The Movie Database takes), list "
+                                   "what it found, read the card of --pick N and print its values; --apply writes the "
+                                   "chosen --fields into a movie (the proxy's password comes from REELNOOK_PROXY_PASSWORD, "
+                                   "the key of The Movie Database from REELNOOK_TMDB_TOKEN or the desktop's secret store)"),
                     fetch});
+
+Register fetchAllVerb({QStringLiteral("fetch-all"), kAllUsage.mid(10),
+                       QStringLiteral("search a movie site for every movie of a disk or every marked movie (a title that "
+                                      "is still the file's name searched as the title and year read from it); a movie "
+                                      "with exactly one found movie of the same title and year gets the chosen --fields, "
+                                      "the others are listed with what was found (to-choose) or why they failed; exit "
+                                      "status 1 when a movie failed"),
+                       fetchAll});
 
 } // namespace
 } // namespace reelnook::cli

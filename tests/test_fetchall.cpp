@@ -4,6 +4,7 @@
 // a cancel keeping what was applied; a dry run writing nothing; the requests paced.
 #include "catalogue/catalogues.h"
 #include "catalogue/datamodule.h"
+#include "catalogue/settings.h"
 #include "catalogue/sqlite.h"
 #include "common/errors.h"
 #include "common/progress.h"
@@ -104,6 +105,7 @@ private slots:
     void cancelKeepsWhatWasApplied();
     void refusedKeyStopsTheFetch();
     void markedMovies();
+    void commandLine();
 
 private:
     struct Run
@@ -326,6 +328,50 @@ void TestFetchAll::markedMovies()
     QCOMPARE(report.count(TBatchOutcome::Applied), 3);
     QCOMPARE(field(11, QStringLiteral("NameAlt")), u("Сталкер"));
     QCOMPARE(field(10, QStringLiteral("NameAlt")), QString());
+}
+
+void TestFetchAll::commandLine()
+{
+    TSettings settings;
+    settings.load(m_env->settingsFile());
+    settings.writeString(QStringLiteral("WebInfo"), QStringLiteral("TmdbApiAddress"), QString::fromLatin1(m_server->url("")));
+    settings.writeString(QStringLiteral("WebInfo"), QStringLiteral("TmdbImageAddress"), QString::fromLatin1(m_server->url("/img")));
+    settings.save();
+    const QString path = m_dm->cataloguePath();
+    const QStringList variables{QStringLiteral("REELNOOK_TMDB_TOKEN=") + kToken};
+
+    // A dry run lists, writes nothing.
+    test::CliRun r = test::runCliServing(*m_env, {QStringLiteral("fetch-all"), path, QStringLiteral("--disk"), QStringLiteral("1"),
+                                                  QStringLiteral("--site"), QStringLiteral("tmdb"), QStringLiteral("--dry-run"),
+                                                  QStringLiteral("--json")},
+                                         variables);
+    QCOMPARE(r.code, 1); // three movies failed
+    QJsonArray movies = QJsonDocument::fromJson(r.out.toUtf8()).object().value(QStringLiteral("movies")).toArray();
+    QCOMPARE(movies.size(), 10);
+    QMap<QString, QString> outcome;
+    for (const QJsonValue& v : movies)
+        outcome[v.toObject().value(QStringLiteral("title")).toString()] = v.toObject().value(QStringLiteral("outcome")).toString();
+    QCOMPARE(outcome.value(QStringLiteral("The.Matrix.1999.1080p.BluRay.x264-GRP")), QStringLiteral("applied"));
+    QCOMPARE(outcome.value(QStringLiteral("Heat")), QStringLiteral("to-choose"));
+    QCOMPARE(outcome.value(QStringLiteral("Broken")), QStringLiteral("failed"));
+    QCOMPARE(field(1, QStringLiteral("NameMain")), QStringLiteral("The.Matrix.1999.1080p.BluRay.x264-GRP"));
+    QVERIFY2(r.err.contains(QStringLiteral("Applied: 4, chosen: 0, to choose: 3, skipped: 0, failed: 3.")), qPrintable(r.err));
+
+    // Marked movies, for real, only the year and the genres.
+    r = test::runCliServing(*m_env, {QStringLiteral("fetch-all"), path, QStringLiteral("--marked"), QStringLiteral("--site"),
+                                     QStringLiteral("tmdb"), QStringLiteral("--fields"), QStringLiteral("Year,Genres")},
+                            variables);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("applied\t5\tCasablanca\tCasablanca\n")), qPrintable(r.out));
+    QCOMPARE(field(5, QStringLiteral("Genres")), QStringLiteral("Drama"));
+    QCOMPARE(field(5, QStringLiteral("Info")), QString());
+    QCOMPARE(field(11, QStringLiteral("YearCreate")), QStringLiteral("1979"));
+    QVERIFY(!r.out.contains(kToken) && !r.err.contains(kToken));
+
+    // Wrong arguments.
+    r = test::runCliServing(*m_env, {QStringLiteral("fetch-all"), path, QStringLiteral("--site"), QStringLiteral("tmdb")}, variables);
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains(QStringLiteral("--disk ID or --marked")));
 }
 
 QTEST_GUILESS_MAIN(TestFetchAll)

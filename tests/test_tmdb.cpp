@@ -140,6 +140,7 @@ private slots:
     void keyMissingSendsNothing();
     void addressesFromSettings();
     void applyFields();
+    void commandLine();
 
 private:
     THttpTestServer* m_server = nullptr;
@@ -440,6 +441,66 @@ void TestTmdb::applyFields()
     QCOMPARE(one(QStringLiteral("SELECT NameAct || '=' || IFNULL(Role, '') FROM Roles WHERE IDFilms = 5 ORDER BY NameAct")),
              QStringLiteral("Actor 1=Role 1|Actor 2=Himself, the Narrato|Actor 3="));
     QVERIFY(!one(QStringLiteral("SELECT Image FROM Films WHERE Id = 5")).isEmpty());
+}
+
+void TestTmdb::commandLine()
+{
+    TestEnv env;
+    TSettings settings;
+    settings.load(env.settingsFile());
+    settings.writeString(QStringLiteral("WebInfo"), QStringLiteral("TmdbApiAddress"), QString::fromLatin1(m_server->url("")));
+    settings.writeString(QStringLiteral("WebInfo"), QStringLiteral("TmdbImageAddress"), QString::fromLatin1(m_server->url("/img")));
+    QCOMPARE(int(settings.save()), int(TSettings::SaveResult::Saved));
+    const QString variable = QStringLiteral("REELNOOK_TMDB_TOKEN=") + kApiKey;
+
+    // The pick list and the values of the first movie.
+    test::CliRun r = test::runCliServing(env, {QStringLiteral("fetch"), QStringLiteral("tmdb"), QStringLiteral("Matrix"), QStringLiteral("--pick"),
+                                               QStringLiteral("1"), QStringLiteral("--json")},
+                                         {variable});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QJsonObject json = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QJsonArray found = json.value(QStringLiteral("found")).toArray();
+    QCOMPARE(found.size(), 3);
+    QCOMPARE(found[2].toObject().value(QStringLiteral("caption")).toString(), u("Matrix of Leadership / Matrix des Anführers"));
+    QCOMPARE(found[0].toObject().value(QStringLiteral("address")).toString(),
+             QString::fromLatin1(m_server->url("/3/movie/603?language=en-US&append_to_response=credits")));
+    QCOMPARE(json.value(QStringLiteral("values")).toObject().value(QStringLiteral("Director")).toString(), QStringLiteral("Dana Director"));
+    QCOMPARE(json.value(QStringLiteral("picture")).toObject().value(QStringLiteral("width")).toInt(), 50);
+
+    // --year goes into the search; text output.
+    m_server->clearRequests();
+    r = test::runCliServing(env, {QStringLiteral("fetch"), QStringLiteral("tmdb"), QStringLiteral("The Matrix"), QStringLiteral("--year"),
+                                  QStringLiteral("1999"), QStringLiteral("--pick"), QStringLiteral("1")},
+                            {variable});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("Year: 1999\n")), qPrintable(r.out));
+    QVERIFY(r.out.contains(QStringLiteral("Genres: Drama, Crime\n")));
+    QVERIFY(m_server->requests().value(0).target.contains("&year=1999&"));
+
+    // A refused key: the message, exit status 1, and the key in neither output.
+    m_server->fallback = [](const THttpTestServer::Request&) { return THttpTestServer::Response{401, "{}"}; };
+    r = test::runCliServing(env, {QStringLiteral("fetch"), QStringLiteral("tmdb"), QStringLiteral("Refused")}, {variable});
+    m_server->fallback = nullptr;
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("The key was refused")), qPrintable(r.err));
+    // A search that fails in the client names the address, the key hidden in it.
+    THttpTestServer::Response silent;
+    silent.silent = true;
+    m_server->route("/3/search/movie?query=Silent&language=en-US&include_adult=false&api_key=" + kApiKey.toLatin1(), silent);
+    settings.writeString(QStringLiteral("WebInfo"), QStringLiteral("RequestTimeLimit"), QStringLiteral("1"));
+    settings.save();
+    const test::CliRun slow = test::runCliServing(env, {QStringLiteral("fetch"), QStringLiteral("tmdb"), QStringLiteral("Silent")}, {variable});
+    QCOMPARE(slow.code, 1);
+    QVERIFY2(slow.err.contains(QStringLiteral("api_key=***")), qPrintable(slow.err));
+    for (const test::CliRun& run : {r, slow})
+        QVERIFY(!run.out.contains(kApiKey) && !run.err.contains(kApiKey));
+    // No key in the environment (and none in the store): told so, nothing requested.
+    m_server->clearRequests();
+    r = test::runCliServing(env, {QStringLiteral("fetch"), QStringLiteral("tmdb"), QStringLiteral("Matrix")},
+                            {QStringLiteral("REELNOOK_TMDB_TOKEN="), QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent")});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("REELNOOK_TMDB_TOKEN")), qPrintable(r.err));
+    QCOMPARE(m_server->requests().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTmdb)
