@@ -341,7 +341,7 @@ void TestFetchAll::commandLine()
     const QStringList variables{QStringLiteral("REELNOOK_TMDB_TOKEN=") + kToken};
 
     // A dry run lists, writes nothing.
-    test::CliRun r = test::runCliServing(*m_env, {QStringLiteral("fetch-all"), path, QStringLiteral("--disk"), QStringLiteral("1"),
+    test::CliRun r = test::runCliWith(*m_env, {QStringLiteral("fetch-all"), path, QStringLiteral("--disk"), QStringLiteral("1"),
                                                   QStringLiteral("--site"), QStringLiteral("tmdb"), QStringLiteral("--dry-run"),
                                                   QStringLiteral("--json")},
                                          variables);
@@ -358,7 +358,7 @@ void TestFetchAll::commandLine()
     QVERIFY2(r.err.contains(QStringLiteral("Applied: 4, chosen: 0, to choose: 3, skipped: 0, failed: 3.")), qPrintable(r.err));
 
     // Marked movies, for real, only the year and the genres.
-    r = test::runCliServing(*m_env, {QStringLiteral("fetch-all"), path, QStringLiteral("--marked"), QStringLiteral("--site"),
+    r = test::runCliWith(*m_env, {QStringLiteral("fetch-all"), path, QStringLiteral("--marked"), QStringLiteral("--site"),
                                      QStringLiteral("tmdb"), QStringLiteral("--fields"), QStringLiteral("Year,Genres")},
                             variables);
     QVERIFY2(r.code == 0, qPrintable(r.err));
@@ -369,7 +369,7 @@ void TestFetchAll::commandLine()
     QVERIFY(!r.out.contains(kToken) && !r.err.contains(kToken));
 
     // Wrong arguments.
-    r = test::runCliServing(*m_env, {QStringLiteral("fetch-all"), path, QStringLiteral("--site"), QStringLiteral("tmdb")}, variables);
+    r = test::runCliWith(*m_env, {QStringLiteral("fetch-all"), path, QStringLiteral("--site"), QStringLiteral("tmdb")}, variables);
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains(QStringLiteral("--disk ID or --marked")));
 }

@@ -454,7 +454,7 @@ void TestTmdb::commandLine()
     const QString variable = QStringLiteral("REELNOOK_TMDB_TOKEN=") + kApiKey;
 
     // The pick list and the values of the first movie.
-    test::CliRun r = test::runCliServing(env, {QStringLiteral("fetch"), QStringLiteral("tmdb"), QStringLiteral("Matrix"), QStringLiteral("--pick"),
+    test::CliRun r = test::runCliWith(env, {QStringLiteral("fetch"), QStringLiteral("tmdb"), QStringLiteral("Matrix"), QStringLiteral("--pick"),
                                                QStringLiteral("1"), QStringLiteral("--json")},
                                          {variable});
     QVERIFY2(r.code == 0, qPrintable(r.err));
@@ -469,7 +469,7 @@ void TestTmdb::commandLine()
 
     // --year goes into the search; text output.
     m_server->clearRequests();
-    r = test::runCliServing(env, {QStringLiteral("fetch"), QStringLiteral("tmdb"), QStringLiteral("The Matrix"), QStringLiteral("--year"),
+    r = test::runCliWith(env, {QStringLiteral("fetch"), QStringLiteral("tmdb"), QStringLiteral("The Matrix"), QStringLiteral("--year"),
                                   QStringLiteral("1999"), QStringLiteral("--pick"), QStringLiteral("1")},
                             {variable});
     QVERIFY2(r.code == 0, qPrintable(r.err));
@@ -479,7 +479,7 @@ void TestTmdb::commandLine()
 
     // A refused key: the message, exit status 1, and the key in neither output.
     m_server->fallback = [](const THttpTestServer::Request&) { return THttpTestServer::Response{401, "{}"}; };
-    r = test::runCliServing(env, {QStringLiteral("fetch"), QStringLiteral("tmdb"), QStringLiteral("Refused")}, {variable});
+    r = test::runCliWith(env, {QStringLiteral("fetch"), QStringLiteral("tmdb"), QStringLiteral("Refused")}, {variable});
     m_server->fallback = nullptr;
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(QStringLiteral("The key was refused")), qPrintable(r.err));
@@ -489,14 +489,14 @@ void TestTmdb::commandLine()
     m_server->route("/3/search/movie?query=Silent&language=en-US&include_adult=false&api_key=" + kApiKey.toLatin1(), silent);
     settings.writeString(QStringLiteral("WebInfo"), QStringLiteral("RequestTimeLimit"), QStringLiteral("1"));
     settings.save();
-    const test::CliRun slow = test::runCliServing(env, {QStringLiteral("fetch"), QStringLiteral("tmdb"), QStringLiteral("Silent")}, {variable});
+    const test::CliRun slow = test::runCliWith(env, {QStringLiteral("fetch"), QStringLiteral("tmdb"), QStringLiteral("Silent")}, {variable});
     QCOMPARE(slow.code, 1);
     QVERIFY2(slow.err.contains(QStringLiteral("api_key=***")), qPrintable(slow.err));
     for (const test::CliRun& run : {r, slow})
         QVERIFY(!run.out.contains(kApiKey) && !run.err.contains(kApiKey));
     // No key in the environment (and none in the store): told so, nothing requested.
     m_server->clearRequests();
-    r = test::runCliServing(env, {QStringLiteral("fetch"), QStringLiteral("tmdb"), QStringLiteral("Matrix")},
+    r = test::runCliWith(env, {QStringLiteral("fetch"), QStringLiteral("tmdb"), QStringLiteral("Matrix")},
                             {QStringLiteral("REELNOOK_TMDB_TOKEN="), QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent")});
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(QStringLiteral("REELNOOK_TMDB_TOKEN")), qPrintable(r.err));

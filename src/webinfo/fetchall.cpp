@@ -193,11 +193,19 @@ void TFetchAll::apply(TBatchEntry& entry, TSite& site, const TFoundMovie& chosen
         throw Error(TR("The movie is no longer in the catalogue."));
     TDataSet* movies = m_dm.tbMovies;
     // A movie named after its file takes the title found, saved with the rest.
-    if (entry.movie.titleIsFileName && !entry.note.isEmpty()) {
-        movies->edit();
-        movies->setFieldValue(QStringLiteral("NameMain"), fitted(entry.note, movies->field(QStringLiteral("NameMain")).size));
+    TApplyResult result;
+    try {
+        if (entry.movie.titleIsFileName && !entry.note.isEmpty()) {
+            movies->edit();
+            movies->setFieldValue(QStringLiteral("NameMain"), fitted(entry.note, movies->field(QStringLiteral("NameMain")).size));
+        }
+        result = ApplySequence(m_dm, site, values);
+    } catch (...) {
+        // Nothing of this movie stays half-edited for the next one.
+        if (movies->isEditing())
+            movies->cancel();
+        throw;
     }
-    const TApplyResult result = ApplySequence(m_dm, site, values);
     entry.skippedFields = result.skipped;
     entry.outcome = TBatchOutcome::Applied;
 }

@@ -110,7 +110,7 @@ CliRun runCli(const TestEnv& env, const QStringList& args)
     return r;
 }
 
-CliRun runCliServing(const TestEnv& env, const QStringList& args, const QStringList& variables)
+CliRun runCliWith(const TestEnv& env, const QStringList& args, const QStringList& variables)
 {
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
