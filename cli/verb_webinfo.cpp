@@ -7,8 +7,12 @@
 #include "catalogue/datamodule.h"
 #include "catalogue/movieops.h"
 #include "catalogue/paths.h"
+#include "app/webinfo/proxysecret.h"
 #include "catalogue/settings.h"
 #include "common/errors.h"
+#include "common/i18n.h"
+#include "progress.h"
+#include "webinfo/fetchall.h"
 #include "webinfo/httpclient.h"
 #include "webinfo/site.h"
 #include "webinfo/sites.h"
@@ -30,7 +34,26 @@ TSiteKind siteKind(const QString& name, const Args& args)
         return TSiteKind::VideoGuide;
     if (name.compare(QLatin1String("sharereactor"), Qt::CaseInsensitive) == 0)
         return TSiteKind::Sharereactor;
-    args.fail(QStringLiteral("unknown site \"%1\": videoguide or sharereactor").arg(terminalSafe(name, Shown::Message)));
+    if (name.compare(QLatin1String("tmdb"), Qt::CaseInsensitive) == 0)
+        return TSiteKind::Tmdb;
+    args.fail(QStringLiteral("unknown site \"%1\": videoguide, sharereactor or tmdb").arg(terminalSafe(name, Shown::Message)));
+}
+
+// The key of The Movie Database: REELNOOK_TMDB_TOKEN, else the one the site dialog keeps in the desktop's
+// secret store. Never an option: other users would see it in the list of processes.
+QString tmdbKey(TSiteKind kind)
+{
+    if (kind != TSiteKind::Tmdb)
+        return {};
+    const QString fromEnvironment = qEnvironmentVariable(sites::kTmdbKeyVariable).trimmed();
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    const QString stored = tmdbsecret::read().trimmed();
+    if (stored.isEmpty())
+        throw Error(QStringLiteral("The Movie Database needs your API key or API read access token: set %1, or enter it "
+                                   "in the site dialog of the program")
+                        .arg(QString::fromLatin1(sites::kTmdbKeyVariable)));
+    return stored;
 }
 
 TProxySettings proxyOption(const QString& proxy, const QString& user)
@@ -82,13 +105,17 @@ int fetch(const Args& args, Io& io)
     const QString fields = args.value("fields");
     const QString title = args.positional(1);
     const TSiteKind kind = siteKind(args.positional(0), args);
+    const bool withYear = args.isSet("year");
+    const int year = withYear ? toInt(args.value("year"), QStringLiteral("the year")) : 0;
+    if (withYear && (year < 1 || year > 9999))
+        throw Error(QStringLiteral("the year %1 is not a year").arg(year));
     const int pickIndex = args.isSet("pick") ? toInt(args.value("pick"), QStringLiteral("the entry to pick")) : 0;
     if (applying && byMovie == byDisk)
         args.fail(QStringLiteral("--apply needs either --movie or --disk"));
 
     TSettings settings;
     settings.load(AppPaths::settingsFile());
-    const std::unique_ptr<TSite> site = sites::MakeSite(kind, settings);
+    const std::unique_ptr<TSite> site = sites::MakeSite(kind, settings, tmdbKey(kind));
     THttpClient http;
     http.setProxy(proxyOption(proxy, proxyUser));
     http.setTimeLimit(sites::RequestTimeLimit(settings));
@@ -101,7 +128,7 @@ int fetch(const Args& args, Io& io)
     TInfoRecorder info;
     site->PickWindow = &pickList;
     site->InfoWindow = &info;
-    site->ReadAddress(site->SearchAddress() + sites::SearchTitle(title));
+    site->Search(title, year);
     TInfoValues values = info.values;
 
     const QList<TPickRecorder::Entry> shown = pickList.picks().value(0);
@@ -169,22 +196,151 @@ int fetch(const Args& args, Io& io)
     return result.skipped.isEmpty() ? 0 : 1;
 }
 
+int fetchAll(const Args& args, Io& io)
+{
+    const bool json = args.isSet("json");
+    const bool dryRun = args.isSet("dry-run");
+    const bool marked = args.isSet("marked");
+    const bool byDisk = args.isSet("disk");
+    const QString disk = args.value("disk");
+    const QString fields = args.value("fields");
+    const QString proxy = args.value("proxy");
+    const QString proxyUser = args.value("proxy-user");
+    if (byDisk == marked)
+        args.fail(QStringLiteral("give either --disk ID or --marked"));
+    if (!args.isSet("site"))
+        args.fail(QStringLiteral("--site is needed"));
+    const TSiteKind kind = siteKind(args.value("site"), args);
+
+    TSettings settings;
+    settings.load(AppPaths::settingsFile());
+    const QString key = tmdbKey(kind);
+    TdmSource dm;
+    dm.openCatalogue(cataloguePath(args.positional(0)));
+    QList<TBatchMovie> movies;
+    if (marked) {
+        movies = TFetchAll::MarkedMovies(dm);
+    } else {
+        requireDisk(dm, disk);
+        movies = TFetchAll::MoviesOfDisk(dm, dm.tbDisks->fieldValue(QStringLiteral("Id")).toLongLong());
+    }
+    THttpClient http;
+    http.setProxy(proxyOption(proxy, proxyUser));
+    http.setTimeLimit(sites::RequestTimeLimit(settings));
+    TFetchAll batch(dm, http, [&] { return sites::MakeSite(kind, settings, key, Language::current()); });
+    batch.dryRun = dryRun;
+    chooseFields(batch.fields, fields);
+    TBatchReport report;
+    {
+        TTerminalProgress progress;
+        report = batch.Run(movies, progress);
+    }
+    const auto outcomeName = [](TBatchOutcome o) {
+        switch (o) {
+        case TBatchOutcome::Applied:
+            return QStringLiteral("applied");
+        case TBatchOutcome::Chosen:
+            return QStringLiteral("chosen");
+        case TBatchOutcome::ToChoose:
+            return QStringLiteral("to-choose");
+        case TBatchOutcome::Skipped:
+            return QStringLiteral("skipped");
+        case TBatchOutcome::Failed:
+            return QStringLiteral("failed");
+        }
+        return QString();
+    };
+    if (json) {
+        QJsonArray list;
+        for (const TBatchEntry& e : report.entries) {
+            QJsonObject o{{QStringLiteral("id"), e.movie.id},
+                          {QStringLiteral("title"), e.movie.title},
+                          {QStringLiteral("searched"), e.movie.searchTitle},
+                          {QStringLiteral("year"), e.movie.searchYear > 0 ? QJsonValue(e.movie.searchYear) : QJsonValue()},
+                          {QStringLiteral("outcome"), outcomeName(e.outcome)}};
+            if (e.outcome == TBatchOutcome::Applied)
+                o.insert(QStringLiteral("found"), e.note);
+            else if (!e.note.isEmpty())
+                o.insert(QStringLiteral("reason"), e.note);
+            if (!e.skippedFields.isEmpty())
+                o.insert(QStringLiteral("notApplied"), QJsonArray::fromStringList(e.skippedFields));
+            if (e.outcome == TBatchOutcome::ToChoose) {
+                QJsonArray found;
+                for (const TFoundMovie& f : e.found)
+                    found.append(QJsonObject{{QStringLiteral("title"), f.title},
+                                             {QStringLiteral("originalTitle"), f.originalTitle},
+                                             {QStringLiteral("year"), f.year > 0 ? QJsonValue(f.year) : QJsonValue()},
+                                             {QStringLiteral("address"), AddressText(f.address)}});
+                o.insert(QStringLiteral("candidates"), found);
+            }
+            list.append(o);
+        }
+        printJson(QJsonDocument(QJsonObject{{QStringLiteral("movies"), list},
+                                            {QStringLiteral("dryRun"), dryRun},
+                                            {QStringLiteral("cancelled"), report.cancelled}}),
+                  io);
+    } else {
+        for (const TBatchEntry& e : report.entries) {
+            io.out << outcomeName(e.outcome) << '\t' << e.movie.id << '\t' << terminalSafe(e.movie.title, Shown::Cell);
+            if (!e.note.isEmpty())
+                io.out << '\t' << terminalSafe(e.note, Shown::Cell);
+            io.out << '\n';
+            if (e.outcome == TBatchOutcome::ToChoose)
+                for (const TFoundMovie& f : e.found)
+                    io.out << "\t\t" << terminalSafe(f.title, Shown::Cell) << (f.year > 0 ? QStringLiteral(" (%1)").arg(f.year) : QString())
+                           << (f.originalTitle.isEmpty() || f.originalTitle == f.title ? QString() : QStringLiteral(" / ") + terminalSafe(f.originalTitle, Shown::Cell))
+                           << '\t' << terminalSafe(AddressText(f.address), Shown::Cell) << '\n';
+        }
+    }
+    io.err << terminalSafe(report.summary(), Shown::Message) << '\n';
+    if (report.cancelled)
+        throw Cancelled();
+    return report.count(TBatchOutcome::Failed) > 0 ? 1 : 0;
+}
+
+const std::vector<Option> kProxyOptions = {{"proxy", "HOST:PORT", "ask through this HTTP proxy"},
+                                           {"proxy-user", "USER", "the proxy's user name"}};
+
+std::vector<Option> withProxyOptions(std::vector<Option> options)
+{
+    options.insert(options.end(), kProxyOptions.begin(), kProxyOptions.end());
+    return options;
+}
+
 Register fetchVerb(
     {.name = "fetch",
-     .summary = "search a movie site for a title, list what it found, read the card of --pick N and print its values; "
-                "--apply writes the chosen --fields into a movie (the proxy's password comes from "
-                "REELNOOK_PROXY_PASSWORD)",
-     .args = {{"SITE", "videoguide or sharereactor"}, {"TITLE", "the title to search for"}},
-     .options = {{"pick", "N", "read the card of entry N of the list found (numbered from 1, headings included)"},
-                 {"json", {}, "print what was found and read as a JSON object"},
-                 {"proxy", "HOST:PORT", "ask through this HTTP proxy"},
-                 {"proxy-user", "USER", "the proxy's user name"},
-                 {"apply", "CATALOGUE", "write the values read into a movie of this catalogue"},
-                 {"movie", "ID", "with --apply: the movie with this Id"},
-                 {"disk", "ID", "with --apply: a new movie on the disk with this Id, named TITLE"},
-                 {"fields", "LIST", "with --apply: the values to write, parted by commas: OriginalTitle, Year, "
-                                    "Director, Actors, Production, Genres, Description, Picture (all unless given)"}},
+     .summary = "search a movie site for a title (and --year, which The Movie Database takes), list what it found, "
+                "read the card of --pick N and print its values; --apply writes the chosen --fields into a movie (the "
+                "proxy's password comes from REELNOOK_PROXY_PASSWORD, the key of The Movie Database from "
+                "REELNOOK_TMDB_TOKEN or the desktop's secret store)",
+     .args = {{"SITE", "videoguide, sharereactor or tmdb (The Movie Database)"}, {"TITLE", "the title to search for"}},
+     .options = withProxyOptions(
+         {{"year", "N", "the year the movie was made (The Movie Database searches with it)"},
+          {"pick", "N", "read the card of entry N of the list found (numbered from 1, headings included)"},
+          {"json", {}, "print what was found and read as a JSON object"},
+          {"apply", "CATALOGUE", "write the values read into a movie of this catalogue"},
+          {"movie", "ID", "with --apply: the movie with this Id"},
+          {"disk", "ID", "with --apply: a new movie on the disk with this Id, named TITLE"},
+          {"fields", "LIST", "with --apply: the values to write, parted by commas: OriginalTitle, Year, Director, "
+                             "Actors, Production, Genres, Description, Picture (all unless given)"}}),
      .run = fetch});
+
+Register fetchAllVerb(
+    {.name = "fetch-all",
+     .summary = "search a movie site for every movie of a disk or every marked movie (a title that is still the file's "
+                "name searched as the title and year read from it); a movie with exactly one found movie of the same "
+                "title and year gets the chosen --fields, the others are listed with what was found (to-choose) or why "
+                "they failed; exit status 1 when a movie failed",
+     .args = {{"CATALOGUE", kCatalogueHelp}},
+     .options = withProxyOptions(
+         {{"disk", "ID", "the movies of the disk with this Id (or --marked)"},
+          {"marked", {}, "the marked movies (or --disk)"},
+          {"site", "SITE", "videoguide, sharereactor or tmdb (The Movie Database)"},
+          {"dry-run", {}, "search and list, write nothing"},
+          {"json", {}, "print the movies and what became of them as a JSON object"},
+          {"fields", "LIST", "the values to write, parted by commas: OriginalTitle, Year, Director, Actors, "
+                             "Production, Genres, Description, Picture (all unless given)"}}),
+     .run = fetchAll});
 
 } // namespace
 } // namespace reelnook::cli

@@ -2,6 +2,7 @@
 #include "app/media/getinfoavi.h"
 #include "app/moviepanel.h"
 #include "app/progresswindow.h"
+#include "app/webinfo/fmfetchall.h"
 #include "app/webinfo/getinfonet.h"
 #include "catalogue/datamodule.h"
 #include "helpers/testenv.h"
@@ -56,10 +57,11 @@ private slots:
         QCOMPARE(g->acGetInfoAVI()->toolTip(), QStringLiteral("Get information from File"));
         QCOMPARE(g->acGetInfoAVI()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
         const auto items = g->ppGetInfo()->actions();
-        QCOMPARE(items.size(), 3);
+        QCOMPARE(items.size(), 4);
         QCOMPARE(items[0], g->acGetInfoAVI());
         QCOMPARE(items[1], f.panel->getInfoNet()->acGetInfoNet());
-        QCOMPARE(items[2]->text(), QStringLiteral("&Cancel"));
+        QCOMPARE(items[2], f.panel->fetchAll()->acFetchAll());
+        QCOMPARE(items[3]->text(), QStringLiteral("&Cancel"));
         QCOMPARE(g->btGetInfoAvi()->text(), QStringLiteral("Get information"));
         QVERIFY(TGetInfoAvi::fileFilter().contains(QLatin1String("*.mkv")));
         QVERIFY(TGetInfoAvi::fileFilter().contains(QLatin1String("*.vob")));
@@ -70,6 +72,7 @@ private slots:
         QCOMPARE(sub->title(), QStringLiteral("Get &information"));
         QVERIFY(sub->actions().contains(g->acGetInfoAVI()));
         QVERIFY(sub->actions().contains(f.panel->getInfoNet()->acGetInfoNet()));
+        QVERIFY(sub->actions().contains(f.panel->fetchAll()->acFetchAll()));
     }
 
     void fromFileFillsTheCurrentMovie()

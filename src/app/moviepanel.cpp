@@ -4,6 +4,7 @@
 #include "app/dbgrid.h"
 #include "app/lists/fmgenre.h"
 #include "app/media/getinfoavi.h"
+#include "app/webinfo/fmfetchall.h"
 #include "app/webinfo/getinfonet.h"
 #include "app/media/picturebox.h"
 #include "app/media/picturecommands.h"
@@ -92,6 +93,10 @@ TMoviePanel::TMoviePanel(TdmSource& dm, QWidget* parent) : QWidget(parent), m_dm
     m_getInfo->addCommand(m_getInfoNet->acGetInfoNet());
     connect(m_getInfoNet, &TGetInfoNet::errorOccurred, this, &TMoviePanel::errorOccurred);
     connect(m_getInfoNet, &TGetInfoNet::movieChanged, this, &TMoviePanel::updatePicture);
+    m_fetchAll = new TFetchAllCommand(dm, this);
+    m_getInfo->addCommand(m_fetchAll->acFetchAll());
+    connect(m_fetchAll, &TFetchAllCommand::errorOccurred, this, &TMoviePanel::errorOccurred);
+    connect(m_fetchAll, &TFetchAllCommand::moviesChanged, this, &TMoviePanel::updatePicture);
     m_pcFilms->addTab(m_tsInformation, QString());
     m_captions.add(TRN("Information"), [this](const QString& t) { m_pcFilms->setTabText(m_pcFilms->indexOf(m_tsInformation), t); });
 

@@ -27,6 +27,7 @@ class TDBFieldLink;
 class TDBMemo;
 class TGetInfoAvi;
 class TGetInfoNet;
+class TFetchAllCommand;
 class TPictureBox;
 class TPictureCommands;
 
@@ -68,6 +69,7 @@ public:
     TGetInfoAvi* getInfo() const { return m_getInfo; }
     // "from Internet..." (acGetInfoNet), offered under "Get information".
     TGetInfoNet* getInfoNet() const { return m_getInfoNet; }
+    TFetchAllCommand* fetchAll() const { return m_fetchAll; }
     bool disksPageShown() const { return m_disksPageShown; }
     // The "Picture" tab: btAddPicture, btDelPicture and acPlayMovie, the picture's name and the picture.
     TPictureCommands* pictures() const { return m_pictures; }
@@ -132,6 +134,7 @@ private:
     TDBMemo* m_dmInfo = nullptr;
     TGetInfoAvi* m_getInfo = nullptr;
     TGetInfoNet* m_getInfoNet = nullptr;
+    TFetchAllCommand* m_fetchAll = nullptr;
     TPictureCommands* m_pictures = nullptr;
     QWidget* m_tsPicture = nullptr;
     QLineEdit* m_deImage = nullptr;

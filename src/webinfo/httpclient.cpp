@@ -164,33 +164,68 @@ void THttpClient::cancel()
         m_loop->quit();
 }
 
+void THttpClient::wait(int ms)
+{
+    if (m_cancelled)
+        throw Cancelled();
+    if (ms > 0) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        m_loop = &loop;
+        timer.start(ms);
+        loop.exec();
+        m_loop = nullptr;
+    }
+    if (m_cancelled)
+        throw Cancelled();
+}
+
+QString THttpClient::hide(QString text) const
+{
+    if (m_hidden.isEmpty())
+        return text;
+    for (const QString& form : {QString::fromLatin1(m_hidden), QString::fromLatin1(m_hidden.toPercentEncoding())})
+        text.replace(form, QStringLiteral("***"));
+    return text;
+}
+
 QByteArray THttpClient::get(const QByteArray& address)
+{
+    return get(address, {});
+}
+
+QByteArray THttpClient::get(const QByteArray& address, const QList<Header>& headers)
 {
     if (m_cancelled)
         throw Cancelled();
     QByteArray wire = wireAddress(address);
     QUrl url = QUrl::fromEncoded(wire, QUrl::TolerantMode);
     if (!isWebAddress(url))
-        throw Error(TR("The address \"%1\" cannot be requested.").arg(AddressText(address)));
+        throw Error(TR("The address \"%1\" cannot be requested.").arg(hide(AddressText(address))));
     for (int redirects = 0;; ++redirects) {
         QUrl next;
-        QByteArray body = getOnce(url, wire, &next);
+        if (m_minIntervalMs > 0 && m_lastStart.isValid() && m_lastStart.elapsed() < m_minIntervalMs)
+            wait(int(m_minIntervalMs - m_lastStart.elapsed()));
+        m_lastStart.start();
+        QByteArray body = getOnce(url, wire, &next, headers);
         if (next.isEmpty())
             return body;
         if (redirects >= kMaxRedirects)
             throw Error(TR("The site sent the request on more than %1 times; the fetch stops here (%2).")
                             .arg(kMaxRedirects)
-                            .arg(url.toDisplayString()));
+                            .arg(hide(url.toDisplayString())));
         url = next;
         wire = next.toEncoded();
     }
 }
 
-QByteArray THttpClient::getOnce(const QUrl& url, const QByteArray& wire, QUrl* redirect)
+QByteArray THttpClient::getOnce(const QUrl& url, const QByteArray& wire, QUrl* redirect, const QList<Header>& extra)
 {
     m_contentType.clear();
     const bool https = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    const QString shown = url.toDisplayString();
+    const QString shown = hide(url.toDisplayString());
     if (https && !m_proxy.use && !QSslSocket::supportsSsl())
         throw Error(TR("%1 could not be read: %2").arg(shown, TR("this system offers no secure connections")));
 
@@ -203,9 +238,15 @@ QByteArray THttpClient::getOnce(const QUrl& url, const QByteArray& wire, QUrl* r
     const QByteArray absolute = wire.left(wire.indexOf('#') < 0 ? wire.size() : wire.indexOf('#'));
     QByteArray request = "GET " + (m_proxy.use ? absolute : requestTarget(wire)) + " HTTP/1.1\r\n";
     request += "Host: " + hostHeader + "\r\n";
-    request += "Accept: text/html, */*\r\n";
+    const bool ownAccept = std::any_of(extra.begin(), extra.end(), [](const Header& h) {
+        return h.first.compare("Accept", Qt::CaseInsensitive) == 0;
+    });
+    if (!ownAccept)
+        request += "Accept: text/html, */*\r\n";
     request += "Content-Type: text/html\r\n";
     request += "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
+    for (const auto& [name, value] : extra)
+        request += name + ": " + value + "\r\n";
     const QList<QNetworkCookie> cookies = m_cookies->cookiesForUrl(url);
     if (!cookies.isEmpty()) {
         QByteArray line;
@@ -440,7 +481,7 @@ QByteArray THttpClient::getOnce(const QUrl& url, const QByteArray& wire, QUrl* r
         const QUrl target = url.resolved(QUrl::fromEncoded(wireAddress(location), QUrl::TolerantMode));
         if (!isWebAddress(target))
             throw Error(TR("%1 sends the request on to an address that cannot be requested: %2")
-                            .arg(shown, QString::fromLatin1(location)));
+                            .arg(shown, hide(QString::fromLatin1(location))));
         *redirect = target;
         return {};
     }
@@ -451,7 +492,7 @@ QByteArray THttpClient::getOnce(const QUrl& url, const QByteArray& wire, QUrl* r
         // A proxy may answer in the server's place (tinyproxy refuses a wrong password with 401).
         if (m_proxy.use)
             message += QLatin1Char(' ') + TR("The request went through the proxy %1:%2.").arg(m_proxy.server).arg(m_proxy.port);
-        throw Error(message);
+        throw StatusError(message, status, header("Retry-After"));
     }
     const QByteArray coding = header("Content-Encoding").trimmed().toLower();
     if (!coding.isEmpty() && coding != "identity") {

@@ -3,6 +3,9 @@
 #include "common/errors.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QPair>
 #include <QObject>
 #include <QString>
 
@@ -55,6 +58,11 @@ public:
 
     // Thrown by get() once the fetch was cancelled (an Abort, which the commands swallow silently).
     class Cancelled;
+    // Thrown by get() for an answer with an error status (400 and above): an Error with the status and the
+    // answer's Retry-After header, so that a reader can tell a refused key from a missing page.
+    class StatusError;
+    // A request header sent besides the client's own ones.
+    using Header = QPair<QByteArray, QByteArray>;
 
     explicit THttpClient(QObject* parent = nullptr);
     ~THttpClient() override;
@@ -70,10 +78,27 @@ public:
     // address: an absolute address as Windows-1251 bytes; bytes outside ASCII (a Cyrillic title) are sent
     // percent-encoded, each as itself, and a space as "%20".
     QByteArray get(const QByteArray& address);
+    // The same with more request headers (an Authorization header of a web service); an Accept header
+    // among them replaces the client's own.
+    QByteArray get(const QByteArray& address, const QList<Header>& headers);
+
+    // A value that must never be shown (a service's key sent in the query): every address this client
+    // shows in a message or through requestStarted() has it replaced by "***". Empty: nothing hidden.
+    void setHiddenValue(const QByteArray& value) { m_hidden = value; }
+    // text with the hidden value replaced.
+    QString hide(QString text) const;
 
     // The Content-Type header of the last answer get() returned ("text/html; charset=windows-1251"), empty
     // when the server sent none.
     const QByteArray& contentType() const { return m_contentType; }
+
+    // Paces the requests: each one starts at least ms milliseconds after the one before (0: no pacing).
+    void setMinInterval(int ms) { m_minIntervalMs = ms; }
+    int minInterval() const { return m_minIntervalMs; }
+
+    // Waits ms milliseconds while the event loop turns (a service that asks to wait, requests paced); a
+    // cancel ends the wait with Cancelled.
+    void wait(int ms);
 
     bool isBusy() const { return m_socket != nullptr; }
     bool isCancelled() const { return m_cancelled; }
@@ -85,7 +110,7 @@ signals:
     void requestFinished();
 
 private:
-    QByteArray getOnce(const QUrl& url, const QByteArray& wire, QUrl* redirect);
+    QByteArray getOnce(const QUrl& url, const QByteArray& wire, QUrl* redirect, const QList<Header>& extra);
 
     QNetworkCookieJar* m_cookies;
     QTcpSocket* m_socket = nullptr;
@@ -94,6 +119,9 @@ private:
     int m_silenceMs = kSilenceMs;
     int m_timeLimitMs = kTimeLimitMs;
     QByteArray m_contentType;
+    QByteArray m_hidden;
+    int m_minIntervalMs = 0;
+    QElapsedTimer m_lastStart;
     bool m_cancelled = false;
 };
 
@@ -102,6 +130,22 @@ class THttpClient::Cancelled : public Abort
 {
 public:
     const char* what() const noexcept override { return "fetch cancelled"; }
+};
+
+class THttpClient::StatusError : public Error
+{
+public:
+    StatusError(const QString& message, int status, const QByteArray& retryAfter)
+        : Error(message), m_status(status), m_retryAfter(retryAfter)
+    {
+    }
+    int status() const { return m_status; }
+    // The Retry-After header as the server sent it; empty when it sent none.
+    const QByteArray& retryAfter() const { return m_retryAfter; }
+
+private:
+    int m_status;
+    QByteArray m_retryAfter;
 };
 
 // The text of an address for a message or a status bar (Windows-1251 bytes read as such).

@@ -9,6 +9,7 @@
 #include "text/cp1251.h"
 #include "text/funcstr.h"
 #include "webinfo/httpclient.h"
+#include "webinfo/sites.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRegularExpression>
 
 #include <cctype>
 #include <optional>
@@ -242,12 +244,59 @@ QByteArray TSite::GetPage(const QByteArray& address)
 
 void TSite::ClearFound()
 {
+    m_found.clear();
     PickWindow->ClearNodes();
 }
 
 void TSite::AddFound(const QByteArray& caption, const QByteArray& address)
 {
-    PickWindow->AddNode(cp1251::toUnicode(caption), address);
+    const QString text = cp1251::toUnicode(caption);
+    if (!address.isEmpty()) {
+        TFoundMovie movie = FoundFromCaption(text);
+        movie.address = address;
+        m_found.append(movie);
+    }
+    PickWindow->AddNode(text, address);
+}
+
+void TSite::AddFoundMovie(const QString& caption, const TFoundMovie& movie)
+{
+    m_found.append(movie);
+    PickWindow->AddNode(caption, movie.address);
+}
+
+void TSite::Search(const QString& title, int)
+{
+    ReadAddress(SearchAddress() + sites::SearchTitle(title));
+}
+
+TFoundMovie FoundFromCaption(const QString& caption)
+{
+    TFoundMovie movie;
+    static const QRegularExpression year(QStringLiteral("(?<![0-9])(18[89][0-9]|19[0-9][0-9]|20[0-9][0-9])(?![0-9])"));
+    const QRegularExpressionMatch m = year.match(caption);
+    QString before = caption;
+    QString after;
+    if (m.hasMatch()) {
+        movie.year = m.captured(1).toInt();
+        before = caption.left(m.capturedStart(1));
+        after = caption.mid(m.capturedEnd(1));
+    }
+    const auto cut = [](QString s) {
+        s = s.trimmed();
+        while (!s.isEmpty() && QStringLiteral(",([/-").contains(s.back()))
+            s = s.chopped(1).trimmed();
+        return s;
+    };
+    qsizetype slash = before.indexOf(QStringLiteral(" / "));
+    if (slash >= 0) {
+        movie.originalTitle = cut(before.mid(slash + 3));
+        before = before.left(slash);
+    } else if ((slash = after.indexOf(QStringLiteral(" / "))) >= 0) {
+        movie.originalTitle = cut(after.mid(slash + 3));
+    }
+    movie.title = cut(before);
+    return movie;
 }
 
 bool TSite::PickFound(QByteArray& address)

@@ -116,6 +116,21 @@ public:
 
 class TSite;
 
+// A movie of the last pick list of a reader, as far as its caption (or the service's answer) tells: the
+// batch fetch compares these with the movie it looks for.
+struct TFoundMovie
+{
+    QByteArray address;
+    QString title;
+    QString originalTitle; // empty when the list names none
+    int year = 0;          // 0 when the list names none
+};
+
+// The title, original title and year of a pick list caption of the two sites ("Title, 1999",
+// "Title (1999) / Original"): the year is the first four-digit number from 1880 on, the title what comes
+// before it, the original title what follows a " / ".
+TFoundMovie FoundFromCaption(const QString& caption);
+
 // What one apply step works on: the catalogue, the values of the info window and the pictures folder.
 struct TApplyContext
 {
@@ -156,6 +171,10 @@ public:
     virtual void LoadPicture(const QByteArray& path);
     virtual QByteArray SearchAddress() const { return {}; }
     virtual QByteArray BaseAddress() const { return {}; }
+    // Searches for a title (year: the movie's year, 0 when it has none): the pick list is filled, and the
+    // card of the movie picked is read into the info window. The two sites read SearchAddress() followed
+    // by the title's escaped Windows-1251 bytes and take no year.
+    virtual void Search(const QString& title, int year);
     // Reads one address (a results page or a movie card) and fills the pick list or the info window.
     virtual void ReadAddress(const QByteArray& address);
 
@@ -181,6 +200,8 @@ public:
     // False when the list is empty, when the user cancels, and when the user confirms a heading:
     // choosing a heading chooses nothing, and no empty address is requested.
     bool PickFound(QByteArray& address);
+    // The movies of the last pick list (the headings left out), in its order.
+    const QList<TFoundMovie>& found() const { return m_found; }
     // Replaces the info window's field of that kind with Value (Windows-1251 text).
     void ShowValue(TInfoKind kind, const QByteArray& value);
 
@@ -188,6 +209,10 @@ public:
     static void CheckCharacterSet(const QByteArray& page, const QByteArray& contentType, const QByteArray& address);
 
 protected:
+    // Adds a found movie to the pick list under the current heading, with what is known of it.
+    void AddFoundMovie(const QString& caption, const TFoundMovie& movie);
+    QList<TFoundMovie> m_found;
+
     // Whether the step of kind has a value to write: its box checked and its text not empty.
     static bool wanted(const TApplyContext& c, TInfoKind kind);
     // AfterColon and trimming (funcStr) on the text of a window field.

@@ -4,6 +4,8 @@
 #include "text/cp1251.h"
 #include "webinfo/httpclient.h"
 #include "webinfo/sitesharereactor.h"
+#include "webinfo/sitetmdb.h"
+#include "common/i18n.h"
 #include "webinfo/sitevideoguide.h"
 
 namespace reelnook::sites {
@@ -34,9 +36,49 @@ QByteArray SharereactorAddress(const TSettings& settings)
     return a;
 }
 
+namespace {
+QByteArray withoutFinalSlash(QByteArray a)
+{
+    while (a.endsWith('/'))
+        a.chop(1);
+    return a;
+}
+} // namespace
+
+QByteArray TmdbApiAddress(const TSettings& settings)
+{
+    return withoutFinalSlash(address(settings, kTmdbApiKey, kTmdbApiDefault));
+}
+
+QByteArray TmdbImageAddress(const TSettings& settings)
+{
+    return withoutFinalSlash(address(settings, kTmdbImageKey, kTmdbImageDefault));
+}
+
+QString SiteName(TSiteKind kind)
+{
+    switch (kind) {
+    case TSiteKind::VideoGuide:
+        return QStringLiteral("videoguide");
+    case TSiteKind::Sharereactor:
+        return QStringLiteral("sharereactor");
+    case TSiteKind::Tmdb:
+        return QStringLiteral("tmdb");
+    }
+    return {};
+}
+
 QByteArray SiteAddress(TSiteKind kind, const TSettings& settings)
 {
-    return kind == TSiteKind::VideoGuide ? VideoGuideAddress(settings) : SharereactorAddress(settings);
+    switch (kind) {
+    case TSiteKind::VideoGuide:
+        return VideoGuideAddress(settings);
+    case TSiteKind::Sharereactor:
+        return SharereactorAddress(settings);
+    case TSiteKind::Tmdb:
+        return TmdbApiAddress(settings);
+    }
+    return {};
 }
 
 int RequestTimeLimit(const TSettings& settings)
@@ -45,8 +87,11 @@ int RequestTimeLimit(const TSettings& settings)
     return seconds >= 1 && seconds <= 3600 ? seconds * 1000 : THttpClient::kTimeLimitMs;
 }
 
-std::unique_ptr<TSite> MakeSite(TSiteKind kind, const TSettings& settings)
+std::unique_ptr<TSite> MakeSite(TSiteKind kind, const TSettings& settings, const QString& tmdbKey, const QString& language)
 {
+    if (kind == TSiteKind::Tmdb)
+        return std::make_unique<TSiteTmdb>(TmdbApiAddress(settings), TmdbImageAddress(settings),
+                                           language.isEmpty() ? Language::current() : language, tmdbKey);
     if (kind == TSiteKind::VideoGuide)
         return std::make_unique<TSiteVideoGuide>(VideoGuideAddress(settings));
     return std::make_unique<TSiteSharereactor>(SharereactorAddress(settings));

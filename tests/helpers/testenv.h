@@ -39,6 +39,9 @@ struct CliRun
 };
 // Runs reelnook-cli with the test's own data and settings folders.
 CliRun runCli(const TestEnv& env, const QStringList& args);
+// The same while the event loop turns, so that a server of the test's thread answers it; variables holds
+// more of its environment ("NAME=value").
+CliRun runCliWith(const TestEnv& env, const QStringList& args, const QStringList& variables = {});
 
 // Damages a catalogue as a bad disk or a bad copy would: overwrites the middle half of the last leaf page
 // of the Films table that holds a movie with an Info of at least 100 "x" (the newest such movies; opening

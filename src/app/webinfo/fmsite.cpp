@@ -85,7 +85,9 @@ TfmListSites::TfmListSites(TdmSource& dm, QWidget* parent) : QDialog(parent), m_
     m_btVideoGuide->setObjectName(QStringLiteral("btVideoGuide"));
     m_btSharereactor = new QToolButton(m_grSites);
     m_btSharereactor->setObjectName(QStringLiteral("btSharereactor"));
-    for (QToolButton* b : {m_btVideoGuide, m_btSharereactor}) {
+    m_btTmdb = new QToolButton(m_grSites);
+    m_btTmdb->setObjectName(QStringLiteral("btTmdb"));
+    for (QToolButton* b : {m_btVideoGuide, m_btSharereactor, m_btTmdb}) {
         b->setCheckable(true);
         b->setAutoRaise(true);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -96,6 +98,7 @@ TfmListSites::TfmListSites(TdmSource& dm, QWidget* parent) : QDialog(parent), m_
     }
     m_btVideoGuide->setText(QStringLiteral("Videoguide"));
     m_btSharereactor->setText(QStringLiteral("Sharereactor"));
+    m_btTmdb->setText(QStringLiteral("The Movie Database"));
     m_btVideoGuide->setChecked(true);
     sitesLayout->addStretch(1);
     middle->addWidget(m_grSites);
@@ -107,6 +110,13 @@ TfmListSites::TfmListSites(TdmSource& dm, QWidget* parent) : QDialog(parent), m_
     m_lbAddressSite->setObjectName(QStringLiteral("lbAddressSite"));
     m_lbAddressSite->setTextInteractionFlags(Qt::TextSelectableByMouse);
     description->addWidget(m_lbAddressSite);
+    m_lbTmdbKey = new QLabel(m_grDescription);
+    m_edTmdbKey = new QLineEdit(m_grDescription);
+    m_edTmdbKey->setObjectName(QStringLiteral("edTmdbKey"));
+    m_edTmdbKey->setEchoMode(QLineEdit::Password);
+    m_lbTmdbKey->setBuddy(m_edTmdbKey);
+    description->addWidget(m_lbTmdbKey);
+    description->addWidget(m_edTmdbKey);
     rightSide->addWidget(m_grDescription);
 
     m_grConnection = new QGroupBox(this);
@@ -184,6 +194,7 @@ TfmListSites::TfmListSites(TdmSource& dm, QWidget* parent) : QDialog(parent), m_
     m_captions.text(m_lbPort, TRN("Port"));
     m_captions.text(m_lbUser, TRN("User"));
     m_captions.text(m_lbPassword, TRN("Password"));
+    m_captions.text(m_lbTmdbKey, TRN("API key or read access token:"));
     m_captions.add(TRN("Get info"), [this](const QString& t) { m_btOk->setText(t); });
     m_captions.add(TRN("Cancel"), [this](const QString& t) { m_btCancel->setText(t); });
     m_captions.apply();
@@ -224,12 +235,17 @@ QString TfmListSites::existingPicture() const
 
 TSiteKind TfmListSites::chosenSite() const
 {
+    if (m_btTmdb->isChecked())
+        return TSiteKind::Tmdb;
     return m_btVideoGuide->isChecked() ? TSiteKind::VideoGuide : TSiteKind::Sharereactor;
 }
 
 void TfmListSites::UpdateSite()
 {
     m_lbAddressSite->setText(AddressText(sites::SiteAddress(chosenSite(), m_dm.settings())));
+    const bool tmdb = chosenSite() == TSiteKind::Tmdb;
+    m_lbTmdbKey->setVisible(tmdb);
+    m_edTmdbKey->setVisible(tmdb);
     m_btOk->setEnabled(!m_fetching);
 }
 
@@ -305,7 +321,11 @@ void TfmListSites::btOkClick()
     auto* info = new TfmInfo(m_dm.settings(), this);
     m_info = info;
     info->setExistingPicture(existingPicture());
-    std::unique_ptr<TSite> site = sites::MakeSite(chosenSite(), m_dm.settings());
+    std::unique_ptr<TSite> site =
+        sites::MakeSite(chosenSite(), m_dm.settings(), m_edTmdbKey->text().trimmed(), Language::current());
+    int year = 0;
+    if (m_dm.tbMovies->isActive() && !m_dm.tbMovies->isEmpty())
+        year = m_dm.tbMovies->fieldValue(QStringLiteral("YearCreate")).toInt();
     {
         // 6. From here on the pick window and the reader are freed at the end and the dialog closes.
         Flag fetching(m_fetching);
@@ -317,7 +337,7 @@ void TfmListSites::btOkClick()
         site->PickWindow = pick;
         site->InfoWindow = info;
         // 8.
-        const bool read = runCommand(this, [&] { site->ReadAddress(site->SearchAddress() + sites::SearchTitle(title)); });
+        const bool read = runCommand(this, [&] { site->Search(title, year); });
         setBusy(false);
         // 9. Only a card that was read is shown: after "No movie found", a heading or Cancel in the pick
         // window there is nothing to save.
@@ -385,7 +405,8 @@ void TfmListSites::restoreSettings()
     m_edProxy->setText(s.readProperty(kSection, QStringLiteral("edProxy.Text"), QString()).toString());
     m_edUser->setText(s.readProperty(kSection, QStringLiteral("edUser.Text"), QString()).toString());
     const bool sharereactor = s.readProperty(kSection, QStringLiteral("btSharereactor.Down"), false).toBool();
-    (sharereactor ? m_btSharereactor : m_btVideoGuide)->setChecked(true);
+    const bool tmdb = s.readProperty(kSection, QStringLiteral("btTmdb.Down"), false).toBool();
+    (tmdb ? m_btTmdb : sharereactor ? m_btSharereactor : m_btVideoGuide)->setChecked(true);
     // A password that an older settings file holds in the clear moves into the secret store.
     const QString legacyKey = TSettings::propertyKey(QStringLiteral("edPassword.Text"));
     if (s.contains(kSection, legacyKey)) {
@@ -394,6 +415,8 @@ void TfmListSites::restoreSettings()
         proxysecret::write(legacy, [this](const QString& m) { Messages::information(this, m); });
     }
     m_edPassword->setText(proxysecret::read());
+    m_edTmdbKey->setText(tmdbsecret::read());
+    m_edTmdbKey->setModified(false);
 }
 
 void TfmListSites::saveSettings()
@@ -405,6 +428,11 @@ void TfmListSites::saveSettings()
     s.writeProperty(kSection, QStringLiteral("edUser.Text"), m_edUser->text());
     s.writeProperty(kSection, QStringLiteral("btSharereactor.Down"), m_btSharereactor->isChecked());
     s.writeProperty(kSection, QStringLiteral("btVideoGuide.Down"), m_btVideoGuide->isChecked());
+    s.writeProperty(kSection, QStringLiteral("btTmdb.Down"), m_btTmdb->isChecked());
+    if (m_edTmdbKey->isModified()) {
+        tmdbsecret::write(m_edTmdbKey->text().trimmed(), [this](const QString& m) { Messages::information(this, m); });
+        m_edTmdbKey->setModified(false);
+    }
     if (!m_settingsSaved || m_edPassword->isModified()) {
         // Only when it changed: the store is not asked at every close.
         if (m_edPassword->isModified())

@@ -29,7 +29,8 @@ class THttpClient;
 // the connection. "Get info" runs one fetch: the pick window, the reader, the info window and, when the
 // user saves, the apply sequence on the current movie. While a page is read the dialog shows a busy bar
 // and the address, and "Cancel" ends the fetch at once. Its settings are kept under fmListSites, the proxy
-// password in the desktop's secret store (proxysecret.h), never in the settings file.
+// password and the key of The Movie Database in the desktop's secret store (proxysecret.h), never in the
+// settings file.
 class TfmListSites : public QDialog
 {
     Q_OBJECT
@@ -46,6 +47,9 @@ public:
     QRadioButton* rbOrigTitle() const { return m_rbOrigTitle; }
     QToolButton* btVideoGuide() const { return m_btVideoGuide; }
     QToolButton* btSharereactor() const { return m_btSharereactor; }
+    QToolButton* btTmdb() const { return m_btTmdb; }
+    // The key of The Movie Database, shown while that reader is chosen; kept in the secret store.
+    QLineEdit* edTmdbKey() const { return m_edTmdbKey; }
     QLabel* lbAddressSite() const { return m_lbAddressSite; }
     QCheckBox* chUseProxy() const { return m_chUseProxy; }
     QLineEdit* edProxy() const { return m_edProxy; }
@@ -97,7 +101,10 @@ private:
     QGroupBox* m_grConnection;
     QToolButton* m_btVideoGuide;
     QToolButton* m_btSharereactor;
+    QToolButton* m_btTmdb;
     QLabel* m_lbAddressSite;
+    QLabel* m_lbTmdbKey;
+    QLineEdit* m_edTmdbKey;
     QCheckBox* m_chUseProxy;
     QLineEdit* m_edProxy;
     QSpinBox* m_edPort;

@@ -13,6 +13,7 @@ namespace {
 
 const QString kService = QStringLiteral("Reelnook Keeper");
 const QString kKey = QStringLiteral("proxy-password");
+const QString kTmdbKey = QStringLiteral("tmdb-key");
 // A store that does not answer within this time counts as none.
 constexpr int kWaitMs = 5000;
 
@@ -32,11 +33,11 @@ bool runJob(QKeychain::Job* job)
     return finished;
 }
 
-std::optional<QString> keychainRead()
+std::optional<QString> keychainRead(const QString& key)
 {
     QKeychain::ReadPasswordJob job(kService);
     job.setAutoDelete(false);
-    job.setKey(kKey);
+    job.setKey(key);
     if (!runJob(&job))
         return std::nullopt;
     if (job.error() == QKeychain::EntryNotFound)
@@ -46,69 +47,114 @@ std::optional<QString> keychainRead()
     return job.textData();
 }
 
-bool keychainWrite(const QString& password)
+bool keychainWrite(const QString& key, const QString& password)
 {
     if (password.isEmpty()) {
         QKeychain::DeletePasswordJob job(kService);
         job.setAutoDelete(false);
-        job.setKey(kKey);
+        job.setKey(key);
         return runJob(&job) && (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound);
     }
     QKeychain::WritePasswordJob job(kService);
     job.setAutoDelete(false);
-    job.setKey(kKey);
+    job.setKey(key);
     job.setTextData(password);
     return runJob(&job) && job.error() == QKeychain::NoError;
 }
 
-Backend& backend()
+// One entry of the store, with what is kept for this run when no store took it.
+struct Entry
 {
-    static Backend b{keychainRead, keychainWrite};
-    return b;
+    QString key;
+    Backend backend;
+    std::optional<QString> session;
+    bool told = false;
+
+    explicit Entry(const QString& k) : key(k) { reset({}); }
+    void reset(Backend b)
+    {
+        if (b.read) {
+            backend = std::move(b);
+        } else {
+            const QString name = key;
+            backend = {[name] { return keychainRead(name); }, [name](const QString& v) { return keychainWrite(name, v); }};
+        }
+        session.reset();
+        told = false;
+    }
+    QString read() const
+    {
+        if (session)
+            return *session;
+        return backend.read().value_or(QString());
+    }
+    void write(const QString& value, const QString& notice, const std::function<void(const QString& message)>& tell)
+    {
+        if (backend.write(value)) {
+            session.reset();
+            return;
+        }
+        session = value;
+        if (!told && !value.isEmpty()) {
+            told = true;
+            if (tell)
+                tell(notice);
+        }
+    }
+};
+
+Entry& proxyEntry()
+{
+    static Entry e(kKey);
+    return e;
 }
 
-// The password of this run, when no store took it.
-std::optional<QString>& sessionPassword()
+Entry& tmdbEntry()
 {
-    static std::optional<QString> p;
-    return p;
-}
-
-bool& told()
-{
-    static bool t = false;
-    return t;
+    static Entry e(kTmdbKey);
+    return e;
 }
 
 } // namespace
 
 void setBackend(Backend b)
 {
-    backend() = b.read ? std::move(b) : Backend{keychainRead, keychainWrite};
-    sessionPassword().reset();
-    told() = false;
+    proxyEntry().reset(std::move(b));
 }
 
 QString read()
 {
-    if (sessionPassword())
-        return *sessionPassword();
-    return backend().read().value_or(QString());
+    return proxyEntry().read();
 }
 
 void write(const QString& password, const std::function<void(const QString& message)>& tell)
 {
-    if (backend().write(password)) {
-        sessionPassword().reset();
-        return;
-    }
-    sessionPassword() = password;
-    if (!told() && !password.isEmpty()) {
-        told() = true;
-        if (tell)
-            tell(TR("No secret store of the desktop answered, so the proxy password is kept "
-                                         "only until the program ends; it is not written to the settings file."));
-    }
+    proxyEntry().write(password,
+                       TR("No secret store of the desktop answered, so the proxy password is kept "
+                          "only until the program ends; it is not written to the settings file."),
+                       tell);
 }
 
 } // namespace reelnook::proxysecret
+
+namespace reelnook::tmdbsecret {
+
+void setBackend(proxysecret::Backend b)
+{
+    proxysecret::tmdbEntry().reset(std::move(b));
+}
+
+QString read()
+{
+    return proxysecret::tmdbEntry().read();
+}
+
+void write(const QString& key, const std::function<void(const QString& message)>& tell)
+{
+    proxysecret::tmdbEntry().write(key,
+                                   TR("No secret store of the desktop answered, so the key of The Movie Database is "
+                                      "kept only until the program ends; it is not written to the settings file."),
+                                   tell);
+}
+
+} // namespace reelnook::tmdbsecret

@@ -29,3 +29,14 @@ QString read();
 void write(const QString& password, const std::function<void(const QString& message)>& tell);
 
 } // namespace reelnook::proxysecret
+
+namespace reelnook::tmdbsecret {
+
+// The key of The Movie Database (an API read access token or an API key), kept as the proxy password is:
+// in the desktop's secret store under the key "tmdb-key", else for the running program only; never in the
+// settings file.
+void setBackend(proxysecret::Backend backend);
+QString read();
+void write(const QString& key, const std::function<void(const QString& message)>& tell);
+
+} // namespace reelnook::tmdbsecret
