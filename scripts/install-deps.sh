@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n qt6-image-formats-plugins libgl-dev
   libsqlite3-dev libmediainfo-dev libxlsxwriter-dev zlib1g-dev qtkeychain-qt6-dev
+  qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium zbar-tools
   tinyproxy
   gettext
   fonts-liberation2 poppler-utils
