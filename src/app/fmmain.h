@@ -27,6 +27,7 @@ class TCatalogueCommands;
 class TColumnCommands;
 class TExportCommands;
 class TListCommands;
+class TWebAccessCommands;
 class TRecordCommands;
 class TScanCommands;
 
@@ -193,6 +194,7 @@ private:
     TScanCommands* m_scanCommands = nullptr;
     TListCommands* m_listCommands = nullptr;
     TColumnCommands* m_columnCommands = nullptr;
+    TWebAccessCommands* m_webAccessCommands = nullptr;
     TExportCommands* m_exportCommands = nullptr;
     QMenu* m_miGuides = nullptr;
     TEnterMovesOn* m_enterMovesOn = nullptr;
