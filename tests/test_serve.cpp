@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
+
 using namespace reelnook;
 using reelnook::test::TestEnv;
 
@@ -586,6 +588,53 @@ private slots:
                 QVERIFY2(e.message().contains(p.section(QLatin1Char('/'), -1)), qPrintable(e.message()));
             }
         }
+    }
+
+    void commandLine()
+    {
+        m_server.reset();
+        // Served until Ctrl+C, the address with its token printed first.
+        QProcess cli;
+        cli.start(QStringLiteral(RN_CLI), {QStringLiteral("serve"), m_catalogue, QStringLiteral("--listen"),
+                                           QStringLiteral("127.0.0.1:0")});
+        QVERIFY(cli.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(cli.canReadLine() || cli.waitForReadyRead(100), 30'000);
+        const QString address = QString::fromUtf8(cli.readLine()).trimmed();
+        QVERIFY2(address.startsWith(QStringLiteral("http://127.0.0.1:")) && address.contains(QStringLiteral("/?token=")),
+                 qPrintable(address));
+        const Reply page = get(address + QStringLiteral("&q=summer"));
+        QCOMPARE(page.status, 200);
+        QVERIFY(page.body.contains("The Long Summer"));
+        QCOMPARE(get(address.section(QLatin1Char('?'), 0, 0)).status, 403);
+        ::kill(pid_t(cli.processId()), SIGINT);
+        QVERIFY(cli.waitForFinished(30'000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 0);
+        QVERIFY(cli.readAllStandardError().contains("Stopped."));
+
+        // Without --listen only this computer is served.
+        QProcess byDefault;
+        byDefault.start(QStringLiteral(RN_CLI), {QStringLiteral("serve"), m_catalogue});
+        QVERIFY(byDefault.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(byDefault.canReadLine() || byDefault.state() == QProcess::NotRunning ||
+                                     byDefault.waitForReadyRead(100),
+                                 30'000);
+        if (byDefault.state() == QProcess::Running) {
+            QVERIFY(byDefault.readLine().startsWith("http://127.0.0.1:8642/?token="));
+            ::kill(pid_t(byDefault.processId()), SIGTERM);
+            QVERIFY(byDefault.waitForFinished(30'000));
+            QCOMPARE(byDefault.exitCode(), 0);
+        } else { // the port is taken on this machine: the message names the default address
+            QVERIFY(byDefault.readAllStandardError().contains("127.0.0.1:8642"));
+        }
+
+        const test::CliRun wrong = test::runCli(*m_env, {QStringLiteral("serve"), m_catalogue, QStringLiteral("--listen"),
+                                                         QStringLiteral("every-network")});
+        QCOMPARE(wrong.code, 1);
+        QVERIFY2(wrong.err.contains(QStringLiteral("\"every-network\" is not an ADDRESS:PORT")), qPrintable(wrong.err));
+        const test::CliRun missing = test::runCli(*m_env, {QStringLiteral("serve"), QStringLiteral("NoSuchCatalogue")});
+        QCOMPARE(missing.code, 1);
+        QVERIFY2(missing.err.contains(QStringLiteral("NoSuchCatalogue")), qPrintable(missing.err));
     }
 
     void qrCodeReadsBack()
