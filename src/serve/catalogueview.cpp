@@ -7,22 +7,32 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <unordered_set>
+
 namespace reelnook {
 
-namespace {
-
-// A LIKE pattern that finds text anywhere, its "%", "_" and "\" taken as themselves (escape "\").
-QString containsPattern(const QString& text)
+// Each text folded as the catalogue's NOCASE and LIKE fold it, one code point at a time: a text holds
+// another, letter for letter without regard to case, exactly when its folded UTF-8 holds the other's,
+// and two folded titles compare byte for byte in the order of the NOCASE collation. A search walks these
+// in memory instead of running LIKE over every movie, actor and disk.
+struct TCatalogueView::Index
 {
-    QString escaped;
-    escaped.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
+    Database::DataVersion version;
+    std::vector<qint64> movieIds;
+    std::vector<QByteArray> titles;    // NameMain folded: also the order of the results
+    std::vector<QByteArray> originals; // NameAlt folded
+    std::vector<qint64> movieDisks;
+    std::vector<QByteArray> actors;    // the distinct actors' names, folded
+    std::vector<std::vector<int>> actorMovies; // for each name, its movies (positions in movieIds)
+    std::vector<qint64> diskIds;
+    std::vector<QByteArray> diskNames;
+    std::vector<QVariant> diskNumbers;
+};
+
+namespace {
 
 QDateTime storedDateTime(const QVariant& v)
 {
@@ -49,18 +59,17 @@ TCatalogueView::DiskLine diskLine(Statement& st, int first)
     return d;
 }
 
-// The distinct actors' names are walked through the index of names (a few thousand steps even in a
-// large collection), so the pattern is compared once per name instead of once per role.
-const QString kSearchStatement = QStringLiteral(
-    "WITH RECURSIVE rn_names(rn_name) AS (SELECT min(NameAct COLLATE BINARY) FROM Roles "
-    "UNION ALL SELECT (SELECT min(NameAct COLLATE BINARY) FROM Roles WHERE NameAct COLLATE BINARY > rn_name) "
-    "FROM rn_names WHERE rn_name IS NOT NULL), "
-    "rn_cast(IdFilm) AS (SELECT IDFilms FROM Roles WHERE NameAct COLLATE BINARY IN "
-    "(SELECT rn_name FROM rn_names WHERE rn_name LIKE :pattern ESCAPE '\\')) "
-    "SELECT %1 FROM Films f JOIN Disks d ON d.Id = f.IdDisk "
-    "WHERE f.NameMain LIKE :pattern ESCAPE '\\' OR f.NameAlt LIKE :pattern ESCAPE '\\' "
-    "OR d.Name LIKE :pattern ESCAPE '\\' OR d.Number = :number OR f.Id IN (SELECT IdFilm FROM rn_cast) "
-    "ORDER BY f.NameMain, f.Id LIMIT :limit");
+QByteArray folded(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return nocaseSortKey(utf8.constData(), int(utf8.size()));
+}
+
+bool contains(const QByteArray& text, const QByteArray& part)
+{
+    return part.isEmpty() ||
+           ::memmem(text.constData(), size_t(text.size()), part.constData(), size_t(part.size())) != nullptr;
+}
 
 } // namespace
 
@@ -70,6 +79,70 @@ TCatalogueView::TCatalogueView(const QString& cataloguePath, const QString& imag
     if (!QFileInfo(m_path).isFile())
         throw Error(TR("The catalogue \"%1\" does not exist.").arg(cataloguePath));
     open();
+}
+
+TCatalogueView::~TCatalogueView() = default;
+
+const TCatalogueView::Index& TCatalogueView::index()
+{
+    const Database::DataVersion version = m_db.dataVersion();
+    if (m_index && m_index->version == version)
+        return *m_index;
+    auto index = std::make_unique<Index>();
+    index->version = version;
+    // Read in one snapshot: a change committed meanwhile changes the version, and the next search reads
+    // again.
+    m_db.exec(QStringLiteral("BEGIN"));
+    try {
+        std::unordered_map<qint64, int> position;
+        {
+            Statement st = m_db.prepare(QStringLiteral("SELECT Id, NameMain, NameAlt, IdDisk FROM Films"), false);
+            while (st.step()) {
+                position.emplace(st.int64(0), int(index->movieIds.size()));
+                index->movieIds.push_back(st.int64(0));
+                index->titles.push_back(folded(st.text(1)));
+                index->originals.push_back(folded(st.text(2)));
+                index->movieDisks.push_back(st.int64(3));
+            }
+        }
+        {
+            // The roles in the order of the index of names, so that each name's movies come together.
+            Statement st = m_db.prepare(
+                QStringLiteral("SELECT NameAct, IDFilms FROM Roles WHERE NameAct IS NOT NULL ORDER BY NameAct COLLATE BINARY"),
+                false);
+            QString last;
+            bool first = true;
+            while (st.step()) {
+                const QString name = st.text(0);
+                if (first || name != last) {
+                    index->actors.push_back(folded(name));
+                    index->actorMovies.emplace_back();
+                    last = name;
+                    first = false;
+                }
+                const auto at = position.find(st.int64(1));
+                if (at != position.end())
+                    index->actorMovies.back().push_back(at->second);
+            }
+        }
+        {
+            Statement st = m_db.prepare(QStringLiteral("SELECT Id, Name, Number FROM Disks"), false);
+            while (st.step()) {
+                index->diskIds.push_back(st.int64(0));
+                index->diskNames.push_back(folded(st.text(1)));
+                index->diskNumbers.push_back(st.value(2));
+            }
+        }
+        m_db.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            m_db.exec(QStringLiteral("ROLLBACK"));
+        } catch (const Error&) {
+        }
+        throw;
+    }
+    m_index = std::move(index);
+    return *m_index;
 }
 
 void TCatalogueView::open()
@@ -83,6 +156,9 @@ void TCatalogueView::open()
         m_db.close();
         throw Error(why);
     }
+    // A search reads every movie: a page cache that holds a large catalogue (64 MB at most, taken as
+    // pages are read) keeps it in memory between searches.
+    m_db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
 }
 
 void TCatalogueView::catchUp()
@@ -119,28 +195,66 @@ TCatalogueView::Found TCatalogueView::search(const QString& text, int limit)
     if (wanted.isEmpty() || limit <= 0)
         return found;
     catchUp();
-    const QString pattern = containsPattern(wanted);
+    const Index& ix = index();
+    const QByteArray part = folded(wanted);
     bool isNumber = false;
     const qint64 number = wanted.toLongLong(&isNumber);
-    const QVariant numberValue = isNumber ? QVariant(number) : QVariant();
 
-    Statement disks = m_db.prepare(QStringLiteral("SELECT %1 FROM Disks d WHERE d.Name LIKE :pattern ESCAPE '\\' "
-                                                  "OR d.Number = :number ORDER BY d.Number, d.Id LIMIT :limit")
-                                       .arg(kDiskColumns));
-    disks.bind(QStringLiteral(":pattern"), pattern);
-    disks.bind(QStringLiteral(":number"), numberValue);
-    disks.bind(QStringLiteral(":limit"), limit);
-    while (disks.step())
-        found.disks << diskLine(disks, 0);
+    std::unordered_set<qint64> disks;
+    std::vector<int> diskOrder;
+    for (size_t i = 0; i < ix.diskIds.size(); ++i) {
+        const QVariant& n = ix.diskNumbers[i];
+        if (contains(ix.diskNames[i], part) || (isNumber && !n.isNull() && n.toLongLong() == number)) {
+            disks.insert(ix.diskIds[i]);
+            diskOrder.push_back(int(i));
+        }
+    }
+    std::vector<char> hit(ix.movieIds.size(), 0);
+    for (size_t i = 0; i < ix.movieIds.size(); ++i)
+        hit[i] = contains(ix.titles[i], part) || contains(ix.originals[i], part) || disks.count(ix.movieDisks[i]);
+    for (size_t a = 0; a < ix.actors.size(); ++a)
+        if (contains(ix.actors[a], part))
+            for (const int m : ix.actorMovies[a])
+                hit[size_t(m)] = 1;
+    std::vector<int> movies;
+    for (size_t i = 0; i < hit.size(); ++i)
+        if (hit[i])
+            movies.push_back(int(i));
+    // By title as the catalogue orders titles, then by Id.
+    const auto before = [&ix](int a, int b) {
+        const int c = ix.titles[size_t(a)].compare(ix.titles[size_t(b)]);
+        return c != 0 ? c < 0 : ix.movieIds[size_t(a)] < ix.movieIds[size_t(b)];
+    };
+    const size_t shown = std::min(movies.size(), size_t(limit));
+    std::partial_sort(movies.begin(), movies.begin() + qsizetype(shown), movies.end(), before);
+    found.more = movies.size() > shown;
 
-    Statement movies = m_db.prepare(kSearchStatement.arg(kMovieColumns));
-    movies.bind(QStringLiteral(":pattern"), pattern);
-    movies.bind(QStringLiteral(":number"), numberValue);
-    movies.bind(QStringLiteral(":limit"), limit + 1);
-    found.movies = movieLines(movies);
-    if (found.movies.size() > limit) {
-        found.more = true;
-        found.movies.removeLast();
+    const QString movieRow =
+        QStringLiteral("SELECT %1 FROM Films f JOIN Disks d ON d.Id = f.IdDisk WHERE f.Id = ?").arg(kMovieColumns);
+    for (size_t i = 0; i < shown; ++i) {
+        Statement st = m_db.prepare(movieRow);
+        st.bind(1, ix.movieIds[size_t(movies[i])]);
+        found.movies << movieLines(st);
+    }
+
+    // The disks that match, by number (disks without one first), the first of them read as they are now.
+    const auto diskBefore = [&ix](int a, int b) {
+        const QVariant& x = ix.diskNumbers[size_t(a)];
+        const QVariant& y = ix.diskNumbers[size_t(b)];
+        if (x.isNull() != y.isNull())
+            return x.isNull();
+        if (!x.isNull() && x.toLongLong() != y.toLongLong())
+            return x.toLongLong() < y.toLongLong();
+        return ix.diskIds[size_t(a)] < ix.diskIds[size_t(b)];
+    };
+    const size_t disksShown = std::min(diskOrder.size(), size_t(limit));
+    std::partial_sort(diskOrder.begin(), diskOrder.begin() + qsizetype(disksShown), diskOrder.end(), diskBefore);
+    const QString diskRow = QStringLiteral("SELECT %1 FROM Disks d WHERE d.Id = ?").arg(kDiskColumns);
+    for (size_t i = 0; i < disksShown; ++i) {
+        Statement ds = m_db.prepare(diskRow);
+        ds.bind(1, ix.diskIds[size_t(diskOrder[i])]);
+        if (ds.step())
+            found.disks << diskLine(ds, 0);
     }
     return found;
 }

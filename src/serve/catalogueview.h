@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 namespace reelnook {
@@ -62,6 +63,7 @@ public:
     // Opens the catalogue file for reading only. Throws Error with a clear text when it cannot be read
     // or is no catalogue.
     TCatalogueView(const QString& cataloguePath, const QString& imagesFolder);
+    ~TCatalogueView();
 
     QString path() const { return m_path; }
 
@@ -80,6 +82,9 @@ private:
     void open();
     void catchUp();
     QList<MovieLine> movieLines(Statement& st);
+    // The texts a search compares, folded, read once and again whenever the catalogue has changed.
+    struct Index;
+    const Index& index();
 
     QString m_path;
     QString m_imagesFolder;
@@ -89,6 +94,7 @@ private:
     bool m_unchanging = false;
     QDateTime m_modified;
     qint64 m_size = -1;
+    std::unique_ptr<Index> m_index;
 };
 
 } // namespace reelnook
