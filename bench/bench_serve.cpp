@@ -166,10 +166,12 @@ int main(int argc, char** argv)
         {
             // What the first search costs: the folded texts are read then, and again after each change.
             QElapsedTimer t;
+            const double cpu0 = threadCpuMs();
             t.start();
             TCatalogueView fresh(path, images.path());
             fresh.search(QStringLiteral("summer"), TWebPages::SearchLimit);
-            out << "first search (the texts read and folded, also after each change): " << fmt(ms(t)) << " ms\n\n";
+            out << "first search (the texts read and folded, also after each change): " << fmt(ms(t)) << " ms, cpu "
+                << fmt(threadCpuMs() - cpu0) << " ms\n\n";
         }
 
         TWebService service;

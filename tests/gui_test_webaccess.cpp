@@ -84,6 +84,9 @@ private slots:
                 url = d->laAddress()->text().section(QLatin1Char('"'), 1, 1);
                 QVERIFY2(url.startsWith(QStringLiteral("http://127.0.0.1:%1/?token=").arg(port)), qPrintable(url));
                 QVERIFY(d->laQrCode()->pixmap().width() > 100);
+                // The code is shown whole.
+                QVERIFY(d->laQrCode()->height() >= d->laQrCode()->pixmap().height());
+                QVERIFY(d->laQrCode()->width() >= d->laQrCode()->pixmap().width());
                 // The page answers while the window waits in its dialog.
                 const Got page = get(url + QStringLiteral("&q=third"));
                 QCOMPARE(page.status, 200);

@@ -5,6 +5,8 @@
 #include "common/i18n.h"
 #include "media/pictures.h"
 
+#include <sqlite3.h>
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -65,6 +67,13 @@ QByteArray folded(const QString& text)
     return nocaseSortKey(utf8.constData(), int(utf8.size()));
 }
 
+// A text column of the current row folded, straight from SQLite's UTF-8.
+QByteArray foldedColumn(Statement& st, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.handle(), column));
+    return text ? nocaseSortKey(text, sqlite3_column_bytes(st.handle(), column)) : QByteArray();
+}
+
 bool contains(const QByteArray& text, const QByteArray& part)
 {
     return part.isEmpty() ||
@@ -94,42 +103,49 @@ const TCatalogueView::Index& TCatalogueView::index()
     // again.
     m_db.exec(QStringLiteral("BEGIN"));
     try {
-        std::unordered_map<qint64, int> position;
         {
-            Statement st = m_db.prepare(QStringLiteral("SELECT Id, NameMain, NameAlt, IdDisk FROM Films"), false);
+            // In the order of their Ids, so that a movie's position is found by halving.
+            Statement st =
+                m_db.prepare(QStringLiteral("SELECT Id, NameMain, NameAlt, IdDisk FROM Films ORDER BY Id"), false);
             while (st.step()) {
-                position.emplace(st.int64(0), int(index->movieIds.size()));
                 index->movieIds.push_back(st.int64(0));
-                index->titles.push_back(folded(st.text(1)));
-                index->originals.push_back(folded(st.text(2)));
+                index->titles.push_back(foldedColumn(st, 1));
+                index->originals.push_back(foldedColumn(st, 2));
                 index->movieDisks.push_back(st.int64(3));
             }
         }
         {
-            // The roles in the order of the index of names, so that each name's movies come together.
-            Statement st = m_db.prepare(
-                QStringLiteral("SELECT NameAct, IDFilms FROM Roles WHERE NameAct IS NOT NULL ORDER BY NameAct COLLATE BINARY"),
+            // The distinct names walked through the index of names, then each name's movies read from
+            // the same index: numbers only, no text per role.
+            Statement names = m_db.prepare(
+                QStringLiteral("WITH RECURSIVE rn_names(rn_name) AS (SELECT min(NameAct COLLATE BINARY) FROM Roles "
+                               "UNION ALL SELECT (SELECT min(NameAct COLLATE BINARY) FROM Roles "
+                               "WHERE NameAct COLLATE BINARY > rn_name) FROM rn_names WHERE rn_name IS NOT NULL) "
+                               "SELECT rn_name FROM rn_names WHERE rn_name IS NOT NULL"),
                 false);
-            QString last;
-            bool first = true;
-            while (st.step()) {
-                const QString name = st.text(0);
-                if (first || name != last) {
-                    index->actors.push_back(folded(name));
-                    index->actorMovies.emplace_back();
-                    last = name;
-                    first = false;
+            QStringList all;
+            while (names.step())
+                all << names.text(0);
+            const QString moviesOfName =
+                QStringLiteral("SELECT IDFilms FROM Roles WHERE NameAct COLLATE BINARY = ?");
+            for (const QString& name : std::as_const(all)) {
+                index->actors.push_back(folded(name));
+                std::vector<int>& movies = index->actorMovies.emplace_back();
+                Statement st = m_db.prepare(moviesOfName);
+                st.bind(1, name);
+                while (st.step()) {
+                    const qint64 id = st.int64(0);
+                    const auto at = std::lower_bound(index->movieIds.begin(), index->movieIds.end(), id);
+                    if (at != index->movieIds.end() && *at == id)
+                        movies.push_back(int(at - index->movieIds.begin()));
                 }
-                const auto at = position.find(st.int64(1));
-                if (at != position.end())
-                    index->actorMovies.back().push_back(at->second);
             }
         }
         {
             Statement st = m_db.prepare(QStringLiteral("SELECT Id, Name, Number FROM Disks"), false);
             while (st.step()) {
                 index->diskIds.push_back(st.int64(0));
-                index->diskNames.push_back(folded(st.text(1)));
+                index->diskNames.push_back(foldedColumn(st, 1));
                 index->diskNumbers.push_back(st.value(2));
             }
         }

@@ -151,11 +151,15 @@ void TfmWebAccess::showState()
         m_laAddress->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(htmlEscaped(url)));
         const QImage code = QrCodeImage(url, 5);
         m_laQr->setPixmap(QPixmap::fromImage(code));
+        // The whole code, however the window was sized before: a cut code cannot be read.
+        m_laQr->setMinimumSize(code.size());
     } else {
         m_laState->setText(TR("The web page is not served."));
         m_laAddress->clear();
         m_laQr->clear();
+        m_laQr->setMinimumSize(0, 0);
     }
+    adjustSize();
 }
 
 void TfmWebAccess::changeEvent(QEvent* event)
