@@ -382,6 +382,11 @@ bool TWebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
     } catch (const Error& e) {
         reply(socket, request, r, Status::InternalServerError, html,
               pages.messagePage(pages.text(TRN("The catalogue cannot be read: %1")).arg(e.message())), extra);
+    } catch (const std::exception& e) {
+        // Nothing may leave through the library's event loop: the program would end.
+        reply(socket, request, r, Status::InternalServerError, html,
+              pages.messagePage(pages.text(TRN("The catalogue cannot be read: %1")).arg(QString::fromLocal8Bit(e.what()))),
+              extra);
     }
     return true;
 }
