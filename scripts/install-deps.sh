@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n qt6-image-formats-plugins libgl-dev
   qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
   libsqlite3-dev libmediainfo-dev libxlsxwriter-dev zlib1g-dev qtkeychain-qt6-dev
+  qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium zbar-tools
   tinyproxy
   gettext
   fonts-liberation2 poppler-utils

@@ -12,6 +12,7 @@
 #include "app/diskspage.h"
 #include "app/lists/columncommands.h"
 #include "app/lists/listcommands.h"
+#include "app/webaccess/webaccesscommands.h"
 #include "app/messages.h"
 #include "app/moviepanel.h"
 #include "app/media/picturecommands.h"
@@ -89,6 +90,7 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
     m_columnCommands = new TColumnCommands(this, m_disksPage->grDisks(), m_moviesPage->grAllMovie());
     m_columnCommands->moviesPageShown = [this] { return isMoviesPageShown(); };
     m_exportCommands = new TExportCommands(dm, this);
+    m_webAccessCommands = new TWebAccessCommands(dm, this);
     m_exportCommands->filterCondition = [this] { return MoviesCondition(); };
     m_overviewCommands = new TOverviewCommands(dm, this);
     m_overviewCommands->diskCondition = [this] { return BuildDiskFilter(QStringLiteral("is")); };
@@ -289,6 +291,7 @@ void TfmDisks::createMenus()
     m_miGuides->addActions(m_listCommands->menuActions());
     m_miSettings->addMenu(m_columnCommands->miColumns());
     m_miSettings->addAction(acShowRefer);
+    m_miSettings->addAction(m_webAccessCommands->acWebAccess());
     m_miLanguage = m_miSettings->addMenu(QString());
     m_miLanguage->setObjectName(QStringLiteral("miLanguage"));
     m_captions.title(m_miLanguage, TRN("&Language"));
@@ -718,6 +721,7 @@ void TfmDisks::updateActions()
     m_scanCommands->updateActions();
     m_columnCommands->updateActions();
     m_overviewCommands->updateActions();
+    m_webAccessCommands->updateActions();
 }
 
 TDataSource* TfmDisks::sourceOfFocus(QWidget* w) const

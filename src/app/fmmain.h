@@ -28,6 +28,7 @@ class TColumnCommands;
 class TExportCommands;
 class TListCommands;
 class TOverviewCommands;
+class TWebAccessCommands;
 class TRecordCommands;
 class TScanCommands;
 
@@ -198,6 +199,7 @@ private:
     TScanCommands* m_scanCommands = nullptr;
     TListCommands* m_listCommands = nullptr;
     TColumnCommands* m_columnCommands = nullptr;
+    TWebAccessCommands* m_webAccessCommands = nullptr;
     TExportCommands* m_exportCommands = nullptr;
     TOverviewCommands* m_overviewCommands = nullptr;
     QMenu* m_miGuides = nullptr;
