@@ -265,6 +265,8 @@ void TfmDisks::createMenus()
     m_miDatabase->addMenu(m_catalogues->openMenu());
     m_miDatabase->addAction(m_catalogues->acOpenFile());
     m_miDatabase->addAction(m_catalogues->acRestoreBackup());
+    m_miDatabase->addSeparator();
+    m_miDatabase->addAction(m_scanCommands->acRescanDisk());
     QMenu* miExport = m_miDatabase->addMenu(QString());
     miExport->setObjectName(QStringLiteral("miExport"));
     m_captions.title(miExport, TRN("&Export..."));

@@ -2,6 +2,7 @@
 
 #include "app/dbgrid.h"
 #include "app/media/fmchoosedir.h"
+#include "app/media/fmrescanreview.h"
 #include "app/media/fmscansummary.h"
 #include "app/messages.h"
 #include "app/progresswindow.h"
@@ -11,6 +12,8 @@
 #include "common/i18n.h"
 
 #include <QAction>
+#include <QMainWindow>
+#include <QStatusBar>
 
 namespace reelnook {
 
@@ -27,6 +30,12 @@ TScanCommands::TScanCommands(TdmSource& dm, QWidget* window) : TCommandHandler(w
     m_addDisk->setIcon(QIcon::fromTheme(QStringLiteral("media-optical")));
     connect(m_addDisk, &QAction::triggered, this, [this] { run(true); });
 
+    m_rescanDisk = makeAction("acRescanDisk", TRN("Rescan dis&k..."),
+                              TRN("What changed on the disk since it was scanned: moved, changed, new and missing "
+                                  "files, reviewed before anything is written"));
+    m_rescanDisk->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
+    connect(m_rescanDisk, &QAction::triggered, this, [this] { rescan(); });
+
     TDataSet* disks = dm.tbDisks;
     connect(disks, &TDataSet::reset, this, &TScanCommands::updateActions);
     connect(disks, &TDataSet::rowInserted, this, &TScanCommands::updateActions);
@@ -40,6 +49,8 @@ TScanCommands::TScanCommands(TdmSource& dm, QWidget* window) : TCommandHandler(w
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
     };
+    reviewRescan = [](TfmRescanReview& review) { return review.exec() == QDialog::Accepted; };
+    volumes = [] { return MountedVolumes(); };
     retranslate();
     updateActions();
 }
@@ -51,6 +62,77 @@ void TScanCommands::updateActions()
     // A scan needs a disk to add to: one in the list, or one being entered.
     m_scanDisk->setEnabled(writable && (disks->recordCount() > 0 || disks->state() == DataSetState::Insert));
     m_addDisk->setEnabled(writable);
+    m_rescanDisk->setEnabled(writable && disks->recordCount() > 0 && disks->state() != DataSetState::Insert);
+}
+
+void TScanCommands::showStatus(const QString& text)
+{
+    if (auto* main = qobject_cast<QMainWindow*>(this->window()))
+        main->statusBar()->showMessage(text, 15000);
+}
+
+void TScanCommands::rescan(const QString& folder)
+{
+    bool applied = false;
+    runCommand(this->window(), [&] {
+        if (!commitGridEditors(this->window()))
+            return;
+        if (!m_dm.tbDisks->isActive())
+            throw Error(TR("No catalogue is open."));
+        if (m_dm.tbDisks->isEditing())
+            m_dm.tbDisks->post();
+        if (m_dm.tbDisks->isEmpty())
+            throw Error(TR("There is no disk to rescan."));
+        QString chosen = folder;
+        TScanOptions options;
+        if (chosen.isEmpty()) {
+            TfmChooseDir dialog(m_dm.settings(), this->window());
+            dialog.setWindowTitle(TR("Rescan disk %1: choose the folder to read").arg(DiskCaption(*m_dm.tbDisks)));
+            const QString start = RescanStartFolder(m_dm, volumes ? volumes() : QList<TVolume>());
+            if (!start.isEmpty())
+                dialog.setFolder(start);
+            if (!chooseFolder(dialog))
+                return;
+            chosen = dialog.folder();
+            options = dialog.options();
+        } else {
+            TfmChooseDir dialog(m_dm.settings(), this->window());
+            options = dialog.options();
+        }
+        TScanSettings settings = scanSettings;
+        if (!settings.reader)
+            settings.reader = defaultReader(ScanReaderProcesses(m_dm.settings()));
+        TRescan found;
+        {
+            TProgressWindow progress(this->window());
+            progress.setObjectName(QStringLiteral("fmProgressBar"));
+            try {
+                found = RescanDisk(m_dm, chosen, options, progress, settings);
+            } catch (const Cancelled&) {
+                showStatus(TR("Rescan cancelled: nothing was written."));
+                return;
+            }
+        }
+        TfmRescanReview review(found, this->window());
+        if (!reviewRescan(review)) {
+            showStatus(TR("Rescan not applied: nothing was written."));
+            return;
+        }
+        const TRescan chosenChanges = review.rescan();
+        TProgressWindow progress(this->window());
+        progress.setObjectName(QStringLiteral("fmProgressBar"));
+        const TRescanApplied done = ApplyRescan(m_dm, chosenChanges, progress);
+        applied = true;
+        showStatus(TR("Disk rescanned: %1 moved, %2 changed, %3 added, %4 deleted, %5 unchanged.")
+                       .arg(done.moved)
+                       .arg(done.changed)
+                       .arg(done.added)
+                       .arg(done.deleted)
+                       .arg(chosenChanges.count(TRescanEntry::Kind::Unchanged)));
+    });
+    updateActions();
+    if (applied)
+        emit scanned();
 }
 
 void TScanCommands::run(bool wizard)
