@@ -1,4 +1,4 @@
-// Verb on folders of video files: scan a folder tree into a disk, or into a new disk as the wizard does.
+// Verbs on folders of video files: scan a folder tree into a disk, or into a new disk as the wizard does; rescan a disk.
 #include "common.h"
 #include "progress.h"
 #include "verbs.h"
@@ -6,6 +6,7 @@
 #include "catalogue/datamodule.h"
 #include "common/errors.h"
 #include "common/progress.h"
+#include "media/rescan.h"
 #include "media/scan.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <optional>
 
 namespace reelnook::cli {
 namespace {
@@ -169,6 +172,137 @@ Register scan({QStringLiteral("scan"),
                    printSummary(summary, true, json, io);
                    return 0;
                }});
+
+} // namespace
+} // namespace reelnook::cli
+
+namespace reelnook::cli {
+namespace {
+
+const QString kRescanUsage = QStringLiteral(
+    "rescan CATALOGUE FOLDER --disk ID [--types avi,mpg,...] [--subdirs] [--dry-run] [--delete-missing] "
+    "[--workers N] [--json]");
+
+// The class names of the output, in its order.
+const QList<std::pair<TRescanEntry::Kind, const char*>>& rescanClasses()
+{
+    using Kind = TRescanEntry::Kind;
+    static const QList<std::pair<Kind, const char*>> all{{Kind::Moved, "moved"},     {Kind::Changed, "changed"},
+                                                         {Kind::New, "new"},         {Kind::Missing, "missing"},
+                                                         {Kind::Unreadable, "unreadable"}};
+    return all;
+}
+
+void printRescan(const TRescan& r, const std::optional<TRescanApplied>& applied, bool json, Io& io)
+{
+    using Kind = TRescanEntry::Kind;
+    if (json) {
+        QJsonObject o;
+        o.insert(QStringLiteral("diskId"), r.diskId);
+        o.insert(QStringLiteral("diskNumber"), r.diskNumber);
+        o.insert(QStringLiteral("diskName"), r.diskName);
+        o.insert(QStringLiteral("unchanged"), r.count(Kind::Unchanged));
+        for (const auto& [kind, name] : rescanClasses()) {
+            QJsonArray list;
+            for (const TRescanEntry* e : r.of(kind)) {
+                QJsonObject row;
+                row.insert(QStringLiteral("path"), e->path);
+                if (e->movieId >= 0) {
+                    row.insert(QStringLiteral("movie"), e->movie);
+                    row.insert(QStringLiteral("movieId"), e->movieId);
+                }
+                if (kind == Kind::Moved)
+                    row.insert(QStringLiteral("from"), e->oldPath);
+                if (kind == Kind::Unreadable)
+                    row.insert(QStringLiteral("reason"), e->reason);
+                row.insert(QStringLiteral("applied"), applied.has_value() && e->apply);
+                list.append(row);
+            }
+            o.insert(QLatin1String(name), list);
+        }
+        o.insert(QStringLiteral("written"), applied.has_value());
+        if (applied) {
+            QJsonObject w;
+            w.insert(QStringLiteral("moved"), applied->moved);
+            w.insert(QStringLiteral("changed"), applied->changed);
+            w.insert(QStringLiteral("added"), applied->added);
+            w.insert(QStringLiteral("deleted"), applied->deleted);
+            o.insert(QStringLiteral("applied"), w);
+        }
+        printJson(QJsonDocument(o), io);
+        return;
+    }
+    io.out << "disk: " << r.diskId << " (number " << r.diskNumber << ", name \""
+           << terminalSafe(r.diskName, Shown::Cell) << "\")\n";
+    io.out << "unchanged: " << r.count(Kind::Unchanged) << '\n';
+    for (const auto& [kind, name] : rescanClasses()) {
+        io.out << name << ": " << r.count(kind) << '\n';
+        for (const TRescanEntry* e : r.of(kind)) {
+            io.out << "  " << terminalSafe(e->path, Shown::Cell);
+            if (kind == Kind::Moved)
+                io.out << " (from " << terminalSafe(e->oldPath, Shown::Cell) << ')';
+            if (!e->movie.isEmpty())
+                io.out << " [" << terminalSafe(e->movie, Shown::Cell) << ']';
+            if (!e->reason.isEmpty())
+                io.out << ": " << terminalSafe(e->reason, Shown::Cell);
+            io.out << '\n';
+        }
+    }
+    if (applied)
+        io.out << "written: " << applied->moved << " moved, " << applied->changed << " changed, " << applied->added
+               << " added, " << applied->deleted << " deleted\n";
+    else
+        io.out << "nothing written (--dry-run)\n";
+}
+
+Register rescan({QStringLiteral("rescan"), kRescanUsage.mid(7),
+                 QStringLiteral("compare the movies of a disk with the video files under FOLDER and write what "
+                                "changed: a moved file's new folder, a changed file's technical values (the movie's "
+                                "own fields kept), a movie for each new file; a missing movie is listed and kept "
+                                "unless --delete-missing; only changed and new files are read; --dry-run lists the "
+                                "classes and writes nothing; the catalogue is backed up before writing; --types as "
+                                "for scan"),
+                 [](const QStringList& a, Io& io) {
+                     QStringList args = a;
+                     const bool json = takeFlag(args, QStringLiteral("--json"));
+                     const bool dryRun = takeFlag(args, QStringLiteral("--dry-run"));
+                     const bool deleteMissing = takeFlag(args, QStringLiteral("--delete-missing"));
+                     bool byDisk = false, byWorkers = false;
+                     const QString disk = takeOption(args, QStringLiteral("--disk"), &byDisk);
+                     const QString workers = takeOption(args, QStringLiteral("--workers"), &byWorkers);
+                     const TScanOptions options = takeTypes(args);
+                     expectArgs(args, 2, 2, kRescanUsage);
+                     if (!byDisk)
+                         throw Error(QStringLiteral("name the disk with --disk ID\nusage: %1").arg(kRescanUsage));
+                     const QString folder = QFileInfo(args[1]).absoluteFilePath();
+                     if (!QFileInfo(folder).isDir())
+                         throw Error(QStringLiteral("not a folder: %1").arg(terminalSafe(args[1], Shown::Message)));
+                     TScanSettings settings;
+                     if (byWorkers) {
+                         const int n = toInt(workers, QStringLiteral("--workers"));
+                         if (n < 0)
+                             throw Error(QStringLiteral("--workers needs 0 (one per core) or more"));
+                         settings.reader = defaultReader(n);
+                     }
+                     TdmSource dm;
+                     QObject::connect(&dm, &TdmSource::backupFailed, [&io](const QString& message) {
+                         io.err << "warning: " << terminalSafe(message, Shown::Message) << '\n';
+                         io.err.flush();
+                     });
+                     dm.openCatalogue(cataloguePath(args[0]));
+                     requireDisk(dm, disk);
+                     TTerminalProgress progress;
+                     TRescan found = RescanDisk(dm, folder, options, progress, settings);
+                     std::optional<TRescanApplied> applied;
+                     if (!dryRun) {
+                         for (TRescanEntry& e : found.entries)
+                             if (e.kind == TRescanEntry::Kind::Missing)
+                                 e.apply = deleteMissing;
+                         applied = ApplyRescan(dm, found, progress);
+                     }
+                     printRescan(found, applied, json, io);
+                     return 0;
+                 }});
 
 } // namespace
 } // namespace reelnook::cli

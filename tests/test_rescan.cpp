@@ -196,6 +196,10 @@ private slots:
     void changedElsewhereRefused();
     void killedApplyLeavesBeforeOrAfter();
     void readOnlyCatalogueCanOnlyLook();
+
+    void cliRescan();
+    void cliErrors_data();
+    void cliErrors();
 };
 
 // The fixture tree: four folders, Cyrillic and invalid-UTF-8 names, two files of one name and size.
@@ -602,6 +606,98 @@ void TestRescan::readOnlyCatalogueCanOnlyLook()
     const TRescan r = RescanDisk(c.dm, root, types(), progress, settings);
     QCOMPARE(r.count(Kind::New), 1);
     QVERIFY_THROWS_EXCEPTION(Error, ApplyRescan(c.dm, r, progress));
+}
+
+void TestRescan::cliRescan()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    makeTree(root);
+    Scanned c(root);
+    c.dm.closeCatalogue();
+    QFile::remove(root + QStringLiteral("/gone.mp4"));
+    moveFile(root + QStringLiteral("/a/travel.avi"), root + QStringLiteral("/e/travel.avi"));
+    grow(root + QStringLiteral("/a/reencode.mpg"), 3 * 1024 * 1024);
+    placeVideo(QStringLiteral("h264-aac.mp4"), root + QStringLiteral("/e/Новый.mp4"));
+    placeVideo(QStringLiteral("not-a-video.avi"), root + QStringLiteral("/e/broken.avi"));
+    const auto dumpFile = [&] {
+        Database db;
+        db.open(c.path, Database::OpenMode::ReadOnly);
+        return dump(db);
+    };
+    const QStringList before = dumpFile();
+    const QStringList common{QStringLiteral("rescan"), c.path, root, QStringLiteral("--disk"), QStringLiteral("1"),
+                             QStringLiteral("--types"), QStringLiteral("avi,mpg,mp4"), QStringLiteral("--subdirs")};
+
+    // --dry-run: the classes, nothing written.
+    test::CliRun r = test::runCli(c.env, common + QStringList{QStringLiteral("--dry-run"), QStringLiteral("--json")});
+    QCOMPARE(r.code, 0);
+    QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(o[QLatin1String("unchanged")].toInt(), 6);
+    const auto list = [&](const char* key) { return o[QLatin1String(key)].toArray(); };
+    QCOMPARE(list("moved").size(), 1);
+    QCOMPARE(list("moved")[0].toObject()[QLatin1String("path")].toString(), root + QStringLiteral("/e/travel.avi"));
+    QCOMPARE(list("moved")[0].toObject()[QLatin1String("movie")].toString().left(4), QStringLiteral("Own "));
+    QCOMPARE(list("changed").size(), 1);
+    QCOMPARE(list("new").size(), 1);
+    QCOMPARE(list("new")[0].toObject()[QLatin1String("path")].toString(), root + QStringLiteral("/e/Новый.mp4"));
+    QVERIFY(!list("new")[0].toObject().contains(QLatin1String("movie")));
+    QCOMPARE(list("missing").size(), 1);
+    QCOMPARE(list("unreadable").size(), 1);
+    QVERIFY(!list("unreadable")[0].toObject()[QLatin1String("reason")].toString().isEmpty());
+    QVERIFY(!o[QLatin1String("written")].toBool());
+    QCOMPARE(dumpFile(), before);
+
+    // Written, the missing movie kept; the plain text names the classes.
+    r = test::runCli(c.env, common);
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.contains(QStringLiteral("moved: 1\n")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("missing: 1\n")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("written: 1 moved, 1 changed, 2 added, 0 deleted\n")), qPrintable(r.out));
+    // Again with --delete-missing: only the missing movie was left to do.
+    r = test::runCli(c.env, common + QStringList{QStringLiteral("--delete-missing"), QStringLiteral("--json")});
+    QCOMPARE(r.code, 0);
+    o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(o[QLatin1String("unchanged")].toInt(), 10);
+    QCOMPARE(list("missing").size(), 1);
+    QCOMPARE(o[QLatin1String("applied")].toObject()[QLatin1String("deleted")].toInt(), 1);
+    Database db;
+    db.open(c.path, Database::OpenMode::ReadOnly);
+    QCOMPARE(test::scalar(db, QStringLiteral("SELECT count(*) FROM Films WHERE IdDisk = 1")), 10);
+    QCOMPARE(test::scalar(db, QStringLiteral("SELECT count(*) FROM Films WHERE IdDisk = 2")), 1);
+}
+
+void TestRescan::cliErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no disk") << QStringList{QStringLiteral("FOLDER")} << QStringLiteral("--disk");
+    QTest::newRow("unknown disk") << QStringList{QStringLiteral("FOLDER"), QStringLiteral("--disk"), QStringLiteral("9")}
+                                  << QStringLiteral("no disk with Id 9");
+    QTest::newRow("not a folder") << QStringList{QStringLiteral("/nowhere/at/all"), QStringLiteral("--disk"),
+                                                 QStringLiteral("1")}
+                                  << QStringLiteral("not a folder");
+    QTest::newRow("unknown type") << QStringList{QStringLiteral("FOLDER"), QStringLiteral("--disk"), QStringLiteral("1"),
+                                                 QStringLiteral("--types"), QStringLiteral("avi,doc")}
+                                  << QStringLiteral("unknown file type");
+}
+
+void TestRescan::cliErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    TestEnv env;
+    QTemporaryDir dir;
+    const QString path = env.newCatalogue(QStringLiteral("home"));
+    {
+        Database db;
+        db.open(path);
+        db.exec(QStringLiteral("INSERT INTO Disks (Id, Number) VALUES (1, 1)"));
+    }
+    args.replaceInStrings(QStringLiteral("FOLDER"), dir.path());
+    const test::CliRun r = test::runCli(env, QStringList{QStringLiteral("rescan"), path} + args);
+    QVERIFY(r.code != 0);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestRescan)
