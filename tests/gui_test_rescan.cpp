@@ -5,6 +5,7 @@
 #include "app/media/fmchoosedir.h"
 #include "app/media/fmrescanreview.h"
 #include "app/media/scancommands.h"
+#include "media/volumes.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -115,6 +117,7 @@ private slots:
     void reviewAndApply();
     void reviewCancelled();
     void changedElsewhereTold();
+    void diskInDriveNotice();
 };
 
 void RescanWindowTest::commandsInMenus()
@@ -257,6 +260,62 @@ void RescanWindowTest::changedElsewhereTold()
     QVERIFY2(d.log.errors[0].contains(QLatin1String("Nothing was written")), qPrintable(d.log.errors[0]));
     QCOMPARE(d.run.dm->queryColumn(QStringLiteral("SELECT count(*) FROM Films WHERE IdDisk = %1").arg(d.gamma)),
              QStringList{QStringLiteral("4")});
+    QVERIFY(d.run.stop());
+}
+
+namespace {
+class FakeVolumes final : public TVolumeSource
+{
+public:
+    QList<TVolume>* now;
+    explicit FakeVolumes(QList<TVolume>* list) : now(list) {}
+    QList<TVolume> volumes() override { return *now; }
+};
+} // namespace
+
+// A volume mounted while the program runs that is a disk of the catalogue: the notice in the status bar,
+// "Show" makes it the current disk, "Rescan" opens the folder dialog on it.
+void RescanWindowTest::diskInDriveNotice()
+{
+    ChangedDisk d;
+    QVERIFY(d.start());
+    TfmDisks& w = d.run.w();
+    TdmSource& dm = *d.run.dm;
+    dm.database().exec(QStringLiteral("UPDATE Disks SET VolumeUuid = 'AB12-CD34' WHERE Id = %1").arg(d.gamma));
+    const QString number =
+        dm.queryColumn(QStringLiteral("SELECT Number FROM Disks WHERE Id = %1").arg(d.gamma)).value(0);
+    TScanCommands* scan = w.scanCommands();
+    QList<TVolume> mounted{TVolume{QStringLiteral("/"), QString(), QString()}};
+    scan->setVolumeSource(std::make_unique<FakeVolumes>(&mounted));
+    QVERIFY(scan->diskNotice()->isHidden());
+    // Another disk is the current one when the volume comes.
+    QVERIFY(dm.tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Alpha disk")) ||
+            dm.tbDisks->locate(QStringLiteral("Id"), d.gamma == 1 ? 2 : 1));
+    QVERIFY(dm.tbDisks->fieldValue(QStringLiteral("Id")).toInt() != d.gamma);
+    mounted << TVolume{d.dir.path(), QStringLiteral("GAMMA"), QStringLiteral("AB12-CD34")};
+    scan->volumeWatcher()->check();
+    QVERIFY(scan->diskNotice()->isVisible());
+    QCOMPARE(scan->diskNoticeText()->text(), QStringLiteral("Disk %1 \"Gamma disk\" is in the drive").arg(number));
+    QTest::mouseClick(scan->diskNoticeShow(), Qt::LeftButton);
+    QCOMPARE(dm.tbDisks->fieldValue(QStringLiteral("Id")).toInt(), d.gamma);
+    QVERIFY(scan->diskNotice()->isHidden());
+
+    // Out and in again: "Rescan" opens the folder dialog on the volume, at the folder last read.
+    mounted.removeLast();
+    scan->volumeWatcher()->check();
+    QVERIFY(dm.tbDisks->locate(QStringLiteral("Id"), d.gamma == 1 ? 2 : 1));
+    mounted << TVolume{d.dir.path(), QStringLiteral("GAMMA"), QStringLiteral("AB12-CD34")};
+    scan->volumeWatcher()->check();
+    QVERIFY(scan->diskNotice()->isVisible());
+    QString shown;
+    scan->chooseFolder = [&](TfmChooseDir& dialog) {
+        shown = dialog.folder();
+        return false;
+    };
+    QTest::mouseClick(scan->diskNoticeRescan(), Qt::LeftButton);
+    QCOMPARE(dm.tbDisks->fieldValue(QStringLiteral("Id")).toInt(), d.gamma);
+    QCOMPARE(shown, d.dir.path());
+    QVERIFY(d.log.errors.isEmpty());
     QVERIFY(d.run.stop());
 }
 

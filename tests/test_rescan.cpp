@@ -5,6 +5,10 @@
 #include "helpers/testenv.h"
 #include "media/rescan.h"
 #include "media/scan.h"
+#include "media/volumes.h"
+#include "catalogue/catalogues.h"
+
+#include <QSignalSpy>
 
 #include <QDir>
 #include <QFile>
@@ -196,6 +200,11 @@ private slots:
     void changedElsewhereRefused();
     void killedApplyLeavesBeforeOrAfter();
     void readOnlyCatalogueCanOnlyLook();
+
+    void scanStoresTheVolume();
+    void versionTwoCatalogueUpgraded();
+    void diskRecognisedWhenMounted();
+    void startFolder();
 
     void cliRescan();
     void cliErrors_data();
@@ -606,6 +615,182 @@ void TestRescan::readOnlyCatalogueCanOnlyLook()
     const TRescan r = RescanDisk(c.dm, root, types(), progress, settings);
     QCOMPARE(r.count(Kind::New), 1);
     QVERIFY_THROWS_EXCEPTION(Error, ApplyRescan(c.dm, r, progress));
+}
+
+// Scanning and rescanning store the volume's label and UUID and the folder read on the disk.
+void TestRescan::scanStoresTheVolume()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    makeTree(root);
+    Scanned c(root);
+    const TVolume volume = VolumeOf(root, MountedVolumes());
+    QVERIFY(!volume.root.isEmpty());
+    const QString stored = QStringLiteral("SELECT ifnull(VolumeLabel, '') || '|' || ifnull(VolumeUuid, '') || '|' || "
+                                          "ScanFolder FROM Disks WHERE Id = 1");
+    QCOMPARE(test::firstText(c.dm.database(), stored), volume.label + QLatin1Char('|') + volume.uuid +
+                                                           QLatin1Char('|') + root);
+    c.dm.database().exec(QStringLiteral("UPDATE Disks SET VolumeLabel = NULL, VolumeUuid = NULL, ScanFolder = NULL"));
+    TScanSettings settings;
+    settings.reader = inProcessReader();
+    TNullProgress progress;
+    TRescan r = RescanDisk(c.dm, root + QStringLiteral("/a"), types(), progress, settings);
+    r.volume = TVolume{QStringLiteral("/media/x"), QStringLiteral("Summer"), QStringLiteral("AB12-CD34")};
+    QCOMPARE(test::firstText(c.dm.database(), QStringLiteral("SELECT ifnull(ScanFolder, 'none') FROM Disks WHERE Id = 1")),
+             QStringLiteral("none"));
+    ApplyRescan(c.dm, r, progress); // nothing changed: only the identity is written
+    QCOMPARE(test::firstText(c.dm.database(), stored), QStringLiteral("Summer|AB12-CD34|") + root + QStringLiteral("/a"));
+    QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM Disks WHERE VolumeUuid IS NOT NULL")), 1);
+}
+
+// A catalogue of the version before the volume identity keeps its disks and gains the columns when it is
+// opened, a backup of it taken first.
+void TestRescan::versionTwoCatalogueUpgraded()
+{
+    TestEnv env;
+    const QString path = env.newCatalogue(QStringLiteral("older"));
+    {
+        Database db;
+        db.open(path);
+        db.exec(QStringLiteral("DROP INDEX DisksVolumeUuid; ALTER TABLE Disks DROP COLUMN VolumeLabel;"
+                               "ALTER TABLE Disks DROP COLUMN VolumeUuid; ALTER TABLE Disks DROP COLUMN ScanFolder;"
+                               "INSERT INTO Disks (Id, Number, Name) VALUES (4, 12, 'Summer 2004');"
+                               "PRAGMA user_version = 2"));
+    }
+    QCOMPARE(Catalogues::SchemaVersion, 3);
+    TdmSource dm;
+    dm.openCatalogue(path);
+    QCOMPARE(test::scalar(dm.database(), QStringLiteral("PRAGMA user_version")), 3);
+    QCOMPARE(test::firstText(dm.database(), QStringLiteral("SELECT Name || '|' || ifnull(VolumeLabel, 'none') || '|' "
+                                                           "|| ifnull(VolumeUuid, 'none') FROM Disks WHERE Id = 4")),
+             QStringLiteral("Summer 2004|none|none"));
+    // The backup holds the catalogue as it was, at version 2.
+    const QStringList backups = QDir(dm.backupFolder()).entryList({QStringLiteral("*.rnk")}, QDir::Files);
+    QCOMPARE(backups.size(), 1);
+    Database old;
+    old.open(QDir(dm.backupFolder()).filePath(backups.first()), Database::OpenMode::ReadOnly);
+    QCOMPARE(test::scalar(old, QStringLiteral("PRAGMA user_version")), 2);
+    QCOMPARE(test::scalar(old, QStringLiteral("SELECT count(*) FROM Disks WHERE Id = 4")), 1);
+    // The stored identity is then kept by the catalogue's rules: the label has its 50 characters.
+    QVERIFY_THROWS_EXCEPTION(Error, dm.database().exec(QStringLiteral(
+                                        "UPDATE Disks SET VolumeLabel = '%1' WHERE Id = 4").arg(QString(51, QLatin1Char('x')))));
+}
+
+// A volume source a test sets.
+class FakeVolumes final : public TVolumeSource
+{
+public:
+    QList<TVolume> now;
+    QList<TVolume> volumes() override { return now; }
+};
+
+// A volume mounted later whose UUID (or, for a disk without one, label) a disk stored is that disk; one
+// mounted before, an unknown one or one two disks could be is not told.
+void TestRescan::diskRecognisedWhenMounted()
+{
+    TestEnv env;
+    const QString path = env.newCatalogue();
+    {
+        Database db;
+        db.open(path);
+        db.exec(QStringLiteral(
+            "INSERT INTO Disks (Id, Number, Name, VolumeLabel, VolumeUuid) VALUES "
+            "(1, 12, 'Summer 2004', 'SUMMER', 'AB12-CD34'), (2, 13, 'Holiday', 'HOLIDAY', NULL),"
+            "(3, 14, 'One DVD', 'DVD_VIDEO', NULL), (4, 15, 'Other DVD', 'DVD_VIDEO', NULL),"
+            "(5, 16, 'Old label', 'SUMMER', NULL)"));
+    }
+    TdmSource dm;
+    dm.openCatalogue(path);
+    FakeVolumes source;
+    const TVolume root{QStringLiteral("/"), QString(), QStringLiteral("1111")};
+    const TVolume summer{QStringLiteral("/media/u/SUMMER"), QStringLiteral("SUMMER"), QStringLiteral("ab12-cd34")};
+    const TVolume holiday{QStringLiteral("/media/u/HOLIDAY"), QStringLiteral("HOLIDAY"), QString()};
+    const TVolume dvd{QStringLiteral("/media/u/DVD_VIDEO"), QStringLiteral("DVD_VIDEO"), QString()};
+    const TVolume renamed{QStringLiteral("/media/u/NEW"), QStringLiteral("NEWNAME"), QStringLiteral("AB12-CD34")};
+    source.now = {root, holiday}; // there at the start: not told
+    TVolumeWatcher watcher(dm, source);
+    QSignalSpy told(&watcher, &TVolumeWatcher::diskInDrive);
+    watcher.check();
+    QCOMPARE(told.count(), 0);
+
+    struct Step
+    {
+        QList<TVolume> mounted;
+        QList<qint64> disks;
+    };
+    const QList<Step> steps{
+        {{root, holiday, summer}, {1}},          // by UUID (letter case aside), not the label-only disk 5
+        {{root, holiday, summer}, {}},           // still there: told once
+        {{root, summer, dvd}, {}},               // two disks of that label: not guessed
+        {{root, summer}, {}},
+        {{root, summer, holiday}, {2}},          // by label, for a disk without a UUID
+        {{root, holiday}, {}},
+        {{root, holiday, renamed}, {1}},         // the UUID holds when the label changed
+    };
+    for (const Step& step : steps) {
+        source.now = step.mounted;
+        told.clear();
+        watcher.check();
+        QList<qint64> disks;
+        for (const QList<QVariant>& signal : std::as_const(told))
+            disks << signal.at(0).toLongLong();
+        QCOMPARE(disks, step.disks);
+    }
+    const QList<QVariant> last = QList<QVariant>(told.first());
+    QCOMPARE(last.at(1).toInt(), 12);
+    QCOMPARE(last.at(2).toString(), QStringLiteral("Summer 2004"));
+
+    // The timer looks by itself, every interval.
+    source.now = {root};
+    watcher.start(20);
+    QVERIFY(watcher.isActive());
+    told.clear();
+    source.now = {root, summer};
+    QVERIFY(told.wait(2000));
+    QCOMPARE(told.first().at(0).toLongLong(), 1);
+    watcher.stop();
+}
+
+// The folder dialog of a rescan opens on the disk's volume, at the folder last read when it is on it.
+void TestRescan::startFolder()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    makeTree(root);
+    Scanned c(root);
+    QTemporaryDir mounted;
+    QDir(mounted.path()).mkpath(QStringLiteral("films"));
+    const QString films = mounted.path() + QStringLiteral("/films");
+    const TVolume disk{mounted.path(), QStringLiteral("SUMMER"), QStringLiteral("AB12-CD34")};
+    const TVolume other{QStringLiteral("/"), QStringLiteral("Summer 2004"), QString()};
+    struct Case
+    {
+        const char* name;
+        const char* label;
+        const char* uuid;
+        QString folder;
+        QList<TVolume> volumes;
+        QString expected;
+    };
+    const QList<Case> cases{
+        {"by UUID, at the folder read", "SUMMER", "AB12-CD34", films, {other, disk}, films},
+        {"by UUID, the folder read gone", "SUMMER", "AB12-CD34", films + QStringLiteral("/gone"), {other, disk},
+         mounted.path()},
+        {"by label", "SUMMER", "", films, {disk}, films},
+        {"volume not mounted: the wizard's name as a label", "SUMMER", "FFFF", films, {other}, QStringLiteral("/")},
+        {"nothing mounted: the folder read", "SUMMER", "FFFF", films, {}, films},
+        {"nothing stored: the folder of the movies", "", "", QString(), {}, root},
+    };
+    for (const Case& k : cases) {
+        Statement st = c.dm.database().prepare(
+            QStringLiteral("UPDATE Disks SET VolumeLabel = ?, VolumeUuid = ?, ScanFolder = ? WHERE Id = 1"));
+        st.bind(1, *k.label ? QVariant(QString::fromUtf8(k.label)) : QVariant());
+        st.bind(2, *k.uuid ? QVariant(QString::fromUtf8(k.uuid)) : QVariant());
+        st.bind(3, k.folder.isEmpty() ? QVariant() : QVariant(k.folder));
+        st.run();
+        QVERIFY2(RescanStartFolder(c.dm, k.volumes) == k.expected,
+                 qPrintable(QLatin1String(k.name) + QStringLiteral(": ") + RescanStartFolder(c.dm, k.volumes)));
+    }
 }
 
 void TestRescan::cliRescan()

@@ -79,6 +79,7 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
     m_scanCommands = new TScanCommands(dm, this);
     m_scanCommands->moviesPageShown = [this] { return isMoviesPageShown(); };
     connect(m_scanCommands, &TScanCommands::scanned, this, &TfmDisks::UpdateCounts);
+    connect(m_scanCommands, &TScanCommands::diskShown, this, [this] { m_pageControl->setCurrentIndex(0); });
     // The count follows disks added and deleted by hand too.
     connect(dm.tbDisks, &TDataSet::rowInserted, this, &TfmDisks::UpdateCounts);
     connect(dm.tbDisks, &TDataSet::rowRemoved, this, &TfmDisks::UpdateCounts);

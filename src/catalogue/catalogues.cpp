@@ -37,6 +37,7 @@ QString upgradeScript(int toVersion)
     switch (toVersion) {
     case 1: return readResource(QStringLiteral("001-initial.sql"));
     case 2: return readResource(QStringLiteral("002-actor-names.sql"));
+    case 3: return readResource(QStringLiteral("003-volume-identity.sql"));
     default: return {};
     }
 }

@@ -7,6 +7,8 @@
 #include "common/progress.h"
 #include "media/infoaviwriter.h"
 
+#include <functional>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -111,36 +113,46 @@ QList<const TRescanEntry*> TRescan::of(TRescanEntry::Kind kind) const
     return list;
 }
 
-QList<TVolume> MountedVolumes()
-{
-    // The UUID of each block device, from the links the system keeps.
-    QHash<QString, QString> uuidOf;
-    QDirIterator links(QStringLiteral("/dev/disk/by-uuid"), QDir::System | QDir::Files);
-    while (links.hasNext()) {
-        links.next();
-        const QString device = QFileInfo(links.filePath()).canonicalFilePath();
-        if (!device.isEmpty())
-            uuidOf.insert(device, links.fileName());
-    }
-    QList<TVolume> volumes;
-    for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
-        if (!v.isValid() || !v.isReady())
-            continue;
-        const QString device = QFileInfo(QFile::decodeName(v.device())).canonicalFilePath();
-        volumes << TVolume{v.rootPath(), CutToLength(v.name(), 50), uuidOf.value(device)};
-    }
-    return volumes;
-}
-
 QString RescanStartFolder(TdmSource& dm, const QList<TVolume>& volumes)
 {
     if (!dm.isConnected() || dm.tbDisks->isEmpty())
         return {};
+    const QVariant diskId = dm.tbDisks->fieldValue(QStringLiteral("Id"));
+    QString storedLabel, storedUuid, storedFolder;
+    {
+        Statement st = dm.database().prepare(
+            QStringLiteral("SELECT VolumeLabel, VolumeUuid, ScanFolder FROM Disks WHERE Id = ?"));
+        st.bind(1, diskId);
+        if (st.step()) {
+            storedLabel = st.text(0);
+            storedUuid = st.text(1);
+            storedFolder = st.text(2);
+        }
+    }
+    // The volume of the disk: by its UUID, else by its label.
+    const auto volumeWhere = [&](const std::function<bool(const TVolume&)>& is) -> const TVolume* {
+        for (const TVolume& v : volumes)
+            if (is(v) && QFileInfo(v.root).isDir())
+                return &v;
+        return nullptr;
+    };
+    const TVolume* mine = nullptr;
+    if (!storedUuid.isEmpty())
+        mine = volumeWhere([&](const TVolume& v) { return v.uuid.compare(storedUuid, Qt::CaseInsensitive) == 0; });
+    if (!mine && !storedLabel.isEmpty())
+        mine = volumeWhere([&](const TVolume& v) { return v.label == storedLabel; });
+    if (mine) {
+        // The folder last read, where the volume is mounted now.
+        if (!storedFolder.isEmpty() && VolumeOf(storedFolder, volumes) == *mine && QFileInfo(storedFolder).isDir())
+            return storedFolder;
+        return mine->root;
+    }
     const QString label = dm.tbDisks->fieldText(QStringLiteral("Name"));
     if (!label.isEmpty())
-        for (const TVolume& v : volumes)
-            if (v.label == label && QFileInfo(v.root).isDir())
-                return v.root;
+        if (const TVolume* named = volumeWhere([&](const TVolume& v) { return v.label == label; }))
+            return named->root;
+    if (!storedFolder.isEmpty() && QFileInfo(storedFolder).isDir())
+        return storedFolder;
     // The deepest folder above every movie of the disk.
     Statement st = dm.database().prepare(
         QStringLiteral("SELECT DISTINCT PathFile FROM Films WHERE IdDisk = ? AND PathFile LIKE '/%'"));
@@ -179,6 +191,7 @@ TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& opt
     rescan.diskNumber = dm.tbDisks->fieldValue(QStringLiteral("Number")).toInt();
     rescan.diskName = dm.tbDisks->fieldText(QStringLiteral("Name"));
     rescan.folder = folder;
+    rescan.volume = VolumeOf(folder, MountedVolumes());
     const int nameLength = dm.tbMovies->field(QStringLiteral("FileName")).size;
     const int folderLength = dm.tbMovies->field(QStringLiteral("PathFile")).size;
 
@@ -377,8 +390,10 @@ TRescanApplied ApplyRescan(TdmSource& dm, const TRescan& rescan, TProgress& prog
         if (e.apply && e.kind != Kind::Unchanged)
             work << &e;
     TRescanApplied applied;
-    if (work.isEmpty())
+    if (work.isEmpty()) {
+        StoreVolumeIdentity(dm, rescan.diskId, rescan.folder, rescan.volume);
         return applied;
+    }
     if (dm.tbDisks->fieldValue(QStringLiteral("Id")).toLongLong() != rescan.diskId &&
         !dm.tbDisks->locate(QStringLiteral("Id"), rescan.diskId))
         throw Error(TR("The disk \"%1\" is no longer in the catalogue: nothing was written.").arg(rescan.diskName));
@@ -463,6 +478,7 @@ TRescanApplied ApplyRescan(TdmSource& dm, const TRescan& rescan, TProgress& prog
                 }
                 progress.setCounter(writtenText, ++written);
             }
+            StoreVolumeIdentity(dm, rescan.diskId, rescan.folder, rescan.volume);
             progress.end();
         });
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "media/infoavi.h"
 #include "media/scan.h"
+#include "media/volumes.h"
 
 #include <QList>
 #include <QString>
@@ -48,6 +49,7 @@ struct TRescan
     int diskNumber = 0;
     QString diskName;
     QString folder;
+    TVolume volume; // the volume that holds folder (Apply stores its identity on the disk)
     QList<TRescanEntry> entries; // the movies in Id order, then the files no movie has in the order found
     bool searchCompleted = false;
 
@@ -64,22 +66,11 @@ struct TRescanApplied
     int deleted = 0;
 };
 
-// A mounted volume: where it is mounted, its label and its file system's UUID (empty when it has none).
-struct TVolume
-{
-    QString root;
-    QString label;
-    QString uuid;
-    bool operator==(const TVolume&) const = default;
-};
 
-// The volumes mounted now, as the system lists them (QStorageInfo), with the UUID of each from the links
-// of /dev/disk/by-uuid where the system has them.
-QList<TVolume> MountedVolumes();
-
-// The folder a rescan of the current disk starts from: the root of the mounted volume whose label is
-// the disk's volume label (the name the wizard gave it), else the folder that holds all the disk's
-// movies when it is there, else empty.
+// The folder a rescan of the current disk starts from: the folder the disk was last scanned from when it
+// is on the mounted volume of the disk's stored UUID or label (else that volume's root), else the root of
+// the mounted volume labelled as the disk is named (the wizard's name), else the stored folder or the
+// folder that holds all the disk's movies when it is there, else empty.
 QString RescanStartFolder(TdmSource& dm, const QList<TVolume>& volumes);
 
 // "Rescan disk": compares the current disk's movies (their folder, file name and size, read for this

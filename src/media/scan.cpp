@@ -7,6 +7,7 @@
 #include "common/i18n.h"
 #include "common/progress.h"
 #include "media/infoaviwriter.h"
+#include "media/volumes.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -582,6 +583,7 @@ void ScanDisk(TdmSource& dm, const QString& folder, const TScanOptions& options,
     if (dm.tbDisks->isEmpty())
         throw Error(TR("There is no disk to scan into."));
     fillDisk(dm, summary);
+    StoreVolumeIdentity(dm, summary.diskId, folder, VolumeOf(folder, MountedVolumes()));
     QSet<QString> existing;
     Statement st = dm.database().prepare(QStringLiteral("SELECT FileName FROM Films WHERE IdDisk = ?"));
     st.bind(1, summary.diskId);
@@ -617,6 +619,7 @@ void AddDiskWizard(TdmSource& dm, const QString& folder, const TScanOptions& opt
         throw;
     }
     fillDisk(dm, summary);
+    StoreVolumeIdentity(dm, summary.diskId, folder, VolumeOf(folder, MountedVolumes()));
     walkAndStore(dm, folder, options, progress, summary, settings, nullptr);
 }
 

@@ -12,8 +12,12 @@
 #include "common/i18n.h"
 
 #include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QToolButton>
 
 namespace reelnook {
 
@@ -50,9 +54,109 @@ TScanCommands::TScanCommands(TdmSource& dm, QWidget* window) : TCommandHandler(w
         box->show();
     };
     reviewRescan = [](TfmRescanReview& review) { return review.exec() == QDialog::Accepted; };
-    volumes = [] { return MountedVolumes(); };
+    volumes = [this] { return m_volumeSource->volumes(); };
+    buildNotice();
+    connect(&dm, &TdmSource::catalogueOpened, this, [this] {
+        if (m_notice)
+            m_notice->hide();
+    });
+    setVolumeSource(std::make_unique<TSystemVolumes>());
     retranslate();
     updateActions();
+}
+
+void TScanCommands::setVolumeSource(std::unique_ptr<TVolumeSource> source)
+{
+    delete m_watcher;
+    m_volumeSource = std::move(source);
+    m_watcher = new TVolumeWatcher(m_dm, *m_volumeSource, this);
+    connect(m_watcher, &TVolumeWatcher::diskInDrive, this,
+            [this](qint64 id, int number, const QString& name, const TVolume&) { diskInDrive(id, number, name); });
+    // A look every few seconds: mounting sends no signal this program could wait on without more
+    // libraries, and listing the mounts is cheap.
+    m_watcher->start(3000);
+}
+
+void TScanCommands::buildNotice()
+{
+    auto* main = qobject_cast<QMainWindow*>(this->window());
+    if (!main)
+        return;
+    m_notice = new QWidget(main->statusBar());
+    m_notice->setObjectName(QStringLiteral("pnDiskInDrive"));
+    m_noticeText = new QLabel(m_notice);
+    m_noticeText->setObjectName(QStringLiteral("lbDiskInDrive"));
+    m_noticeShow = new QPushButton(m_notice);
+    m_noticeShow->setObjectName(QStringLiteral("btDiskShow"));
+    m_noticeRescan = new QPushButton(m_notice);
+    m_noticeRescan->setObjectName(QStringLiteral("btDiskRescan"));
+    auto* close = new QToolButton(m_notice);
+    close->setObjectName(QStringLiteral("btDiskNoticeClose"));
+    close->setAutoRaise(true);
+    close->setIcon(QIcon::fromTheme(QStringLiteral("window-close")));
+    close->setText(QStringLiteral("×"));
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(m_noticeShow), static_cast<QAbstractButton*>(m_noticeRescan),
+                               static_cast<QAbstractButton*>(close)})
+        b->setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QHBoxLayout(m_notice);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_noticeText);
+    layout->addWidget(m_noticeShow);
+    layout->addWidget(m_noticeRescan);
+    layout->addWidget(close);
+    main->statusBar()->addPermanentWidget(m_notice);
+    m_notice->hide();
+    connect(close, &QToolButton::clicked, m_notice, &QWidget::hide);
+    connect(m_noticeShow, &QPushButton::clicked, this, [this] {
+        if (showNoticeDisk())
+            m_notice->hide();
+    });
+    connect(m_noticeRescan, &QPushButton::clicked, this, [this] {
+        if (!showNoticeDisk())
+            return;
+        m_notice->hide();
+        rescan();
+    });
+}
+
+void TScanCommands::retranslated()
+{
+    if (!m_notice)
+        return;
+    m_noticeShow->setText(TR("Show"));
+    m_noticeRescan->setText(TR("Rescan"));
+    if (m_noticeDisk >= 0)
+        m_noticeText->setText(TR("Disk %1 \"%2\" is in the drive").arg(m_noticeNumber).arg(m_noticeName));
+}
+
+void TScanCommands::diskInDrive(qint64 diskId, int number, const QString& name)
+{
+    if (!m_notice)
+        return;
+    m_noticeDisk = diskId;
+    m_noticeNumber = number;
+    m_noticeName = name;
+    retranslated();
+    m_notice->show();
+}
+
+bool TScanCommands::showNoticeDisk()
+{
+    bool shown = false;
+    runCommand(this->window(), [&] {
+        if (!commitGridEditors(this->window()))
+            return;
+        TDataSet* disks = m_dm.tbDisks;
+        if (disks->isEditing())
+            disks->post();
+        if (!disks->locate(QStringLiteral("Id"), m_noticeDisk))
+            throw Error(TR("The disk %1 \"%2\" is not in the list of disks: clear the disk filter to see it.")
+                            .arg(m_noticeNumber)
+                            .arg(m_noticeName));
+        shown = true;
+        emit diskShown();
+    });
+    return shown;
 }
 
 void TScanCommands::updateActions()
