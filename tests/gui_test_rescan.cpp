@@ -220,6 +220,25 @@ void RescanWindowTest::reviewAndApply()
     QCOMPARE(w.statusBar()->currentMessage(),
              QStringLiteral("Disk rescanned: 0 moved, 1 changed, 1 added, 1 deleted, 1 unchanged."));
     QVERIFY(d.run.dm->tbMovies->locate(QStringLiteral("FileName"), QStringLiteral("Новый.mp4")));
+
+    // The moved file was left unticked: it is still to do. Once applied, a rescan has nothing to review.
+    onNextDialog<TfmRescanReview>([&](TfmRescanReview* review) {
+        QCOMPARE(review->tickedCount(), 1);
+        QCOMPARE(review->list(Kind::Moved)->topLevelItemCount(), 1);
+        QTest::mouseClick(review->btApply(), Qt::LeftButton);
+    });
+    action(w, "acRescanDisk")->trigger();
+    QCOMPARE(w.statusBar()->currentMessage(),
+             QStringLiteral("Disk rescanned: 1 moved, 0 changed, 0 added, 0 deleted, 3 unchanged."));
+    bool reviewed = false;
+    w.scanCommands()->reviewRescan = [&](TfmRescanReview&) {
+        reviewed = true;
+        return false;
+    };
+    action(w, "acRescanDisk")->trigger();
+    QVERIFY(!reviewed);
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Disk rescanned: nothing changed, 4 movies as they were."));
+    QVERIFY2(d.log.errors.isEmpty(), qPrintable(d.log.errors.join(QLatin1Char('\n'))));
     QVERIFY(d.run.stop());
 }
 

@@ -127,6 +127,8 @@ void TScanCommands::retranslated()
     m_noticeRescan->setText(TR("Rescan"));
     if (m_noticeDisk >= 0)
         m_noticeText->setText(TR("Disk %1 \"%2\" is in the drive").arg(m_noticeNumber).arg(m_noticeName));
+    // The notice is read whole: the path panel beside it gives way.
+    m_noticeText->setMinimumWidth(m_noticeText->sizeHint().width());
 }
 
 void TScanCommands::diskInDrive(qint64 diskId, int number, const QString& name)
@@ -216,6 +218,13 @@ void TScanCommands::rescan(const QString& folder)
                 showStatus(TR("Rescan cancelled: nothing was written."));
                 return;
             }
+        }
+        if (found.count(TRescanEntry::Kind::Unchanged) == found.entries.size()) {
+            // Nothing to review: only the volume's identity is stored.
+            TProgressWindow progress(this->window());
+            ApplyRescan(m_dm, found, progress);
+            showStatus(TR("Disk rescanned: nothing changed, %1 movies as they were.").arg(found.entries.size()));
+            return;
         }
         TfmRescanReview review(found, this->window());
         if (!reviewRescan(review)) {
