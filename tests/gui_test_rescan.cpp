@@ -300,7 +300,7 @@ void RescanWindowTest::diskInDriveNotice()
     QVERIFY(d.start());
     TfmDisks& w = d.run.w();
     TdmSource& dm = *d.run.dm;
-    dm.database().exec(QStringLiteral("UPDATE Disks SET VolumeUuid = 'AB12-CD34' WHERE Id = %1").arg(d.gamma));
+    dm.database().exec(QStringLiteral("UPDATE DiskVolumes SET VolumeUuid = 'AB12-CD34' WHERE IdDisk = %1").arg(d.gamma));
     const QString number =
         dm.queryColumn(QStringLiteral("SELECT Number FROM Disks WHERE Id = %1").arg(d.gamma)).value(0);
     TScanCommands* scan = w.scanCommands();

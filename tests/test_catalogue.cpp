@@ -1041,7 +1041,7 @@ void TestCatalogue::firstVersionGainsActorNames()
     {
         PlainConnection plain(path);
         QCOMPARE(plain.exec(QStringLiteral(
-                     "DROP INDEX RolesNameAct; PRAGMA user_version = 1;"
+                     "DROP INDEX RolesNameAct; DROP TABLE DiskVolumes; PRAGMA user_version = 1;"
                      "INSERT INTO Disks (Id, Number) VALUES (1, 1);"
                      "INSERT INTO Films (Id, IdDisk, NameMain) VALUES (5, 1, 'x'), (6, 1, 'y');"
                      "INSERT INTO Roles (IDFilms, NameAct) VALUES (5, 'Anna Lee'), (6, 'anna lee'), (6, 'Bob');")),

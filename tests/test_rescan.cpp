@@ -627,20 +627,22 @@ void TestRescan::scanStoresTheVolume()
     const TVolume volume = VolumeOf(root, MountedVolumes());
     QVERIFY(!volume.root.isEmpty());
     const QString stored = QStringLiteral("SELECT ifnull(VolumeLabel, '') || '|' || ifnull(VolumeUuid, '') || '|' || "
-                                          "ScanFolder FROM Disks WHERE Id = 1");
+                                          "ScanFolder FROM DiskVolumes WHERE IdDisk = 1");
     QCOMPARE(test::firstText(c.dm.database(), stored), volume.label + QLatin1Char('|') + volume.uuid +
                                                            QLatin1Char('|') + root);
-    c.dm.database().exec(QStringLiteral("UPDATE Disks SET VolumeLabel = NULL, VolumeUuid = NULL, ScanFolder = NULL"));
+    c.dm.database().exec(QStringLiteral("DELETE FROM DiskVolumes"));
     TScanSettings settings;
     settings.reader = inProcessReader();
     TNullProgress progress;
     TRescan r = RescanDisk(c.dm, root + QStringLiteral("/a"), types(), progress, settings);
     r.volume = TVolume{QStringLiteral("/media/x"), QStringLiteral("Summer"), QStringLiteral("AB12-CD34")};
-    QCOMPARE(test::firstText(c.dm.database(), QStringLiteral("SELECT ifnull(ScanFolder, 'none') FROM Disks WHERE Id = 1")),
-             QStringLiteral("none"));
+    QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM DiskVolumes")), 0);
     ApplyRescan(c.dm, r, progress); // nothing changed: only the identity is written
     QCOMPARE(test::firstText(c.dm.database(), stored), QStringLiteral("Summer|AB12-CD34|") + root + QStringLiteral("/a"));
-    QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM Disks WHERE VolumeUuid IS NOT NULL")), 1);
+    QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM DiskVolumes")), 1);
+    // A disk deleted takes its volume with it.
+    c.dm.database().exec(QStringLiteral("DELETE FROM Disks WHERE Id = 1"));
+    QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM DiskVolumes")), 0);
 }
 
 // A catalogue of the version before the volume identity keeps its disks and gains the columns when it is
@@ -652,8 +654,7 @@ void TestRescan::versionTwoCatalogueUpgraded()
     {
         Database db;
         db.open(path);
-        db.exec(QStringLiteral("DROP INDEX DisksVolumeUuid; ALTER TABLE Disks DROP COLUMN VolumeLabel;"
-                               "ALTER TABLE Disks DROP COLUMN VolumeUuid; ALTER TABLE Disks DROP COLUMN ScanFolder;"
+        db.exec(QStringLiteral("DROP TABLE DiskVolumes;"
                                "INSERT INTO Disks (Id, Number, Name) VALUES (4, 12, 'Summer 2004');"
                                "PRAGMA user_version = 2"));
     }
@@ -661,9 +662,9 @@ void TestRescan::versionTwoCatalogueUpgraded()
     TdmSource dm;
     dm.openCatalogue(path);
     QCOMPARE(test::scalar(dm.database(), QStringLiteral("PRAGMA user_version")), 3);
-    QCOMPARE(test::firstText(dm.database(), QStringLiteral("SELECT Name || '|' || ifnull(VolumeLabel, 'none') || '|' "
-                                                           "|| ifnull(VolumeUuid, 'none') FROM Disks WHERE Id = 4")),
-             QStringLiteral("Summer 2004|none|none"));
+    QCOMPARE(test::firstText(dm.database(), QStringLiteral("SELECT Name FROM Disks WHERE Id = 4")),
+             QStringLiteral("Summer 2004"));
+    QCOMPARE(test::scalar(dm.database(), QStringLiteral("SELECT count(*) FROM DiskVolumes")), 0);
     // The backup holds the catalogue as it was, at version 2.
     const QStringList backups = QDir(dm.backupFolder()).entryList({QStringLiteral("*.rnk")}, QDir::Files);
     QCOMPARE(backups.size(), 1);
@@ -673,7 +674,7 @@ void TestRescan::versionTwoCatalogueUpgraded()
     QCOMPARE(test::scalar(old, QStringLiteral("SELECT count(*) FROM Disks WHERE Id = 4")), 1);
     // The stored identity is then kept by the catalogue's rules: the label has its 50 characters.
     QVERIFY_THROWS_EXCEPTION(Error, dm.database().exec(QStringLiteral(
-                                        "UPDATE Disks SET VolumeLabel = '%1' WHERE Id = 4").arg(QString(51, QLatin1Char('x')))));
+                                        "INSERT INTO DiskVolumes (IdDisk, VolumeLabel) VALUES (4, '%1')").arg(QString(51, QLatin1Char('x')))));
 }
 
 // A volume source a test sets.
@@ -694,10 +695,11 @@ void TestRescan::diskRecognisedWhenMounted()
         Database db;
         db.open(path);
         db.exec(QStringLiteral(
-            "INSERT INTO Disks (Id, Number, Name, VolumeLabel, VolumeUuid) VALUES "
-            "(1, 12, 'Summer 2004', 'SUMMER', 'AB12-CD34'), (2, 13, 'Holiday', 'HOLIDAY', NULL),"
-            "(3, 14, 'One DVD', 'DVD_VIDEO', NULL), (4, 15, 'Other DVD', 'DVD_VIDEO', NULL),"
-            "(5, 16, 'Old label', 'SUMMER', NULL)"));
+            "INSERT INTO Disks (Id, Number, Name) VALUES (1, 12, 'Summer 2004'), (2, 13, 'Holiday'), "
+            "(3, 14, 'One DVD'), (4, 15, 'Other DVD'), (5, 16, 'Old label');"
+            "INSERT INTO DiskVolumes (IdDisk, VolumeLabel, VolumeUuid) VALUES "
+            "(1, 'SUMMER', 'AB12-CD34'), (2, 'HOLIDAY', NULL), (3, 'DVD_VIDEO', NULL), (4, 'DVD_VIDEO', NULL),"
+            "(5, 'SUMMER', NULL)"));
     }
     TdmSource dm;
     dm.openCatalogue(path);
@@ -783,7 +785,8 @@ void TestRescan::startFolder()
     };
     for (const Case& k : cases) {
         Statement st = c.dm.database().prepare(
-            QStringLiteral("UPDATE Disks SET VolumeLabel = ?, VolumeUuid = ?, ScanFolder = ? WHERE Id = 1"));
+            QStringLiteral("INSERT OR REPLACE INTO DiskVolumes (VolumeLabel, VolumeUuid, ScanFolder, IdDisk) "
+                           "VALUES (?, ?, ?, 1)"));
         st.bind(1, *k.label ? QVariant(QString::fromUtf8(k.label)) : QVariant());
         st.bind(2, *k.uuid ? QVariant(QString::fromUtf8(k.uuid)) : QVariant());
         st.bind(3, k.folder.isEmpty() ? QVariant() : QVariant(k.folder));

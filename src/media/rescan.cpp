@@ -121,7 +121,7 @@ QString RescanStartFolder(TdmSource& dm, const QList<TVolume>& volumes)
     QString storedLabel, storedUuid, storedFolder;
     {
         Statement st = dm.database().prepare(
-            QStringLiteral("SELECT VolumeLabel, VolumeUuid, ScanFolder FROM Disks WHERE Id = ?"));
+            QStringLiteral("SELECT VolumeLabel, VolumeUuid, ScanFolder FROM DiskVolumes WHERE IdDisk = ?"));
         st.bind(1, diskId);
         if (st.step()) {
             storedLabel = st.text(0);

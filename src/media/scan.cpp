@@ -372,17 +372,28 @@ void walkAndStore(TdmSource& dm, const QString& folder, const TScanOptions& opti
     summary.found = int(files.size());
     summary.searchCompleted = !progress.isCancelled();
     MovieStore store(dm, files, existing, progress, summary, settings);
+    // The volume read is stored on the disk once the movies are (after a cancel too): written first, it
+    // would wait for a catalogue another program holds before any file is read.
+    const auto storeVolume = [&] {
+        StoreVolumeIdentity(dm, summary.diskId, folder, VolumeOf(folder, MountedVolumes()));
+    };
     try {
         store.run();
     } catch (const Cancelled&) {
         summary.cancelled = true;
         progress.end();
+        try {
+            storeVolume();
+        } catch (const Error&) {
+            // The cancel is what the user is told; the volume is stored by the next scan.
+        }
         throw;
     } catch (...) {
         progress.end();
         throw;
     }
     progress.end();
+    storeVolume();
 }
 
 } // namespace
@@ -583,7 +594,6 @@ void ScanDisk(TdmSource& dm, const QString& folder, const TScanOptions& options,
     if (dm.tbDisks->isEmpty())
         throw Error(TR("There is no disk to scan into."));
     fillDisk(dm, summary);
-    StoreVolumeIdentity(dm, summary.diskId, folder, VolumeOf(folder, MountedVolumes()));
     QSet<QString> existing;
     Statement st = dm.database().prepare(QStringLiteral("SELECT FileName FROM Films WHERE IdDisk = ?"));
     st.bind(1, summary.diskId);
@@ -619,7 +629,6 @@ void AddDiskWizard(TdmSource& dm, const QString& folder, const TScanOptions& opt
         throw;
     }
     fillDisk(dm, summary);
-    StoreVolumeIdentity(dm, summary.diskId, folder, VolumeOf(folder, MountedVolumes()));
     walkAndStore(dm, folder, options, progress, summary, settings, nullptr);
 }
 

@@ -59,7 +59,8 @@ void StoreVolumeIdentity(TdmSource& dm, qint64 diskId, const QString& folder, co
     };
     dm.database().transaction([&] {
         Statement st = dm.database().prepare(
-            QStringLiteral("UPDATE Disks SET VolumeLabel = ?, VolumeUuid = ?, ScanFolder = ? WHERE Id = ?"));
+            QStringLiteral("INSERT OR REPLACE INTO DiskVolumes (IdDisk, VolumeLabel, VolumeUuid, ScanFolder) "
+                           "SELECT Id, ?, ?, ? FROM Disks WHERE Id = ?"));
         st.bind(1, textOrNull(volume.label, 50));
         st.bind(2, textOrNull(volume.uuid, 64));
         st.bind(3, textOrNull(folder, 1000));
@@ -84,13 +85,13 @@ qint64 DiskOfVolume(TdmSource& dm, const TVolume& volume)
         return found == 1 ? id : (found > 1 ? -2 : -1);
     };
     if (!volume.uuid.isEmpty()) {
-        const qint64 id = only(QStringLiteral("SELECT Id FROM Disks WHERE VolumeUuid = ? COLLATE NOCASE"), volume.uuid);
+        const qint64 id = only(QStringLiteral("SELECT IdDisk FROM DiskVolumes WHERE VolumeUuid = ? COLLATE NOCASE"), volume.uuid);
         if (id != -1)
             return id < 0 ? -1 : id;
     }
     if (!volume.label.isEmpty()) {
-        const qint64 id = only(QStringLiteral("SELECT Id FROM Disks WHERE (VolumeUuid IS NULL OR VolumeUuid = '') "
-                                              "AND VolumeLabel = ? COLLATE BINARY"),
+        const qint64 id = only(QStringLiteral("SELECT IdDisk FROM DiskVolumes WHERE (VolumeUuid IS NULL OR VolumeUuid "
+                                              "= '') AND VolumeLabel = ? COLLATE BINARY"),
                                volume.label);
         return id < 0 ? -1 : id;
     }
