@@ -1,4 +1,4 @@
-// Verb on folders of video files: scan a folder tree into a disk, or into a new disk as the wizard does.
+// Verbs on folders of video files: scan a folder tree into a disk, or into a new disk as the wizard does; rescan a disk.
 #include "common.h"
 #include "progress.h"
 #include "verbs.h"
@@ -6,6 +6,7 @@
 #include "catalogue/datamodule.h"
 #include "common/errors.h"
 #include "common/progress.h"
+#include "media/rescan.h"
 #include "media/scan.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <optional>
 
 namespace reelnook::cli {
 namespace {
@@ -178,6 +181,147 @@ Register scan({.name = "scan",
                    printSummary(summary, true, json, io);
                    return 0;
                }});
+
+} // namespace
+} // namespace reelnook::cli
+
+namespace reelnook::cli {
+namespace {
+
+// The class names of the output, in its order.
+const QList<std::pair<TRescanEntry::Kind, const char*>>& rescanClasses()
+{
+    using Kind = TRescanEntry::Kind;
+    static const QList<std::pair<Kind, const char*>> all{{Kind::Moved, "moved"},     {Kind::Changed, "changed"},
+                                                         {Kind::New, "new"},         {Kind::Missing, "missing"},
+                                                         {Kind::Unreadable, "unreadable"}};
+    return all;
+}
+
+void printRescan(const TRescan& r, const std::optional<TRescanApplied>& applied, bool json, Io& io)
+{
+    using Kind = TRescanEntry::Kind;
+    if (json) {
+        QJsonObject o;
+        o.insert(QStringLiteral("diskId"), r.diskId);
+        o.insert(QStringLiteral("diskNumber"), r.diskNumber);
+        o.insert(QStringLiteral("diskName"), r.diskName);
+        o.insert(QStringLiteral("unchanged"), r.count(Kind::Unchanged));
+        for (const auto& [kind, name] : rescanClasses()) {
+            QJsonArray list;
+            for (const TRescanEntry* e : r.of(kind)) {
+                QJsonObject row;
+                row.insert(QStringLiteral("path"), e->path);
+                if (e->movieId >= 0) {
+                    row.insert(QStringLiteral("movie"), e->movie);
+                    row.insert(QStringLiteral("movieId"), e->movieId);
+                }
+                if (kind == Kind::Moved)
+                    row.insert(QStringLiteral("from"), e->oldPath);
+                if (kind == Kind::Unreadable)
+                    row.insert(QStringLiteral("reason"), e->reason);
+                row.insert(QStringLiteral("applied"), applied.has_value() && e->apply);
+                list.append(row);
+            }
+            o.insert(QLatin1String(name), list);
+        }
+        o.insert(QStringLiteral("written"), applied.has_value());
+        if (applied) {
+            QJsonObject w;
+            w.insert(QStringLiteral("moved"), applied->moved);
+            w.insert(QStringLiteral("changed"), applied->changed);
+            w.insert(QStringLiteral("added"), applied->added);
+            w.insert(QStringLiteral("deleted"), applied->deleted);
+            o.insert(QStringLiteral("applied"), w);
+        }
+        printJson(QJsonDocument(o), io);
+        return;
+    }
+    io.out << "disk: " << r.diskId << " (number " << r.diskNumber << ", name \""
+           << terminalSafe(r.diskName, Shown::Cell) << "\")\n";
+    io.out << "unchanged: " << r.count(Kind::Unchanged) << '\n';
+    for (const auto& [kind, name] : rescanClasses()) {
+        io.out << name << ": " << r.count(kind) << '\n';
+        for (const TRescanEntry* e : r.of(kind)) {
+            io.out << "  " << terminalSafe(e->path, Shown::Cell);
+            if (kind == Kind::Moved)
+                io.out << " (from " << terminalSafe(e->oldPath, Shown::Cell) << ')';
+            if (!e->movie.isEmpty())
+                io.out << " [" << terminalSafe(e->movie, Shown::Cell) << ']';
+            if (!e->reason.isEmpty())
+                io.out << ": " << terminalSafe(e->reason, Shown::Cell);
+            io.out << '\n';
+        }
+    }
+    if (applied)
+        io.out << "written: " << applied->moved << " moved, " << applied->changed << " changed, " << applied->added
+               << " added, " << applied->deleted << " deleted\n";
+    else
+        io.out << "nothing written (--dry-run)\n";
+}
+
+std::vector<Option> rescanOptionList()
+{
+    std::vector<Option> list{{"disk", "ID", "the disk whose movies are compared with the files"}};
+    for (const char* type : kTypeFlags)
+        list.push_back({type, {}, QStringLiteral("read the files of type %1").arg(QLatin1String(type))});
+    list.push_back({"types", "LIST",
+                    QStringLiteral("read the files of these types, parted by commas: any of %1").arg(knownTypes()),
+                    Option::Repeatable});
+    list.push_back({"subdirs", {}, "read the subfolders too"});
+    list.push_back({"dry-run", {}, "list the classes and write nothing"});
+    list.push_back({"delete-missing", {}, "delete the movies whose files are not found"});
+    list.push_back({"workers", "N", "read the files in N reader processes (0, the default: one per core)"});
+    list.push_back({"json", {}, "print the classes as a JSON object"});
+    return list;
+}
+
+Register rescan({.name = "rescan",
+                 .summary = "compare the movies of a disk with the video files under FOLDER and write what changed: a "
+                            "moved file's new folder, a changed file's technical values (the movie's own fields kept), "
+                            "a movie for each new file; a missing movie is listed and kept unless --delete-missing; "
+                            "only changed and new files are read; --dry-run lists the classes and writes nothing; the "
+                            "catalogue is backed up before writing; the types as for scan",
+                 .args = {{"CATALOGUE", kCatalogueHelp}, {"FOLDER", "the folder tree the disk's files are under"}},
+                 .options = rescanOptionList(),
+                 .run = [](const Args& args, Io& io) {
+                     const bool json = args.isSet("json");
+                     const bool dryRun = args.isSet("dry-run");
+                     const bool deleteMissing = args.isSet("delete-missing");
+                     const QString disk = args.value("disk");
+                     const TScanOptions options = scanOptions(args);
+                     if (!args.isSet("disk"))
+                         args.fail(QStringLiteral("name the disk with --disk ID"));
+                     const QString folderArg = args.positional(1);
+                     const QString folder = QFileInfo(folderArg).absoluteFilePath();
+                     if (!QFileInfo(folder).isDir())
+                         throw Error(QStringLiteral("not a folder: %1").arg(terminalSafe(folderArg, Shown::Message)));
+                     TScanSettings settings;
+                     if (args.isSet("workers")) {
+                         const int n = toInt(args.value("workers"), QStringLiteral("--workers"));
+                         if (n < 0)
+                             throw Error(QStringLiteral("--workers needs 0 (one per core) or more"));
+                         settings.reader = defaultReader(n);
+                     }
+                     TdmSource dm;
+                     QObject::connect(&dm, &TdmSource::backupFailed, [&io](const QString& message) {
+                         io.err << "warning: " << terminalSafe(message, Shown::Message) << '\n';
+                         io.err.flush();
+                     });
+                     dm.openCatalogue(cataloguePath(args.positional(0)));
+                     requireDisk(dm, disk);
+                     TTerminalProgress progress;
+                     TRescan found = RescanDisk(dm, folder, options, progress, settings);
+                     std::optional<TRescanApplied> applied;
+                     if (!dryRun) {
+                         for (TRescanEntry& e : found.entries)
+                             if (e.kind == TRescanEntry::Kind::Missing)
+                                 e.apply = deleteMissing;
+                         applied = ApplyRescan(dm, found, progress);
+                     }
+                     printRescan(found, applied, json, io);
+                     return 0;
+                 }});
 
 } // namespace
 } // namespace reelnook::cli

@@ -113,7 +113,8 @@ void ScanWindowTest::commandsInDiskMenu()
     const int back = actions.indexOf(action(w, "acDiskReturn"));
     QVERIFY(back >= 0);
     QCOMPARE(actions.value(back + 1), action(w, "acScanDisk"));
-    QCOMPARE(actions.value(back + 2), action(w, "acAddDisk"));
+    QCOMPARE(actions.value(back + 2), action(w, "acRescanDisk"));
+    QCOMPARE(actions.value(back + 3), action(w, "acAddDisk"));
     QCOMPARE(action(w, "acScanDisk")->text(), QStringLiteral("&Scan disk..."));
     QCOMPARE(action(w, "acScanDisk")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     QCOMPARE(action(w, "acAddDisk")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));

@@ -291,7 +291,7 @@ void TestOverview::versionTwoUpgraded()
     {
         Database db;
         db.open(path);
-        db.exec(QStringLiteral("DROP TABLE NotDuplicates; ALTER TABLE Types DROP COLUMN Capacity;"
+        db.exec(QStringLiteral("DROP TABLE DiskVolumes; DROP TABLE NotDuplicates; ALTER TABLE Types DROP COLUMN Capacity;"
                                "DELETE FROM Types; INSERT INTO Types (Name) VALUES ('CD'), ('dvd'), ('Floppy');"
                                "INSERT INTO Disks (Id, Number, TypeDisk) VALUES (1, 1, 'CD');"
                                "INSERT INTO Films (Id, IdDisk, NameMain) VALUES (3, 1, 'Kept');"
@@ -300,7 +300,7 @@ void TestOverview::versionTwoUpgraded()
     TdmSource dm;
     dm.openCatalogue(path);
     Database& db = dm.database();
-    QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), 3);
+    QCOMPARE(scalar(db, QStringLiteral("PRAGMA user_version")), Catalogues::SchemaVersion);
     QCOMPARE(scalar(db, QStringLiteral("SELECT Capacity FROM Types WHERE Name = 'CD'")), 700);
     QCOMPARE(scalar(db, QStringLiteral("SELECT Capacity FROM Types WHERE Name = 'dvd'")), 4482);
     QCOMPARE(column(db, QStringLiteral("SELECT typeof(Capacity) FROM Types WHERE Name = 'Floppy'")),

@@ -81,6 +81,7 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
     m_scanCommands = new TScanCommands(dm, this);
     m_scanCommands->moviesPageShown = [this] { return isMoviesPageShown(); };
     connect(m_scanCommands, &TScanCommands::scanned, this, &TfmDisks::UpdateCounts);
+    connect(m_scanCommands, &TScanCommands::diskShown, this, [this] { m_pageControl->setCurrentIndex(0); });
     // The count follows disks added and deleted by hand too.
     connect(dm.tbDisks, &TDataSet::rowInserted, this, &TfmDisks::UpdateCounts);
     connect(dm.tbDisks, &TDataSet::rowRemoved, this, &TfmDisks::UpdateCounts);
@@ -271,6 +272,8 @@ void TfmDisks::createMenus()
     m_miDatabase->addMenu(m_catalogues->openMenu());
     m_miDatabase->addAction(m_catalogues->acOpenFile());
     m_miDatabase->addAction(m_catalogues->acRestoreBackup());
+    m_miDatabase->addSeparator();
+    m_miDatabase->addAction(m_scanCommands->acRescanDisk());
     QMenu* miExport = m_miDatabase->addMenu(QString());
     miExport->setObjectName(QStringLiteral("miExport"));
     m_captions.title(miExport, TRN("&Export..."));

@@ -38,6 +38,7 @@ QString upgradeScript(int toVersion)
     case 1: return readResource(QStringLiteral("001-initial.sql"));
     case 2: return readResource(QStringLiteral("002-actor-names.sql"));
     case 3: return readResource(QStringLiteral("003-overview.sql"));
+    case 4: return readResource(QStringLiteral("004-volume-identity.sql"));
     default: return {};
     }
 }

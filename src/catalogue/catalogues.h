@@ -13,7 +13,7 @@ class Database;
 // choice of catalogue at start and the creation of a new one. Opening the tables is TdmSource's.
 namespace Catalogues {
 
-constexpr int SchemaVersion = 3;
+constexpr int SchemaVersion = 4;
 constexpr int ApplicationId = 1380863793; // "RNK1"
 inline const QString Extension = QStringLiteral(".rnk");
 

@@ -7,6 +7,7 @@
 #include "common/i18n.h"
 #include "common/progress.h"
 #include "media/infoaviwriter.h"
+#include "media/volumes.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,20 +30,11 @@ namespace reelnook {
 
 namespace {
 
-// A file the walk found: its path as the file system names it, and as text.
-struct FoundFile
-{
-    QByteArray bytes;
-    QString path;
-};
+using FoundFile = TFoundFile;
 
 QString cutToLength(const QString& text, int length)
 {
-    QList<uint> ucs = text.toUcs4();
-    if (length <= 0 || ucs.size() <= length)
-        return text;
-    ucs.resize(length);
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs.constData()), ucs.size());
+    return CutToLength(text, length);
 }
 
 class Walk
@@ -205,31 +197,9 @@ private:
             m_settings.stored(p.path);
     }
 
-    // The paths the reader opens. A name that is not valid text in the file system's encoding cannot be
-    // opened by its text; it is read through a link of a plain name to its real bytes.
     QStringList readPaths()
     {
-        QStringList paths;
-        paths.reserve(m_files.size());
-        for (int i = 0; i < m_files.size(); ++i) {
-            const FoundFile& f = m_files[i];
-            if (QFile::encodeName(f.path) == f.bytes) {
-                paths << f.path;
-                continue;
-            }
-            if (!m_links) {
-                m_links.emplace();
-                m_links->setAutoRemove(true);
-            }
-            const QString link = m_links->filePath(
-                QStringLiteral("%1%2").arg(i).arg(QFile::decodeName(f.bytes.mid(f.bytes.lastIndexOf('.')))));
-            if (::symlink(f.bytes.constData(), QFile::encodeName(link).constData()) == 0) {
-                paths << link;
-            } else {
-                paths << f.path;
-            }
-        }
-        return paths;
+        return ReadablePaths(m_files, m_links);
     }
 
     // Stores every file whose data is there, in the order found.
@@ -402,20 +372,70 @@ void walkAndStore(TdmSource& dm, const QString& folder, const TScanOptions& opti
     summary.found = int(files.size());
     summary.searchCompleted = !progress.isCancelled();
     MovieStore store(dm, files, existing, progress, summary, settings);
+    // The volume read is stored on the disk once the movies are (after a cancel too): written first, it
+    // would wait for a catalogue another program holds before any file is read.
+    const auto storeVolume = [&] {
+        StoreVolumeIdentity(dm, summary.diskId, folder, VolumeOf(folder, MountedVolumes()));
+    };
     try {
         store.run();
     } catch (const Cancelled&) {
         summary.cancelled = true;
         progress.end();
+        try {
+            storeVolume();
+        } catch (const Error&) {
+            // The cancel is what the user is told; the volume is stored by the next scan.
+        }
         throw;
     } catch (...) {
         progress.end();
         throw;
     }
     progress.end();
+    storeVolume();
 }
 
 } // namespace
+
+QString CutToLength(const QString& text, int length)
+{
+    QList<uint> ucs = text.toUcs4();
+    if (length <= 0 || ucs.size() <= length)
+        return text;
+    ucs.resize(length);
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs.constData()), ucs.size());
+}
+
+QList<TFoundFile> FindVideoFiles(const QString& folder, const TScanOptions& options, TProgress& progress)
+{
+    return walk(folder, options, progress);
+}
+
+QStringList ReadablePaths(const QList<TFoundFile>& files, std::optional<QTemporaryDir>& links)
+{
+    QStringList paths;
+    paths.reserve(files.size());
+    for (int i = 0; i < files.size(); ++i) {
+        const TFoundFile& f = files[i];
+        if (QFile::encodeName(f.path) == f.bytes) {
+            paths << f.path;
+            continue;
+        }
+        if (!links) {
+            links.emplace();
+            links->setAutoRemove(true);
+        }
+        const QString link = links->filePath(
+            QStringLiteral("%1%2").arg(i).arg(QFile::decodeName(f.bytes.mid(f.bytes.lastIndexOf('.')))));
+        if (::symlink(f.bytes.constData(), QFile::encodeName(link).constData()) == 0) {
+            paths << link;
+        } else {
+            paths << f.path;
+        }
+    }
+    return paths;
+}
 
 TScanOptions TScanOptions::initial()
 {

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QTemporaryDir>
+
 #include <functional>
+#include <optional>
 
 namespace reelnook {
 
@@ -122,6 +125,24 @@ struct TScanSettings
 // over. Reports each folder ("Directory of searching:") and the count found ("Files found:") and
 // returns at once, with what it found so far, when progress is cancelled. Never throws.
 void SearchVideoFiles(const QString& folder, const TScanOptions& options, QStringList& found, TProgress& progress);
+
+// A file the walk found: its path as the file system names it, and as text.
+struct TFoundFile
+{
+    QByteArray bytes;
+    QString path;
+};
+
+// The walk of SearchVideoFiles, with each file's path also as the bytes the file system holds.
+QList<TFoundFile> FindVideoFiles(const QString& folder, const TScanOptions& options, TProgress& progress);
+
+// The paths a reader opens for the files: a name that is not valid text in the file system's encoding
+// cannot be opened by its text, so it is read through a link of a plain name to its real bytes, in a
+// temporary folder made in links when the first such name is met (removed with it).
+QStringList ReadablePaths(const QList<TFoundFile>& files, std::optional<QTemporaryDir>& links);
+
+// A text cut to at most length characters (whole code points); length 0 or less leaves it whole.
+QString CutToLength(const QString& text, int length);
 
 // The label of the mounted volume that holds folder, at most 50 characters; empty when it has none.
 QString GetVolumeName(const QString& folder);

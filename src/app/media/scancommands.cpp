@@ -2,6 +2,7 @@
 
 #include "app/dbgrid.h"
 #include "app/media/fmchoosedir.h"
+#include "app/media/fmrescanreview.h"
 #include "app/media/fmscansummary.h"
 #include "app/messages.h"
 #include "app/progresswindow.h"
@@ -11,6 +12,12 @@
 #include "common/i18n.h"
 
 #include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
 
 namespace reelnook {
 
@@ -27,6 +34,12 @@ TScanCommands::TScanCommands(TdmSource& dm, QWidget* window) : TCommandHandler(w
     m_addDisk->setIcon(QIcon::fromTheme(QStringLiteral("media-optical")));
     connect(m_addDisk, &QAction::triggered, this, [this] { run(true); });
 
+    m_rescanDisk = makeAction("acRescanDisk", TRN("Rescan dis&k..."),
+                              TRN("What changed on the disk since it was scanned: moved, changed, new and missing "
+                                  "files, reviewed before anything is written"));
+    m_rescanDisk->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
+    connect(m_rescanDisk, &QAction::triggered, this, [this] { rescan(); });
+
     TDataSet* disks = dm.tbDisks;
     connect(disks, &TDataSet::reset, this, &TScanCommands::updateActions);
     connect(disks, &TDataSet::rowInserted, this, &TScanCommands::updateActions);
@@ -40,8 +53,112 @@ TScanCommands::TScanCommands(TdmSource& dm, QWidget* window) : TCommandHandler(w
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
     };
+    reviewRescan = [](TfmRescanReview& review) { return review.exec() == QDialog::Accepted; };
+    volumes = [this] { return m_volumeSource->volumes(); };
+    buildNotice();
+    connect(&dm, &TdmSource::catalogueOpened, this, [this] {
+        if (m_notice)
+            m_notice->hide();
+    });
+    setVolumeSource(std::make_unique<TSystemVolumes>());
     retranslate();
     updateActions();
+}
+
+void TScanCommands::setVolumeSource(std::unique_ptr<TVolumeSource> source)
+{
+    delete m_watcher;
+    m_volumeSource = std::move(source);
+    m_watcher = new TVolumeWatcher(m_dm, *m_volumeSource, this);
+    connect(m_watcher, &TVolumeWatcher::diskInDrive, this,
+            [this](qint64 id, int number, const QString& name, const TVolume&) { diskInDrive(id, number, name); });
+    // A look every few seconds: mounting sends no signal this program could wait on without more
+    // libraries, and listing the mounts is cheap.
+    m_watcher->start(3000);
+}
+
+void TScanCommands::buildNotice()
+{
+    auto* main = qobject_cast<QMainWindow*>(this->window());
+    if (!main)
+        return;
+    m_notice = new QWidget(main->statusBar());
+    m_notice->setObjectName(QStringLiteral("pnDiskInDrive"));
+    m_noticeText = new QLabel(m_notice);
+    m_noticeText->setObjectName(QStringLiteral("lbDiskInDrive"));
+    m_noticeShow = new QPushButton(m_notice);
+    m_noticeShow->setObjectName(QStringLiteral("btDiskShow"));
+    m_noticeRescan = new QPushButton(m_notice);
+    m_noticeRescan->setObjectName(QStringLiteral("btDiskRescan"));
+    auto* close = new QToolButton(m_notice);
+    close->setObjectName(QStringLiteral("btDiskNoticeClose"));
+    close->setAutoRaise(true);
+    close->setIcon(QIcon::fromTheme(QStringLiteral("window-close")));
+    close->setText(QStringLiteral("×"));
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(m_noticeShow), static_cast<QAbstractButton*>(m_noticeRescan),
+                               static_cast<QAbstractButton*>(close)})
+        b->setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QHBoxLayout(m_notice);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_noticeText);
+    layout->addWidget(m_noticeShow);
+    layout->addWidget(m_noticeRescan);
+    layout->addWidget(close);
+    main->statusBar()->addPermanentWidget(m_notice);
+    m_notice->hide();
+    connect(close, &QToolButton::clicked, m_notice, &QWidget::hide);
+    connect(m_noticeShow, &QPushButton::clicked, this, [this] {
+        if (showNoticeDisk())
+            m_notice->hide();
+    });
+    connect(m_noticeRescan, &QPushButton::clicked, this, [this] {
+        if (!showNoticeDisk())
+            return;
+        m_notice->hide();
+        rescan();
+    });
+}
+
+void TScanCommands::retranslated()
+{
+    if (!m_notice)
+        return;
+    m_noticeShow->setText(TR("Show"));
+    m_noticeRescan->setText(TR("Rescan"));
+    if (m_noticeDisk >= 0)
+        m_noticeText->setText(TR("Disk %1 \"%2\" is in the drive").arg(m_noticeNumber).arg(m_noticeName));
+    // The notice is read whole: the path panel beside it gives way.
+    m_noticeText->setMinimumWidth(m_noticeText->sizeHint().width());
+}
+
+void TScanCommands::diskInDrive(qint64 diskId, int number, const QString& name)
+{
+    if (!m_notice)
+        return;
+    m_noticeDisk = diskId;
+    m_noticeNumber = number;
+    m_noticeName = name;
+    retranslated();
+    m_notice->show();
+}
+
+bool TScanCommands::showNoticeDisk()
+{
+    bool shown = false;
+    runCommand(this->window(), [&] {
+        if (!commitGridEditors(this->window()))
+            return;
+        TDataSet* disks = m_dm.tbDisks;
+        if (disks->isEditing())
+            disks->post();
+        if (!disks->locate(QStringLiteral("Id"), m_noticeDisk))
+            throw Error(TR("The disk %1 \"%2\" is not in the list of disks: clear the disk filter to see it.")
+                            .arg(m_noticeNumber)
+                            .arg(m_noticeName));
+        shown = true;
+        emit diskShown();
+    });
+    return shown;
 }
 
 void TScanCommands::updateActions()
@@ -51,6 +168,84 @@ void TScanCommands::updateActions()
     // A scan needs a disk to add to: one in the list, or one being entered.
     m_scanDisk->setEnabled(writable && (disks->recordCount() > 0 || disks->state() == DataSetState::Insert));
     m_addDisk->setEnabled(writable);
+    m_rescanDisk->setEnabled(writable && disks->recordCount() > 0 && disks->state() != DataSetState::Insert);
+}
+
+void TScanCommands::showStatus(const QString& text)
+{
+    if (auto* main = qobject_cast<QMainWindow*>(this->window()))
+        main->statusBar()->showMessage(text, 15000);
+}
+
+void TScanCommands::rescan(const QString& folder)
+{
+    bool applied = false;
+    runCommand(this->window(), [&] {
+        if (!commitGridEditors(this->window()))
+            return;
+        if (!m_dm.tbDisks->isActive())
+            throw Error(TR("No catalogue is open."));
+        if (m_dm.tbDisks->isEditing())
+            m_dm.tbDisks->post();
+        if (m_dm.tbDisks->isEmpty())
+            throw Error(TR("There is no disk to rescan."));
+        QString chosen = folder;
+        TScanOptions options;
+        if (chosen.isEmpty()) {
+            TfmChooseDir dialog(m_dm.settings(), this->window());
+            dialog.setWindowTitle(TR("Rescan disk %1: choose the folder to read").arg(DiskCaption(*m_dm.tbDisks)));
+            const QString start = RescanStartFolder(m_dm, volumes ? volumes() : QList<TVolume>());
+            if (!start.isEmpty())
+                dialog.setFolder(start);
+            if (!chooseFolder(dialog))
+                return;
+            chosen = dialog.folder();
+            options = dialog.options();
+        } else {
+            TfmChooseDir dialog(m_dm.settings(), this->window());
+            options = dialog.options();
+        }
+        TScanSettings settings = scanSettings;
+        if (!settings.reader)
+            settings.reader = defaultReader(ScanReaderProcesses(m_dm.settings()));
+        TRescan found;
+        {
+            TProgressWindow progress(this->window());
+            progress.setObjectName(QStringLiteral("fmProgressBar"));
+            try {
+                found = RescanDisk(m_dm, chosen, options, progress, settings);
+            } catch (const Cancelled&) {
+                showStatus(TR("Rescan cancelled: nothing was written."));
+                return;
+            }
+        }
+        if (found.count(TRescanEntry::Kind::Unchanged) == found.entries.size()) {
+            // Nothing to review: only the volume's identity is stored.
+            TProgressWindow progress(this->window());
+            ApplyRescan(m_dm, found, progress);
+            showStatus(TR("Disk rescanned: nothing changed, %1 movies as they were.").arg(found.entries.size()));
+            return;
+        }
+        TfmRescanReview review(found, this->window());
+        if (!reviewRescan(review)) {
+            showStatus(TR("Rescan not applied: nothing was written."));
+            return;
+        }
+        const TRescan chosenChanges = review.rescan();
+        TProgressWindow progress(this->window());
+        progress.setObjectName(QStringLiteral("fmProgressBar"));
+        const TRescanApplied done = ApplyRescan(m_dm, chosenChanges, progress);
+        applied = true;
+        showStatus(TR("Disk rescanned: %1 moved, %2 changed, %3 added, %4 deleted, %5 unchanged.")
+                       .arg(done.moved)
+                       .arg(done.changed)
+                       .arg(done.added)
+                       .arg(done.deleted)
+                       .arg(chosenChanges.count(TRescanEntry::Kind::Unchanged)));
+    });
+    updateActions();
+    if (applied)
+        emit scanned();
 }
 
 void TScanCommands::run(bool wizard)

@@ -1,0 +1,494 @@
+#include "media/rescan.h"
+
+#include "catalogue/datamodule.h"
+#include "catalogue/sqlite.h"
+#include "common/errors.h"
+#include "common/i18n.h"
+#include "common/progress.h"
+#include "media/infoaviwriter.h"
+
+#include <functional>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStorageInfo>
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <utility>
+
+namespace reelnook {
+
+namespace {
+
+using Kind = TRescanEntry::Kind;
+
+// A place on the disk as the catalogue stores it: folder and name, compared as text, letter case included.
+QString placeKey(const QString& folder, const QString& name)
+{
+    return folder + QChar(0) + name;
+}
+
+// A file's name and size, the two things a moved file keeps.
+QString moveKey(const QString& name, qint32 size)
+{
+    return name + QChar(0) + QString::number(size);
+}
+
+// The size of a file as the catalogue stores it (MiB, rounded), or nothing when it is no regular file.
+std::optional<qint32> sizeOf(const QByteArray& path)
+{
+    struct stat st = {};
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return infoavi::bytesToMebibytes(QString::number(qint64(st.st_size))).value_or(0);
+}
+
+struct StoredMovie
+{
+    qint64 id = -1;
+    QString folder;
+    QString name;
+    qint32 size = 0;
+    QString title;
+};
+
+// A TProgress handed to the reader: cancelled when the user cancels.
+class ReaderProgress final : public TProgress
+{
+public:
+    explicit ReaderProgress(TProgress& outer) : m_outer(outer) {}
+    bool ask(const QString& question) override { return m_outer.ask(question); }
+
+protected:
+    void progressChanged(Change) override {}
+    void poll() override
+    {
+        if (m_outer.isCancelled())
+            cancel();
+    }
+
+private:
+    TProgress& m_outer;
+};
+
+void saveBeforeRescan(TdmSource& dm)
+{
+    if (!dm.isConnected())
+        throw Error(TR("No catalogue is open."));
+    if (dm.tbMovies->isEditing())
+        dm.tbMovies->checkBrowseMode();
+    if (dm.tbDisks->isEditing())
+        dm.tbDisks->post();
+    if (dm.tbDisks->isEmpty())
+        throw Error(TR("There is no disk to rescan."));
+}
+
+QString movieTitle(const StoredMovie& m)
+{
+    return m.title.isEmpty() ? m.name : m.title;
+}
+
+} // namespace
+
+int TRescan::count(TRescanEntry::Kind kind) const
+{
+    int n = 0;
+    for (const TRescanEntry& e : entries)
+        if (e.kind == kind)
+            ++n;
+    return n;
+}
+
+QList<const TRescanEntry*> TRescan::of(TRescanEntry::Kind kind) const
+{
+    QList<const TRescanEntry*> list;
+    for (const TRescanEntry& e : entries)
+        if (e.kind == kind)
+            list << &e;
+    return list;
+}
+
+QString RescanStartFolder(TdmSource& dm, const QList<TVolume>& volumes)
+{
+    if (!dm.isConnected() || dm.tbDisks->isEmpty())
+        return {};
+    const QVariant diskId = dm.tbDisks->fieldValue(QStringLiteral("Id"));
+    QString storedLabel, storedUuid, storedFolder;
+    {
+        Statement st = dm.database().prepare(
+            QStringLiteral("SELECT VolumeLabel, VolumeUuid, ScanFolder FROM DiskVolumes WHERE IdDisk = ?"));
+        st.bind(1, diskId);
+        if (st.step()) {
+            storedLabel = st.text(0);
+            storedUuid = st.text(1);
+            storedFolder = st.text(2);
+        }
+    }
+    // The volume of the disk: by its UUID, else by its label.
+    const auto volumeWhere = [&](const std::function<bool(const TVolume&)>& is) -> const TVolume* {
+        for (const TVolume& v : volumes)
+            if (is(v) && QFileInfo(v.root).isDir())
+                return &v;
+        return nullptr;
+    };
+    const TVolume* mine = nullptr;
+    if (!storedUuid.isEmpty())
+        mine = volumeWhere([&](const TVolume& v) { return v.uuid.compare(storedUuid, Qt::CaseInsensitive) == 0; });
+    if (!mine && !storedLabel.isEmpty())
+        mine = volumeWhere([&](const TVolume& v) { return v.label == storedLabel; });
+    if (mine) {
+        // The folder last read, where the volume is mounted now.
+        if (!storedFolder.isEmpty() && VolumeOf(storedFolder, volumes) == *mine && QFileInfo(storedFolder).isDir())
+            return storedFolder;
+        return mine->root;
+    }
+    const QString label = dm.tbDisks->fieldText(QStringLiteral("Name"));
+    if (!label.isEmpty())
+        if (const TVolume* named = volumeWhere([&](const TVolume& v) { return v.label == label; }))
+            return named->root;
+    if (!storedFolder.isEmpty() && QFileInfo(storedFolder).isDir())
+        return storedFolder;
+    // The deepest folder above every movie of the disk.
+    Statement st = dm.database().prepare(
+        QStringLiteral("SELECT DISTINCT PathFile FROM Films WHERE IdDisk = ? AND PathFile LIKE '/%'"));
+    st.bind(1, dm.tbDisks->fieldValue(QStringLiteral("Id")));
+    QStringList common;
+    bool first = true;
+    while (st.step()) {
+        const QStringList parts = st.text(0).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (first) {
+            common = parts;
+            first = false;
+            continue;
+        }
+        int n = 0;
+        while (n < common.size() && n < parts.size() && common[n] == parts[n])
+            ++n;
+        common = common.mid(0, n);
+    }
+    if (first)
+        return {};
+    // The nearest of its folders that is there now.
+    for (int n = int(common.size()); n > 0; --n) {
+        const QString folder = QLatin1Char('/') + common.mid(0, n).join(QLatin1Char('/'));
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return {};
+}
+
+TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& options, TProgress& progress,
+                   const TScanSettings& settings)
+{
+    saveBeforeRescan(dm);
+    TRescan rescan;
+    rescan.diskId = dm.tbDisks->fieldValue(QStringLiteral("Id")).toLongLong();
+    rescan.diskNumber = dm.tbDisks->fieldValue(QStringLiteral("Number")).toInt();
+    rescan.diskName = dm.tbDisks->fieldText(QStringLiteral("Name"));
+    rescan.folder = folder;
+    rescan.volume = VolumeOf(folder, MountedVolumes());
+    const int nameLength = dm.tbMovies->field(QStringLiteral("FileName")).size;
+    const int folderLength = dm.tbMovies->field(QStringLiteral("PathFile")).size;
+
+    // The disk's own movies only: a rescan of one disk of a large catalogue reads nothing of the others.
+    QList<StoredMovie> movies;
+    {
+        Statement st = dm.database().prepare(
+            QStringLiteral("SELECT Id, PathFile, FileName, FileSize, NameMain FROM Films WHERE IdDisk = ? ORDER BY Id"));
+        st.bind(1, rescan.diskId);
+        while (st.step())
+            movies << StoredMovie{st.int64(0), st.text(1), st.text(2), qint32(st.int64(3)), st.text(4)};
+    }
+
+    progress.begin(TR("Directory of searching:"));
+    const QList<TFoundFile> files = FindVideoFiles(folder, options, progress);
+    rescan.searchCompleted = !progress.isCancelled();
+    progress.checkCancelled();
+
+    // Each found file's place as scanning would store it.
+    struct Place
+    {
+        QString folder;
+        QString name;
+        std::optional<qint32> size;
+    };
+    QList<Place> places;
+    places.reserve(files.size());
+    QHash<QString, int> fileAt; // place key -> index of the first file there
+    for (int i = 0; i < files.size(); ++i) {
+        const TFoundFile& f = files[i];
+        const int slash = int(f.path.lastIndexOf(QLatin1Char('/')));
+        Place p{CutToLength(f.path.left(slash + 1), folderLength), CutToLength(f.path.mid(slash + 1), nameLength),
+                sizeOf(f.bytes)};
+        fileAt.insert(placeKey(p.folder, p.name), i);
+        places << p;
+    }
+
+    // Every movie: its file found by the walk, still at its place, or gone.
+    QList<bool> fileTaken(files.size(), false);
+    enum class State { Same, Resized, Gone };
+    struct MovieState
+    {
+        State state = State::Gone;
+        int file = -1;     // the found file, -1 when looked at in its place
+        qint32 size = 0;   // the size now
+    };
+    QList<MovieState> states(movies.size());
+    for (int m = 0; m < movies.size(); ++m) {
+        const StoredMovie& movie = movies[m];
+        MovieState& s = states[m];
+        const auto at = fileAt.constFind(placeKey(movie.folder, movie.name));
+        std::optional<qint32> size;
+        if (at != fileAt.constEnd()) {
+            s.file = at.value();
+            fileTaken[s.file] = true;
+            size = places[s.file].size;
+        } else if (!movie.name.isEmpty()) {
+            size = sizeOf(QFile::encodeName(movie.folder + movie.name));
+        }
+        if (!size) {
+            s.state = State::Gone;
+            continue;
+        }
+        s.size = *size;
+        s.state = *size == movie.size ? State::Same : State::Resized;
+    }
+
+    // A move needs exactly one gone movie and exactly one untaken file of the same name and size.
+    QHash<QString, QList<int>> goneByKey, freeByKey;
+    for (int m = 0; m < movies.size(); ++m)
+        if (states[m].state == State::Gone && !movies[m].name.isEmpty())
+            goneByKey[moveKey(movies[m].name, movies[m].size)] << m;
+    for (int i = 0; i < files.size(); ++i)
+        if (!fileTaken[i] && places[i].size)
+            freeByKey[moveKey(places[i].name, *places[i].size)] << i;
+    QHash<int, int> movedTo; // movie index -> file index
+    for (auto it = goneByKey.constBegin(); it != goneByKey.constEnd(); ++it) {
+        const auto free = freeByKey.constFind(it.key());
+        if (it.value().size() == 1 && free != freeByKey.constEnd() && free.value().size() == 1) {
+            movedTo.insert(it.value().first(), free.value().first());
+            fileTaken[free.value().first()] = true;
+        }
+    }
+
+    // The entries, and the files to read: changed movies and new files.
+    QList<int> toRead;       // entry index
+    QList<TFoundFile> readFiles;
+    for (int m = 0; m < movies.size(); ++m) {
+        const StoredMovie& movie = movies[m];
+        const MovieState& s = states[m];
+        TRescanEntry e;
+        e.movieId = movie.id;
+        e.movie = movieTitle(movie);
+        e.storedFolder = movie.folder;
+        e.storedName = movie.name;
+        e.storedSize = movie.size;
+        e.path = s.file >= 0 ? files[s.file].path : movie.folder + movie.name;
+        if (movedTo.contains(m)) {
+            const int f = movedTo.value(m);
+            e.kind = Kind::Moved;
+            e.oldPath = movie.folder + movie.name;
+            e.path = files[f].path;
+            e.info.PathFile = places[f].folder;
+            e.info.FileName = places[f].name;
+            e.info.FileSize = *places[f].size;
+        } else if (s.state == State::Gone) {
+            e.kind = Kind::Missing;
+            e.apply = false;
+        } else if (s.state == State::Same) {
+            e.kind = Kind::Unchanged;
+            e.apply = false;
+        } else {
+            e.kind = Kind::Changed;
+            e.info.PathFile = movie.folder;
+            e.info.FileName = movie.name;
+            e.info.FileSize = s.size;
+            toRead << int(rescan.entries.size());
+            readFiles << (s.file >= 0 ? files[s.file]
+                                      : TFoundFile{QFile::encodeName(movie.folder + movie.name), e.path});
+        }
+        rescan.entries << e;
+    }
+    for (int i = 0; i < files.size(); ++i) {
+        if (fileTaken[i])
+            continue;
+        TRescanEntry e;
+        e.kind = Kind::New;
+        e.path = files[i].path;
+        e.info.PathFile = places[i].folder;
+        e.info.FileName = places[i].name;
+        e.info.FileSize = places[i].size.value_or(0);
+        toRead << int(rescan.entries.size());
+        readFiles << files[i];
+        rescan.entries << e;
+    }
+
+    // Reading: the changed and new files only; nothing else is opened.
+    progress.begin(TR("Rescanning the disk"), readFiles.size());
+    if (readFiles.isEmpty()) {
+        progress.end();
+        return rescan;
+    }
+    std::optional<QTemporaryDir> links;
+    const QStringList paths = ReadablePaths(readFiles, links);
+    const TScanReader reader = settings.reader ? settings.reader : defaultReader();
+    ReaderProgress readerProgress(progress);
+    const QString readText = TR("Files read:");
+    int done = 0;
+    reader(
+        paths,
+        [&](int index, const TReadResult& result) {
+            if (index < 0 || index >= toRead.size())
+                return;
+            TRescanEntry& e = rescan.entries[toRead[index]];
+            const QString folder = e.info.PathFile;
+            const QString name = e.info.FileName;
+            const qint32 size = e.info.FileSize;
+            if (result.status == TReadResult::Status::Unreadable ||
+                result.status == TReadResult::Status::ReaderStopped) {
+                e.kind = Kind::Unreadable;
+                e.reason = result.reason;
+                e.info = TInfoAvi();
+                e.info.Failed = true;
+            } else {
+                e.info = result.info;
+            }
+            // The folder and name as the walk met them, whichever reader read the file.
+            e.info.PathFile = folder;
+            e.info.FileName = name;
+            if (e.kind == Kind::Unreadable)
+                e.info.FileSize = size;
+            ++done;
+            progress.step(done, e.path);
+            progress.setCounter(readText, done);
+        },
+        &readerProgress);
+    progress.end();
+    if (done < readFiles.size()) {
+        progress.checkCancelled();
+        throw Cancelled();
+    }
+    return rescan;
+}
+
+TRescanApplied ApplyRescan(TdmSource& dm, const TRescan& rescan, TProgress& progress)
+{
+    if (!dm.isConnected())
+        throw Error(TR("No catalogue is open."));
+    dm.database().requireWritable();
+    if (dm.tbMovies->isEditing())
+        dm.tbMovies->checkBrowseMode();
+    if (dm.tbDisks->isEditing())
+        dm.tbDisks->post();
+    QList<const TRescanEntry*> work;
+    for (const TRescanEntry& e : rescan.entries)
+        if (e.apply && e.kind != Kind::Unchanged)
+            work << &e;
+    TRescanApplied applied;
+    if (work.isEmpty()) {
+        StoreVolumeIdentity(dm, rescan.diskId, rescan.folder, rescan.volume);
+        return applied;
+    }
+    if (dm.tbDisks->fieldValue(QStringLiteral("Id")).toLongLong() != rescan.diskId &&
+        !dm.tbDisks->locate(QStringLiteral("Id"), rescan.diskId))
+        throw Error(TR("The disk \"%1\" is no longer in the catalogue: nothing was written.").arg(rescan.diskName));
+    dm.backupBeforeChange(&progress);
+
+    Database& db = dm.database();
+    TDataSet* movies = dm.tbMovies;
+    const QString writtenText = TR("Changes written:");
+    try {
+        db.transaction([&] {
+            // Checked again under the write lock: what another program changed since the rescan read
+            // the disk is not overwritten.
+            Statement disk = db.prepare(QStringLiteral("SELECT 1 FROM Disks WHERE Id = ?"));
+            disk.bind(1, rescan.diskId);
+            if (!disk.step())
+                throw Error(
+                    TR("The disk \"%1\" is no longer in the catalogue: nothing was written.").arg(rescan.diskName));
+            for (const TRescanEntry* e : std::as_const(work)) {
+                bool same = true;
+                if (e->movieId >= 0) {
+                    Statement movie = db.prepare(
+                        QStringLiteral("SELECT IdDisk, PathFile, FileName, FileSize FROM Films WHERE Id = ?"));
+                    movie.bind(1, e->movieId);
+                    same = movie.step() && movie.int64(0) == rescan.diskId && movie.text(1) == e->storedFolder &&
+                           movie.text(2) == e->storedName && qint32(movie.int64(3)) == e->storedSize;
+                } else {
+                    Statement taken = db.prepare(QStringLiteral("SELECT 1 FROM Films WHERE IdDisk = ? AND PathFile "
+                                                                "= ? COLLATE BINARY AND FileName = ? COLLATE BINARY"));
+                    taken.bind(1, rescan.diskId);
+                    taken.bind(2, e->info.PathFile);
+                    taken.bind(3, e->info.FileName);
+                    same = !taken.step();
+                }
+                if (!same)
+                    throw Error(TR("Another program changed the movies of the disk \"%1\" after it was rescanned "
+                                   "(\"%2\"). Nothing was written: rescan the disk again.")
+                                    .arg(rescan.diskName, e->path));
+            }
+
+            progress.begin(TR("Writing the changes"), work.size());
+            int written = 0;
+            for (const TRescanEntry* e : std::as_const(work)) {
+                // A cancel takes back everything written up to then.
+                progress.checkCancelled();
+                progress.step(written, e->path);
+                if (e->movieId >= 0 && !movies->locate(QStringLiteral("Id"), e->movieId))
+                    throw Error(TR("The movie \"%1\" could not be found.").arg(e->movie));
+                switch (e->kind) {
+                case Kind::Moved:
+                    movies->edit();
+                    try {
+                        movies->setFieldValue(QStringLiteral("PathFile"), e->info.PathFile);
+                        movies->post();
+                    } catch (...) {
+                        movies->cancel();
+                        throw;
+                    }
+                    ++applied.moved;
+                    break;
+                case Kind::Changed:
+                case Kind::Unreadable:
+                case Kind::New:
+                    if (e->movieId < 0)
+                        movies->insert();
+                    try {
+                        WriteInfoAvi(e->info, dm);
+                        movies->post();
+                    } catch (...) {
+                        movies->cancel();
+                        throw;
+                    }
+                    if (e->movieId < 0)
+                        ++applied.added;
+                    else
+                        ++applied.changed;
+                    break;
+                case Kind::Missing:
+                    if (movies->remove([](const QString&) { return true; }))
+                        ++applied.deleted;
+                    break;
+                case Kind::Unchanged: break;
+                }
+                progress.setCounter(writtenText, ++written);
+            }
+            StoreVolumeIdentity(dm, rescan.diskId, rescan.folder, rescan.volume);
+            progress.end();
+        });
+    } catch (...) {
+        progress.end();
+        // The table objects still show what was taken back.
+        for (TDataSet* ds : {dm.tbMovies, dm.tbAudio, dm.tbVideo})
+            ds->refresh();
+        throw;
+    }
+    return applied;
+}
+
+} // namespace reelnook
