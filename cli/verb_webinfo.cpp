@@ -7,7 +7,7 @@
 #include "catalogue/datamodule.h"
 #include "catalogue/movieops.h"
 #include "catalogue/paths.h"
-#include "app/webinfo/proxysecret.h"
+#include "webinfo/secretstore.h"
 #include "catalogue/settings.h"
 #include "common/errors.h"
 #include "common/i18n.h"

@@ -6,7 +6,7 @@
 #include "app/webinfo/fmsite.h"
 #include "app/webinfo/fmtree.h"
 #include "app/webinfo/getinfonet.h"
-#include "app/webinfo/proxysecret.h"
+#include "webinfo/secretstore.h"
 #include "catalogue/datamodule.h"
 #include "helpers/httpserver.h"
 #include "helpers/testenv.h"

@@ -3,7 +3,7 @@
 #include "app/messages.h"
 #include "app/webinfo/fminfonet.h"
 #include "app/webinfo/fmtree.h"
-#include "app/webinfo/proxysecret.h"
+#include "webinfo/secretstore.h"
 #include "catalogue/datamodule.h"
 #include "common/errors.h"
 #include "common/i18n.h"

@@ -29,7 +29,7 @@ class THttpClient;
 // the connection. "Get info" runs one fetch: the pick window, the reader, the info window and, when the
 // user saves, the apply sequence on the current movie. While a page is read the dialog shows a busy bar
 // and the address, and "Cancel" ends the fetch at once. Its settings are kept under fmListSites, the proxy
-// password and the key of The Movie Database in the desktop's secret store (proxysecret.h), never in the
+// password and the key of The Movie Database in the desktop's secret store (secretstore.h), never in the
 // settings file.
 class TfmListSites : public QDialog
 {

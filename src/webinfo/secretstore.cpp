@@ -1,4 +1,4 @@
-#include "app/webinfo/proxysecret.h"
+#include "webinfo/secretstore.h"
 
 #include "common/i18n.h"
 
