@@ -50,10 +50,14 @@ QChart* barChart(const QString& title, QStringList categories, QVector<qint64> v
 {
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
-    chart->setTitle(title);
+    // The chart draws its title as rich text: its lines are parted by <br>, not by a line break.
+    const auto setTitle = [chart](const QString& text) {
+        chart->setTitle(text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>")));
+    };
+    setTitle(title);
     chart->legend()->hide();
     if (categories.isEmpty()) {
-        chart->setTitle(title + QLatin1Char('\n') + TR("Nothing to show."));
+        setTitle(title + QLatin1Char('\n') + TR("Nothing to show."));
         return chart;
     }
     if (horizontal) {
