@@ -50,6 +50,7 @@ void printSummary(const TScanSummary& s, bool completed, bool json, Io& io)
         o.insert(QStringLiteral("unreadable"), jsonFiles(s.unreadable, true));
         o.insert(QStringLiteral("bitRatesUnknown"), jsonFiles(s.bitRatesUnknown, false));
         o.insert(QStringLiteral("nameShortened"), jsonFiles(s.nameShortened, false));
+        o.insert(QStringLiteral("descriptionNotRead"), jsonFiles(s.descriptionNotRead, true));
         printJson(QJsonDocument(o), io);
         return;
     }
@@ -70,6 +71,8 @@ void printSummary(const TScanSummary& s, bool completed, bool json, Io& io)
     list("data not read", s.unreadable);
     list("bit rates unknown", s.bitRatesUnknown);
     list("name shortened", s.nameShortened);
+    if (!s.descriptionNotRead.isEmpty())
+        list("description not read", s.descriptionNotRead);
     if (!completed)
         io.out << "not completed\n";
 }
@@ -232,6 +235,7 @@ void printRescan(const TRescan& r, const std::optional<TRescanApplied>& applied,
             w.insert(QStringLiteral("changed"), applied->changed);
             w.insert(QStringLiteral("added"), applied->added);
             w.insert(QStringLiteral("deleted"), applied->deleted);
+            w.insert(QStringLiteral("descriptionNotRead"), jsonFiles(applied->descriptionNotRead, true));
             o.insert(QStringLiteral("applied"), w);
         }
         printJson(QJsonDocument(o), io);
@@ -256,6 +260,10 @@ void printRescan(const TRescan& r, const std::optional<TRescanApplied>& applied,
     if (applied)
         io.out << "written: " << applied->moved << " moved, " << applied->changed << " changed, " << applied->added
                << " added, " << applied->deleted << " deleted\n";
+    if (applied)
+        for (const auto& f : applied->descriptionNotRead)
+            io.out << "description not read: " << terminalSafe(f.path, Shown::Cell) << ": "
+                   << terminalSafe(f.reason, Shown::Cell) << '\n';
     else
         io.out << "nothing written (--dry-run)\n";
 }

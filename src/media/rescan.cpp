@@ -6,6 +6,7 @@
 #include "common/i18n.h"
 #include "common/progress.h"
 #include "media/infoaviwriter.h"
+#include "media/nfo.h"
 
 #include <functional>
 
@@ -399,6 +400,13 @@ TRescanApplied ApplyRescan(TdmSource& dm, const TRescan& rescan, TProgress& prog
         throw Error(TR("The disk \"%1\" is no longer in the catalogue: nothing was written.").arg(rescan.diskName));
     dm.backupBeforeChange(&progress);
 
+    // A description file named movie.nfo belongs to a video only when its folder holds no other.
+    QHash<QString, int> videosInFolder;
+    const auto folderOf = [](const QString& path) { return path.left(path.lastIndexOf(QLatin1Char('/')) + 1); };
+    for (const TRescanEntry& e : rescan.entries)
+        if (e.kind != Kind::Missing)
+            ++videosInFolder[folderOf(e.path)];
+
     Database& db = dm.database();
     TDataSet* movies = dm.tbMovies;
     const QString writtenText = TR("Changes written:");
@@ -455,21 +463,49 @@ TRescanApplied ApplyRescan(TdmSource& dm, const TRescan& rescan, TProgress& prog
                     break;
                 case Kind::Changed:
                 case Kind::Unreadable:
-                case Kind::New:
-                    if (e->movieId < 0)
+                case Kind::New: {
+                    std::optional<nfo::TNfoMovie> description;
+                    QString picture;
+                    if (e->movieId < 0) {
+                        const bool onlyVideo = videosInFolder.value(folderOf(e->path)) == 1;
+                        const QString nfoPath = nfo::FindNfoFile(e->path, onlyVideo);
+                        if (!nfoPath.isEmpty()) {
+                            nfo::TNfoRead read = nfo::ReadNfoFile(nfoPath);
+                            if (read.movie) {
+                                description = std::move(read.movie);
+                                picture = nfo::FindPosterFile(e->path, onlyVideo);
+                            } else {
+                                applied.descriptionNotRead << TScanSummary::File{nfoPath, read.reason};
+                            }
+                        }
                         movies->insert();
+                    }
                     try {
                         WriteInfoAvi(e->info, dm);
-                        movies->post();
+                        if (!description)
+                            movies->post();
                     } catch (...) {
                         movies->cancel();
                         throw;
+                    }
+                    if (description) {
+                        QString pictureProblem;
+                        try {
+                            pictureProblem = nfo::StoreNfoMovie(dm, *description, picture);
+                        } catch (...) {
+                            if (movies->isEditing())
+                                movies->cancel();
+                            throw;
+                        }
+                        if (!pictureProblem.isEmpty())
+                            applied.descriptionNotRead << TScanSummary::File{picture, pictureProblem};
                     }
                     if (e->movieId < 0)
                         ++applied.added;
                     else
                         ++applied.changed;
                     break;
+                }
                 case Kind::Missing:
                     if (movies->remove([](const QString&) { return true; }))
                         ++applied.deleted;

@@ -64,6 +64,9 @@ struct TRescanApplied
     int changed = 0;
     int added = 0;
     int deleted = 0;
+    // New files whose description file beside them was not read (path: the .nfo file), or whose
+    // picture was not taken; their movies are stored as the video alone gives them.
+    QList<TScanSummary::File> descriptionNotRead;
 };
 
 
@@ -90,7 +93,8 @@ TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& opt
 
 // Writes every entry of rescan whose apply is set (unchanged entries write nothing): a moved movie gets
 // its new folder; a changed one its new technical values and size, the user's own fields kept; a new
-// file becomes a movie as scanning adds it (an unreadable one with its name, folder and size); a
+// file becomes a movie as scanning adds it, from its description file too (an unreadable one with its
+// name, folder and size); a
 // missing movie is deleted with its picture. An automatic backup is taken first, then everything goes
 // in one transaction. The movies involved are checked again under the write lock: when another program
 // changed, deleted or added one of them since the rescan read them, nothing is written and Error says

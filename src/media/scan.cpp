@@ -7,11 +7,13 @@
 #include "common/i18n.h"
 #include "common/progress.h"
 #include "media/infoaviwriter.h"
+#include "media/nfo.h"
 #include "media/volumes.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -144,6 +146,8 @@ public:
           m_fileNameLength(dm.tbMovies->field(QStringLiteral("FileName")).size),
           m_pathLength(dm.tbMovies->field(QStringLiteral("PathFile")).size), m_addedText(TR("Added to the base:"))
     {
+        for (const FoundFile& f : files)
+            ++m_videosInFolder[f.path.left(f.path.lastIndexOf(QLatin1Char('/')) + 1)];
     }
 
     void run()
@@ -189,6 +193,8 @@ private:
     {
         TInfoAvi info;
         QString path;
+        std::optional<nfo::TNfoMovie> description;
+        QString picture;
     };
 
     void reportStored(const Pending& p)
@@ -263,26 +269,57 @@ private:
             m_open = true;
             m_batchTime.start();
         }
-        m_batch << Pending{info, file.path};
+        Pending pending{info, file.path, std::nullopt, QString()};
+        describe(pending);
+        m_batch << pending;
         try {
-            insertMovie(info);
+            insertMovie(pending);
         } catch (...) {
             storeOneByOne();
             m_batch.clear(); // the movie that failed once went through when tried alone
         }
     }
 
-    void insertMovie(const TInfoAvi& info)
+    // The description file beside the video and its picture, when there are.
+    void describe(Pending& p)
+    {
+        const bool onlyVideo = m_videosInFolder.value(p.path.left(p.path.lastIndexOf(QLatin1Char('/')) + 1)) == 1;
+        const QString nfoPath = nfo::FindNfoFile(p.path, onlyVideo);
+        if (nfoPath.isEmpty())
+            return;
+        const nfo::TNfoRead read = nfo::ReadNfoFile(nfoPath);
+        if (!read.movie) {
+            m_summary.descriptionNotRead << TScanSummary::File{nfoPath, read.reason};
+            return;
+        }
+        p.description = read.movie;
+        p.picture = nfo::FindPosterFile(p.path, onlyVideo);
+    }
+
+    void insertMovie(const Pending& p)
     {
         TDataSet* movies = m_dm.tbMovies;
         movies->insert();
         try {
-            WriteInfoAvi(info, m_dm);
-            movies->post();
+            WriteInfoAvi(p.info, m_dm);
+            if (!p.description) {
+                movies->post();
+                return;
+            }
         } catch (...) {
             movies->cancel();
             throw;
         }
+        QString pictureProblem;
+        try {
+            pictureProblem = nfo::StoreNfoMovie(m_dm, *p.description, p.picture);
+        } catch (...) {
+            if (movies->isEditing())
+                movies->cancel();
+            throw;
+        }
+        if (!pictureProblem.isEmpty())
+            m_summary.descriptionNotRead << TScanSummary::File{p.picture, pictureProblem};
     }
 
     void commitBatch()
@@ -317,7 +354,8 @@ private:
             ds->refresh();
         const QList<Pending> batch = std::exchange(m_batch, {});
         for (const Pending& p : batch) {
-            insertMovie(p.info);
+            // A described movie is several rows (the movie, its roles, its picture): one transaction.
+            m_dm.database().transaction([&] { insertMovie(p); });
             ++m_summary.added;
             reportStored(p);
         }
@@ -333,6 +371,7 @@ private:
     const int m_fileNameLength;
     const int m_pathLength;
     const QString m_addedText;
+    QHash<QString, int> m_videosInFolder;
 
     std::optional<QTemporaryDir> m_links;
     QList<std::optional<TReadResult>> m_results;

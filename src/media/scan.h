@@ -77,6 +77,9 @@ struct TScanSummary
     QList<File> unreadable;      // stored with their name, folder and size only (Unreadable, ReaderStopped)
     QList<File> bitRatesUnknown; // stored without their bit rates, audio track count or sampling details
     QList<File> nameShortened;   // folder or name cut to what its column holds
+    // A description file beside a video (path: the .nfo file) that was not read, or whose picture was
+    // not taken; the movie is stored as the video alone gives it.
+    QList<File> descriptionNotRead;
     bool searchCompleted = false; // the walk went through the whole folder tree
     bool cancelled = false;       // the user cancelled the scan (found, added and skipped say how far it got)
 };

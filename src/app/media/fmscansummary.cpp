@@ -53,6 +53,8 @@ QString TfmScanSummary::countsText(const TScanSummary& summary, bool wizard)
         lines << TR("Bit rates unknown: %1").arg(summary.bitRatesUnknown.size());
     if (!summary.nameShortened.isEmpty())
         lines << TR("Name shortened: %1").arg(summary.nameShortened.size());
+    if (!summary.descriptionNotRead.isEmpty())
+        lines << TR("Description not read: %1").arg(summary.descriptionNotRead.size());
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -67,6 +69,8 @@ QString TfmScanSummary::filesText(const TScanSummary& summary)
         lines << line(f.path, TR("bit rates unknown"));
     for (const TScanSummary::File& f : summary.nameShortened)
         lines << line(f.path, TR("name shortened"));
+    for (const TScanSummary::File& f : summary.descriptionNotRead)
+        lines << line(f.path, TR("description not read: %1").arg(f.reason));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -242,6 +242,12 @@ void TScanCommands::rescan(const QString& folder)
                        .arg(done.added)
                        .arg(done.deleted)
                        .arg(chosenChanges.count(TRescanEntry::Kind::Unchanged)));
+        if (!done.descriptionNotRead.isEmpty()) {
+            QStringList lines;
+            for (const TScanSummary::File& f : done.descriptionNotRead)
+                lines << f.path + QStringLiteral(": ") + TR("description not read: %1").arg(f.reason);
+            Messages::warning(this->window(), lines.join(QLatin1Char('\n')));
+        }
     });
     updateActions();
     if (applied)

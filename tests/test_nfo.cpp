@@ -1,0 +1,329 @@
+#include "catalogue/datamodule.h"
+#include "catalogue/sqlite.h"
+#include "common/progress.h"
+#include "helpers/testenv.h"
+#include "media/nfo.h"
+#include "media/pictures.h"
+#include "media/rescan.h"
+#include "media/scan.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace reelnook;
+using reelnook::test::TestEnv;
+
+namespace {
+
+QString fixture(const QString& name)
+{
+    return test::testDataPath(QStringLiteral("nfo/") + name);
+}
+
+// The actors as "name=role" joined by "; ", in their order.
+QString actorsText(const nfo::TNfoMovie& m)
+{
+    QStringList out;
+    for (const nfo::TNfoActor& a : m.actors)
+        out << a.name + QLatin1Char('=') + a.role;
+    return out.join(QStringLiteral("; "));
+}
+
+void placeFile(const QString& source, const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()) != 0)
+        QVERIFY(QFile::copy(source, path));
+}
+
+void placeVideo(const QString& name, const QString& path)
+{
+    placeFile(test::testDataPath(QStringLiteral("video/") + name), path);
+}
+
+void writePicture(const QString& path, Qt::GlobalColor colour)
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(colour);
+    QVERIFY(image.save(path));
+}
+
+// Whether a pixel of a picture read back is the colour written (JPEG changes it slightly).
+bool nearColour(const QImage& image, Qt::GlobalColor colour)
+{
+    if (image.isNull())
+        return false;
+    const QColor a = image.pixelColor(0, 0);
+    const QColor b(colour);
+    return qAbs(a.red() - b.red()) < 16 && qAbs(a.green() - b.green()) < 16 && qAbs(a.blue() - b.blue()) < 16;
+}
+
+QStringList rows(Database& db, const QString& sql)
+{
+    QStringList out;
+    Statement st = db.prepare(sql, false);
+    while (st.step()) {
+        QStringList cells;
+        for (int c = 0; c < st.columnCount(); ++c)
+            cells << (st.isNull(c) ? QStringLiteral("<null>") : st.text(c));
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+} // namespace
+
+// The media centres' movie description files beside the videos: read with an XML reader, refusing what
+// is not a movie's description, and taken in when a folder is scanned.
+class TestNfo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void read_data();
+    void read();
+    void refused_data();
+    void refused();
+    void fileTooLargeRefused();
+    void scanTakesTheDescriptions();
+    void rescanTakesTheDescriptionsOfNewFiles();
+};
+
+void TestNfo::read_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("originalTitle");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QString>("plot");
+    QTest::addColumn<QString>("genres");
+    QTest::addColumn<QString>("director");
+    QTest::addColumn<QString>("studio");
+    QTest::addColumn<QString>("actors");
+    QTest::addColumn<double>("rating"); // -1: none
+
+    QTest::newRow("Cyrillic") << "cyrillic.nfo" << "Брат" << "Брат (1997)" << 1997
+                              << "Демобилизованный Данила Багров приезжает в Петербург к старшему брату."
+                              << "Драма, Криминал, Боевик" << "Алексей Балабанов" << "СТВ"
+                              << "Сергей Бодров=Данила; Виктор Сухоруков=Виктор" << 8.1;
+    QTest::newRow("entities, year of premiered")
+        << "entities.nfo" << QString::fromUtf8("Tom & Jerry \u2014 <The Movie>") << "" << 1992
+        << QString::fromUtf8("\"It's\" \u0416") << "" << "" << "Turner & Co" << "" << -1.0;
+    QTest::newRow("CDATA, default of several ratings, a genre twice")
+        << "cdata.nfo" << "Alien <Director's Cut>" << "" << 1979 << "In space <b>no one</b> can hear you scream & run."
+        << "Horror, Science Fiction" << "" << "" << "" << 8.9;
+    QTest::newRow("missing fields") << "missing.nfo" << "Only a title" << "" << 0 << "" << "" << "" << ""
+                                    << "" << -1.0;
+    QTest::newRow("two actors of one name, in their order")
+        << "two-actors.nfo" << "The Prestige" << "" << 0 << "" << "" << "Christopher Nolan, Jonathan Nolan" << ""
+        << "Hugh Jackman=Robert Angier; Hugh Jackman=Root; Michael Caine=Cutter; Scarlett Johansson=Olivia" << -1.0;
+    QTest::newRow("an address after the document")
+        << "xml-then-address.nfo" << "With its address after" << "" << 2001 << "" << "" << "" << "" << "" << -1.0;
+}
+
+void TestNfo::read()
+{
+    QFETCH(QString, file);
+    const nfo::TNfoRead r = nfo::ReadNfoFile(fixture(file));
+    QVERIFY2(r.movie, qPrintable(r.reason));
+    const nfo::TNfoMovie& m = *r.movie;
+    QTEST(m.title, "title");
+    QTEST(m.originalTitle, "originalTitle");
+    QTEST(m.year, "year");
+    QTEST(m.plot, "plot");
+    QTEST(m.genres.join(QStringLiteral(", ")), "genres");
+    QTEST(m.director, "director");
+    QTEST(m.studio, "studio");
+    QTEST(actorsText(m), "actors");
+    QFETCH(double, rating);
+    if (rating < 0) {
+        QVERIFY(!m.rating);
+    } else {
+        QVERIFY(m.rating);
+        QCOMPARE(qRound(*m.rating * 100), qRound(rating * 100));
+    }
+}
+
+void TestNfo::refused_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason"); // a part of the reason given
+    QTest::newRow("URL only") << "url-only.nfo" << "only an address";
+    QTest::newRow("broken XML") << "broken.nfo" << "not well-formed XML";
+    QTest::newRow("external entity") << "external-entity.nfo" << "document type";
+    QTest::newRow("undeclared entity") << "undeclared-entity.nfo" << "not well-formed XML";
+    QTest::newRow("not a movie") << "tvshow.nfo" << "<tvshow>";
+    QTest::newRow("missing file") << "no-such.nfo" << "cannot be read";
+}
+
+void TestNfo::refused()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    const nfo::TNfoRead r = nfo::ReadNfoFile(fixture(file));
+    QVERIFY(!r.movie);
+    QVERIFY2(r.reason.contains(reason), qPrintable(r.reason));
+}
+
+void TestNfo::fileTooLargeRefused()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.nfo"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(f.resize(nfo::MaxNfoBytes + 1));
+    f.close();
+    const nfo::TNfoRead r = nfo::ReadNfoFile(path);
+    QVERIFY(!r.movie);
+    QVERIFY2(r.reason.contains(QStringLiteral("larger than")), qPrintable(r.reason));
+}
+
+// A folder of real videos: one with its own description and poster, one alone in its folder with
+// movie.nfo and folder.jpg, two sharing a folder (where movie.nfo belongs to neither) one of them with a
+// broken description, and one whose description holds only an address.
+void TestNfo::scanTakesTheDescriptions()
+{
+    TestEnv env;
+    const QString path = env.newCatalogue();
+    {
+        Database db;
+        db.open(path);
+        db.exec(QStringLiteral("INSERT INTO Disks (Id, Number, Name) VALUES (1, 1, 'One');"
+                               "INSERT INTO Genres (Name) VALUES ('драма')"));
+    }
+    TdmSource dm;
+    dm.openCatalogue(path);
+
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    placeVideo(QStringLiteral("xvid-mp3.avi"), root + QStringLiteral("/Brat.avi"));
+    placeFile(fixture(QStringLiteral("cyrillic.nfo")), root + QStringLiteral("/Brat.nfo"));
+    writePicture(root + QStringLiteral("/Brat-poster.png"), Qt::red);
+    placeVideo(QStringLiteral("h264-aac.mp4"), root + QStringLiteral("/url.mp4"));
+    placeFile(fixture(QStringLiteral("url-only.nfo")), root + QStringLiteral("/url.nfo"));
+    // The folder holds two videos: movie.nfo and poster.jpg name neither of them.
+    placeFile(fixture(QStringLiteral("entities.nfo")), root + QStringLiteral("/movie.nfo"));
+    writePicture(root + QStringLiteral("/poster.jpg"), Qt::blue);
+
+    placeVideo(QStringLiteral("h264-aac.mp4"), root + QStringLiteral("/alone/prestige.mp4"));
+    placeFile(fixture(QStringLiteral("two-actors.nfo")), root + QStringLiteral("/alone/movie.nfo"));
+    writePicture(root + QStringLiteral("/alone/folder.jpg"), Qt::green);
+
+    placeVideo(QStringLiteral("mpeg2-mp2.mpg"), root + QStringLiteral("/pair/first.mpg"));
+    placeFile(fixture(QStringLiteral("broken.nfo")), root + QStringLiteral("/pair/first.nfo"));
+    placeVideo(QStringLiteral("xvid-mp3.avi"), root + QStringLiteral("/pair/second.avi"));
+    placeFile(fixture(QStringLiteral("cdata.nfo")), root + QStringLiteral("/pair/movie.nfo"));
+
+    TScanOptions options;
+    options.Avi = options.Mpg = options.Mp4 = options.SubDirs = true;
+    TNullProgress progress;
+    TScanSummary summary;
+    TScanSettings settings;
+    settings.reader = inProcessReader();
+    ScanDisk(dm, root, options, progress, summary, settings);
+    QCOMPARE(summary.added, 5);
+
+    Database& db = dm.database();
+    const QStringList films = rows(db, QStringLiteral(
+        "SELECT FileName, NameMain, ifnull(NameAlt, ''), ifnull(YearCreate, ''), ifnull(Genres, ''), "
+        "ifnull(Producer, ''), ifnull(Company, ''), ifnull(Rating, ''), CodecVideo <> '' FROM Films ORDER BY FileName"));
+    QCOMPARE(films, (QStringList{
+                        QStringLiteral("Brat.avi|Брат|Брат (1997)|1997|Драма, Криминал, Боевик|Алексей Балабанов|СТВ|8|1"),
+                        QStringLiteral("first.mpg|first|first||||||1"),
+                        QStringLiteral("prestige.mp4|The Prestige|prestige|||Christopher Nolan, Jonathan Nolan|||1"),
+                        QStringLiteral("second.avi|second|second||||||1"),
+                        QStringLiteral("url.mp4|url|url||||||1"),
+                    }));
+    QCOMPARE(rows(db, QStringLiteral("SELECT Info FROM Films WHERE FileName = 'Brat.avi'")),
+             QStringList{QStringLiteral("Демобилизованный Данила Багров приезжает в Петербург к старшему брату.")});
+
+    // Roles in the order of the file, the same actor twice with two roles; each actor once in the list.
+    QCOMPARE(rows(db, QStringLiteral("SELECT f.FileName, r.NameAct, r.Role FROM Roles r JOIN Films f ON f.Id = r.IDFilms "
+                                     "ORDER BY f.FileName, r.rowid")),
+             (QStringList{QStringLiteral("Brat.avi|Сергей Бодров|Данила"), QStringLiteral("Brat.avi|Виктор Сухоруков|Виктор"),
+                          QStringLiteral("prestige.mp4|Hugh Jackman|Robert Angier"),
+                          QStringLiteral("prestige.mp4|Hugh Jackman|Root"), QStringLiteral("prestige.mp4|Michael Caine|Cutter"),
+                          QStringLiteral("prestige.mp4|Scarlett Johansson|Olivia")}));
+    QCOMPARE(test::scalar(db, QStringLiteral("SELECT count(*) FROM Actors WHERE Name = 'Hugh Jackman'")), 1);
+    // Each genre once in the list: "Драма" was there already in another letter case, the others added.
+    for (const QString& genre : {QStringLiteral("Драма"), QStringLiteral("Криминал"), QStringLiteral("Боевик")})
+        QCOMPARE(test::scalar(db, QStringLiteral("SELECT count(*) FROM Genres WHERE Name = ?"), {genre}), 1);
+
+    // The pictures: copied into the pictures folder, each the one that belongs to its video.
+    const auto pictureOf = [&](const QString& fileName) {
+        const QString image = test::firstText(db, QStringLiteral("SELECT ifnull(Image, '') FROM Films WHERE FileName = '%1'").arg(fileName));
+        return image.isEmpty() ? QImage() : QImage(pictures::PicturePath(dm.ImagesFolder(), image));
+    };
+    QVERIFY(nearColour(pictureOf(QStringLiteral("Brat.avi")), Qt::red));
+    QVERIFY(nearColour(pictureOf(QStringLiteral("prestige.mp4")), Qt::green));
+    QVERIFY(pictureOf(QStringLiteral("second.avi")).isNull());
+    QVERIFY(pictureOf(QStringLiteral("url.mp4")).isNull());
+
+    QStringList notRead;
+    for (const TScanSummary::File& f : summary.descriptionNotRead)
+        notRead << QFileInfo(f.path).fileName() + QLatin1Char(':') + (f.reason.isEmpty() ? QStringLiteral("no reason") : QStringLiteral("reason"));
+    notRead.sort();
+    QCOMPARE(notRead, (QStringList{QStringLiteral("first.nfo:reason"), QStringLiteral("url.nfo:reason")}));
+}
+
+// A rescan finds a new video with its description and one whose description is broken; the movie
+// already there keeps what it has though a description appeared beside it.
+void TestNfo::rescanTakesTheDescriptionsOfNewFiles()
+{
+    TestEnv env;
+    const QString path = env.newCatalogue();
+    {
+        Database db;
+        db.open(path);
+        db.exec(QStringLiteral("INSERT INTO Disks (Id, Number, Name) VALUES (1, 1, 'One')"));
+    }
+    TdmSource dm;
+    dm.openCatalogue(path);
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    placeVideo(QStringLiteral("xvid-mp3.avi"), root + QStringLiteral("/old.avi"));
+    TScanOptions options;
+    options.Avi = options.Mp4 = options.SubDirs = true;
+    TNullProgress progress;
+    TScanSettings settings;
+    settings.reader = inProcessReader();
+    {
+        TScanSummary summary;
+        ScanDisk(dm, root, options, progress, summary, settings);
+        QCOMPARE(summary.added, 1);
+    }
+    placeFile(fixture(QStringLiteral("two-actors.nfo")), root + QStringLiteral("/old.nfo"));
+    placeVideo(QStringLiteral("h264-aac.mp4"), root + QStringLiteral("/cyr/brat.mp4"));
+    placeFile(fixture(QStringLiteral("cyrillic.nfo")), root + QStringLiteral("/cyr/movie.nfo"));
+    writePicture(root + QStringLiteral("/cyr/poster.png"), Qt::yellow);
+    placeVideo(QStringLiteral("xvid-mp3.avi"), root + QStringLiteral("/bad/bad.avi"));
+    placeFile(fixture(QStringLiteral("external-entity.nfo")), root + QStringLiteral("/bad/bad.nfo"));
+
+    const TRescan found = RescanDisk(dm, root, options, progress, settings);
+    QCOMPARE(found.count(TRescanEntry::Kind::New), 2);
+    const TRescanApplied applied = ApplyRescan(dm, found, progress);
+    QCOMPARE(applied.added, 2);
+
+    Database& db = dm.database();
+    QCOMPARE(rows(db, QStringLiteral("SELECT FileName, NameMain, ifnull(YearCreate, ''), ifnull(Rating, '') FROM Films "
+                                     "ORDER BY FileName")),
+             (QStringList{QStringLiteral("bad.avi|bad||"), QStringLiteral("brat.mp4|Брат|1997|8"),
+                          QStringLiteral("old.avi|old||")}));
+    QCOMPARE(test::scalar(db, QStringLiteral("SELECT count(*) FROM Roles r JOIN Films f ON f.Id = r.IDFilms "
+                                             "WHERE f.FileName = 'brat.mp4'")),
+             2);
+    const QString image = test::firstText(db, QStringLiteral("SELECT Image FROM Films WHERE FileName = 'brat.mp4'"));
+    QVERIFY(nearColour(QImage(pictures::PicturePath(dm.ImagesFolder(), image)), Qt::yellow));
+    QCOMPARE(applied.descriptionNotRead.size(), 1);
+    QCOMPARE(applied.descriptionNotRead[0].path, root + QStringLiteral("/bad/bad.nfo"));
+    QVERIFY(!applied.descriptionNotRead[0].reason.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestNfo)
+#include "test_nfo.moc"
