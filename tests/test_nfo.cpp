@@ -6,6 +6,7 @@
 #include "media/pictures.h"
 #include "media/rescan.h"
 #include "media/scan.h"
+#include "common/errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,6 +94,10 @@ private slots:
     void fileTooLargeRefused();
     void scanTakesTheDescriptions();
     void rescanTakesTheDescriptionsOfNewFiles();
+    void documentReadsBackEqual_data();
+    void documentReadsBackEqual();
+    void writtenFilesReadBackEqual();
+    void cliWriteNfo();
 };
 
 void TestNfo::read_data()
@@ -323,6 +328,156 @@ void TestNfo::rescanTakesTheDescriptionsOfNewFiles()
     QCOMPARE(applied.descriptionNotRead.size(), 1);
     QCOMPARE(applied.descriptionNotRead[0].path, root + QStringLiteral("/bad/bad.nfo"));
     QVERIFY(!applied.descriptionNotRead[0].reason.isEmpty());
+}
+
+void TestNfo::documentReadsBackEqual_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char* f : {"cyrillic.nfo", "entities.nfo", "cdata.nfo", "missing.nfo", "two-actors.nfo"})
+        QTest::newRow(f) << QString::fromLatin1(f);
+}
+
+// What is read from a fixture, written out and read again, is the same movie (actors renumbered in
+// their order).
+void TestNfo::documentReadsBackEqual()
+{
+    QFETCH(QString, file);
+    const nfo::TNfoRead first = nfo::ReadNfoFile(fixture(file));
+    QVERIFY(first.movie);
+    nfo::TNfoMovie expected = *first.movie;
+    for (int i = 0; i < expected.actors.size(); ++i)
+        expected.actors[i].order = i;
+    const nfo::TNfoRead again = nfo::ReadNfo(nfo::NfoDocument(*first.movie));
+    QVERIFY2(again.movie, qPrintable(again.reason));
+    QCOMPARE(actorsText(*again.movie), actorsText(expected));
+    QVERIFY(*again.movie == expected);
+}
+
+namespace {
+
+// A catalogue whose disk 1 holds a described movie with a picture, a movie without a file name and a
+// movie whose file has the same name in another folder.
+struct WrittenDisk
+{
+    TestEnv env;
+    QString path;
+    TdmSource dm;
+    WrittenDisk()
+    {
+        path = env.newCatalogue();
+        {
+            Database db;
+            db.open(path);
+            db.exec(QStringLiteral(
+                "INSERT INTO Disks (Id, Number, Name) VALUES (1, 1, 'One'), (2, 2, 'Two');"
+                "INSERT INTO Films (Id, IdDisk, NameMain, NameAlt, YearCreate, Info, Genres, Producer, Company, Rating, "
+                "PathFile, FileName, Image) VALUES "
+                "(1, 1, 'Брат', 'Brat', 1997, 'Данила & брат <в Петербурге>', 'Драма, Криминал', 'Алексей Балабанов', "
+                "'СТВ', 8, '/v/', 'brat.avi', 'brat_1.png'),"
+                "(2, 1, 'Nameless', NULL, NULL, NULL, NULL, NULL, NULL, -3, '/v/', NULL, NULL),"
+                "(3, 1, 'Copy', NULL, NULL, NULL, NULL, NULL, NULL, NULL, '/w/', 'brat.mkv', NULL),"
+                "(4, 2, 'Other disk', NULL, NULL, NULL, NULL, NULL, NULL, NULL, '/v/', 'other.avi', NULL);"
+                "INSERT INTO Roles (IDFilms, NameAct, Role) VALUES (1, 'Сергей Бодров', 'Данила'), "
+                "(1, 'Сергей Бодров', 'Голос'), (1, 'Виктор Сухоруков', NULL)"));
+        }
+        dm.openCatalogue(path);
+        QDir().mkpath(dm.ImagesFolder());
+        writePicture(dm.ImagesFolder() + QStringLiteral("/brat_1.png"), Qt::red);
+    }
+};
+
+} // namespace
+
+// The files of a disk, written and read back: the same movie; an existing file is left alone unless
+// overwriting is asked; the movie without a file name and the second file of one name are listed.
+void TestNfo::writtenFilesReadBackEqual()
+{
+    WrittenDisk c;
+    QTemporaryDir out;
+    TNullProgress progress;
+    nfo::TNfoWriteSummary s = nfo::WriteNfoFiles(c.dm.database(), 1, out.path(), c.dm.ImagesFolder(), false, progress);
+    QCOMPARE(s.movies, 3);
+    QCOMPARE(s.written, 1);
+    QCOMPARE(s.pictures, 1);
+    QCOMPARE(s.skipped.size(), 2);
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), (QStringList{QStringLiteral("brat-poster.png"), QStringLiteral("brat.nfo")}));
+
+    const nfo::TNfoRead back = nfo::ReadNfoFile(out.filePath(QStringLiteral("brat.nfo")));
+    QVERIFY2(back.movie, qPrintable(back.reason));
+    const nfo::TNfoMovie& m = *back.movie;
+    QCOMPARE(m.title, QStringLiteral("Брат"));
+    QCOMPARE(m.originalTitle, QStringLiteral("Brat"));
+    QCOMPARE(m.year, 1997);
+    QCOMPARE(m.plot, QStringLiteral("Данила & брат <в Петербурге>"));
+    QCOMPARE(m.genres, (QStringList{QStringLiteral("Драма"), QStringLiteral("Криминал")}));
+    QCOMPARE(m.director, QStringLiteral("Алексей Балабанов"));
+    QCOMPARE(m.studio, QStringLiteral("СТВ"));
+    QVERIFY(m.rating);
+    QCOMPARE(nfo::CatalogueRating(*m.rating), 8);
+    QCOMPARE(actorsText(m), QStringLiteral("Сергей Бодров=Данила; Сергей Бодров=Голос; Виктор Сухоруков="));
+    QVERIFY(nearColour(QImage(out.filePath(QStringLiteral("brat-poster.png"))), Qt::red));
+
+    // The written file, scanned in beside its video, gives the movie back.
+    placeVideo(QStringLiteral("xvid-mp3.avi"), out.filePath(QStringLiteral("brat.avi")));
+    {
+        Database db;
+        db.open(c.path);
+        db.exec(QStringLiteral("INSERT INTO Disks (Id, Number, Name) VALUES (3, 3, 'Three')"));
+    }
+    c.dm.tbDisks->refresh();
+    QVERIFY(c.dm.tbDisks->locate(QStringLiteral("Id"), 3));
+    TScanOptions options;
+    options.Avi = true;
+    TScanSummary summary;
+    TScanSettings settings;
+    settings.reader = inProcessReader();
+    ScanDisk(c.dm, out.path(), options, progress, summary, settings);
+    QCOMPARE(summary.added, 1);
+    const QString fields = QStringLiteral("NameMain, NameAlt, YearCreate, Info, Genres, Producer, Company, Rating");
+    QCOMPARE(rows(c.dm.database(), QStringLiteral("SELECT %1 FROM Films WHERE IdDisk = 3").arg(fields)),
+             rows(c.dm.database(), QStringLiteral("SELECT %1 FROM Films WHERE Id = 1").arg(fields)));
+    QCOMPARE(rows(c.dm.database(), QStringLiteral("SELECT r.NameAct, ifnull(r.Role, '') FROM Roles r JOIN Films f ON "
+                                                  "f.Id = r.IDFilms WHERE f.IdDisk = 3 ORDER BY r.rowid")),
+             rows(c.dm.database(), QStringLiteral("SELECT NameAct, ifnull(Role, '') FROM Roles WHERE IDFilms = 1 ORDER BY rowid")));
+
+    // Written again: nothing is replaced unless asked.
+    QFile nfoFile(out.filePath(QStringLiteral("brat.nfo")));
+    QVERIFY(nfoFile.open(QIODevice::WriteOnly));
+    nfoFile.write("mine");
+    nfoFile.close();
+    s = nfo::WriteNfoFiles(c.dm.database(), 1, out.path(), c.dm.ImagesFolder(), false, progress);
+    QCOMPARE(s.written, 0);
+    QCOMPARE(s.skipped.size(), 3);
+    QVERIFY(nfoFile.open(QIODevice::ReadOnly));
+    QCOMPARE(nfoFile.readAll(), QByteArray("mine"));
+    nfoFile.close();
+    s = nfo::WriteNfoFiles(c.dm.database(), 1, out.path(), c.dm.ImagesFolder(), true, progress);
+    QCOMPARE(s.written, 1);
+    QVERIFY(nfo::ReadNfoFile(out.filePath(QStringLiteral("brat.nfo"))).movie);
+
+    QVERIFY_THROWS_EXCEPTION(Error, nfo::WriteNfoFiles(c.dm.database(), 99, out.path(), c.dm.ImagesFolder(), false, progress));
+}
+
+void TestNfo::cliWriteNfo()
+{
+    WrittenDisk c;
+    QTemporaryDir out;
+    const QString folder = out.filePath(QStringLiteral("new folder"));
+    test::CliRun r = test::runCli(c.env, {QStringLiteral("write-nfo"), c.path, QStringLiteral("--disk"), QStringLiteral("1"), folder});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral(".nfo files written: 1")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("left alone: 2")), qPrintable(r.out));
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/brat.nfo")));
+    r = test::runCli(c.env, {QStringLiteral("write-nfo"), c.path, QStringLiteral("--disk"), QStringLiteral("1"), folder});
+    QVERIFY2(r.out.contains(QStringLiteral(".nfo files written: 0")), qPrintable(r.out));
+    r = test::runCli(c.env, {QStringLiteral("write-nfo"), c.path, QStringLiteral("--disk"), QStringLiteral("1"), folder,
+                             QStringLiteral("--overwrite")});
+    QVERIFY2(r.out.contains(QStringLiteral(".nfo files written: 1")), qPrintable(r.out));
+    r = test::runCli(c.env, {QStringLiteral("write-nfo"), c.path, QStringLiteral("--disk"), QStringLiteral("7"), folder});
+    QVERIFY(r.code != 0);
+    QVERIFY2(r.err.contains(QStringLiteral("no disk with Id 7")), qPrintable(r.err));
+    r = test::runCli(c.env, {QStringLiteral("write-nfo"), c.path, folder});
+    QVERIFY(r.code != 0);
 }
 
 QTEST_GUILESS_MAIN(TestNfo)

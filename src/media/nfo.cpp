@@ -2,6 +2,9 @@
 
 #include "catalogue/datamodule.h"
 #include "catalogue/dataset.h"
+#include "catalogue/sqlite.h"
+#include "common/filewriter.h"
+#include "common/progress.h"
 #include "common/errors.h"
 #include "common/i18n.h"
 #include "media/pictures.h"
@@ -10,7 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QDir>
+#include <QSet>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <climits>
@@ -358,6 +364,171 @@ QString StoreNfoMovie(TdmSource& dm, const TNfoMovie& d, const QString& picture)
         throw;
     }
     return {};
+}
+
+QByteArray NfoDocument(const TNfoMovie& m)
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(2);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("movie"));
+    const auto text = [&](const char* name, const QString& value) {
+        if (!value.isEmpty())
+            xml.writeTextElement(QLatin1String(name), value);
+    };
+    text("title", m.title);
+    text("originaltitle", m.originalTitle);
+    if (m.year > 0)
+        text("year", QString::number(m.year));
+    if (m.rating)
+        text("rating", QString::number(*m.rating, 'g', 4));
+    text("plot", m.plot);
+    for (const QString& genre : m.genres)
+        text("genre", genre);
+    text("director", m.director);
+    text("studio", m.studio);
+    for (int i = 0; i < m.actors.size(); ++i) {
+        xml.writeStartElement(QStringLiteral("actor"));
+        text("name", m.actors[i].name);
+        text("role", m.actors[i].role);
+        xml.writeTextElement(QStringLiteral("order"), QString::number(i));
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return bytes;
+}
+
+namespace {
+
+// Writes bytes as a new file at path, or over the one there when overwrite. Returns why it was not
+// written, empty when it was.
+QString writeFile(const QString& path, const QByteArray& bytes, bool overwrite)
+{
+    const QFileInfo target(path);
+    if (!overwrite && (target.exists() || target.isSymLink()))
+        return TR("A file of that name is there already.");
+    try {
+        TFileWriter out(path);
+        out.write(bytes);
+        if (overwrite)
+            out.commit();
+        else
+            out.commitNew();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace
+
+TNfoWriteSummary WriteNfoFiles(Database& db, qint64 diskId, const QString& folder, const QString& imagesFolder,
+                               bool overwrite, TProgress& progress)
+{
+    TNfoWriteSummary summary;
+    {
+        Statement disk = db.prepare(QStringLiteral("SELECT 1 FROM Disks WHERE Id = ?"));
+        disk.bind(1, diskId);
+        if (!disk.step())
+            throw Error(TR("There is no disk with the Id %1.").arg(diskId));
+    }
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        throw Error(TR("The folder \"%1\" cannot be made.").arg(QDir::toNativeSeparators(folder)));
+    const QString dir = QDir(folder).absolutePath() + QLatin1Char('/');
+
+    struct Row
+    {
+        qint64 id;
+        QString fileName;
+        QString image;
+        TNfoMovie movie;
+    };
+    QList<Row> rows;
+    Statement st = db.prepare(QStringLiteral(
+        "SELECT Id, FileName, Image, NameMain, NameAlt, YearCreate, Info, Genres, Producer, Company, Rating "
+        "FROM Films WHERE IdDisk = ? ORDER BY Id"));
+    st.bind(1, diskId);
+    while (st.step()) {
+        Row r;
+        r.id = st.int64(0);
+        r.fileName = st.isNull(1) ? QString() : st.text(1);
+        r.image = st.isNull(2) ? QString() : st.text(2);
+        TNfoMovie& m = r.movie;
+        m.title = st.isNull(3) ? QString() : st.text(3);
+        m.originalTitle = st.isNull(4) ? QString() : st.text(4);
+        m.year = st.isNull(5) ? 0 : int(st.int64(5));
+        m.plot = st.isNull(6) ? QString() : st.text(6);
+        if (!st.isNull(7))
+            for (const QString& genre : st.text(7).split(QLatin1Char(',')))
+                if (!genre.trimmed().isEmpty())
+                    m.genres << genre.trimmed();
+        m.director = st.isNull(8) ? QString() : st.text(8);
+        m.studio = st.isNull(9) ? QString() : st.text(9);
+        if (!st.isNull(10))
+            m.rating = double(st.int64(10));
+        rows << r;
+    }
+    for (Row& r : rows) {
+        Statement roles = db.prepare(QStringLiteral("SELECT NameAct, Role FROM Roles WHERE IDFilms = ? ORDER BY rowid"));
+        roles.bind(1, r.id);
+        while (roles.step())
+            if (!roles.isNull(0) && !roles.text(0).isEmpty())
+                r.movie.actors << TNfoActor{roles.text(0), roles.isNull(1) ? QString() : roles.text(1),
+                                            int(r.movie.actors.size())};
+    }
+
+    summary.movies = int(rows.size());
+    progress.begin(TR("Writing .nfo files"), rows.size());
+    QSet<QString> taken;
+    try {
+    for (int i = 0; i < rows.size(); ++i) {
+        progress.checkCancelled();
+        const Row& r = rows[i];
+        progress.step(i, r.fileName);
+        QString stem = r.fileName;
+        const int dot = int(stem.lastIndexOf(QLatin1Char('.')));
+        if (dot > 0)
+            stem.truncate(dot);
+        if (stem.isEmpty() || stem.contains(QLatin1Char('/')) || stem == QLatin1String("..")) {
+            summary.skipped << TNfoWriteSummary::File{r.movie.title, TR("The movie has no video file name.")};
+            continue;
+        }
+        const QString nfoPath = dir + stem + QStringLiteral(".nfo");
+        if (taken.contains(stem)) {
+            summary.skipped << TNfoWriteSummary::File{nfoPath, TR("Another movie of the disk has a video of that name.")};
+            continue;
+        }
+        taken.insert(stem);
+        if (const QString problem = writeFile(nfoPath, NfoDocument(r.movie), overwrite); !problem.isEmpty()) {
+            summary.skipped << TNfoWriteSummary::File{nfoPath, problem};
+            continue;
+        }
+        ++summary.written;
+        const QString picture = pictures::PicturePath(imagesFolder, r.image);
+        if (picture.isEmpty())
+            continue;
+        QFile source(picture);
+        const QString posterPath = dir + stem + QStringLiteral("-poster.") + QFileInfo(picture).suffix().toLower();
+        if (!source.open(QIODevice::ReadOnly)) {
+            summary.skipped << TNfoWriteSummary::File{posterPath, TR("The picture \"%1\" cannot be read: %2")
+                                                                     .arg(QDir::toNativeSeparators(picture), source.errorString())};
+            continue;
+        }
+        const QByteArray bytes = source.readAll();
+        if (const QString problem = writeFile(posterPath, bytes, overwrite); !problem.isEmpty())
+            summary.skipped << TNfoWriteSummary::File{posterPath, problem};
+        else
+            ++summary.pictures;
+    }
+    } catch (...) {
+        progress.end();
+        throw;
+    }
+    progress.end();
+    return summary;
 }
 
 } // namespace reelnook::nfo

@@ -8,7 +8,9 @@
 
 namespace reelnook {
 
+class Database;
 class TdmSource;
+class TProgress;
 
 // The movie description files that media-centre programs keep beside a video: an XML document whose
 // root is <movie>.
@@ -75,6 +77,33 @@ int CatalogueRating(double outOfTen);
 // does. A text longer than its column is cut to fit. Returns why the picture was not taken (the movie is
 // stored without it), empty otherwise. Throws Error when the movie cannot be stored.
 QString StoreNfoMovie(TdmSource& dm, const TNfoMovie& description, const QString& picture);
+
+// The document WriteNfoFiles writes for a movie: UTF-8 XML that ReadNfo reads back equal.
+QByteArray NfoDocument(const TNfoMovie& movie);
+
+// What WriteNfoFiles did.
+struct TNfoWriteSummary
+{
+    struct File
+    {
+        QString path;
+        QString reason; // why it was not written, in the interface language
+    };
+    int movies = 0;   // movies of the disk
+    int written = 0;  // description files written
+    int pictures = 0; // pictures written beside them
+    QList<File> skipped;
+};
+
+// Writes "<video name>.nfo" into folder for every movie of the disk diskId (titles, year, plot,
+// genres, director, studio, rating, actors with their roles in the catalogue's order), and the movie's
+// picture from imagesFolder as "<video name>-poster.<its extension>". Every file goes through the
+// program's atomic writer; an existing file is left alone and listed unless overwrite. A movie without
+// a file name, or whose name another movie of the disk wrote already, is listed. Throws Error when the
+// disk is not in the catalogue or folder cannot be made, Cancelled when progress is cancelled (the
+// files written up to then stay).
+TNfoWriteSummary WriteNfoFiles(Database& db, qint64 diskId, const QString& folder, const QString& imagesFolder,
+                               bool overwrite, TProgress& progress);
 
 } // namespace nfo
 
