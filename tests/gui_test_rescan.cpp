@@ -5,6 +5,7 @@
 #include "app/media/fmchoosedir.h"
 #include "app/media/fmrescanreview.h"
 #include "app/media/scancommands.h"
+#include "media/nfo.h"
 #include "media/volumes.h"
 
 #include <QAction>
@@ -118,6 +119,7 @@ private slots:
     void reviewCancelled();
     void changedElsewhereTold();
     void diskInDriveNotice();
+    void writeNfoFiles();
 };
 
 void RescanWindowTest::commandsInMenus()
@@ -336,6 +338,57 @@ void RescanWindowTest::diskInDriveNotice()
     QCOMPARE(shown, d.dir.path());
     QVERIFY(d.log.errors.isEmpty());
     QVERIFY(d.run.stop());
+}
+
+// "Write .nfo files..." in the disk list's pop-up menu and the Database menu: the folder offered is
+// the one the disk was scanned from, the files go where the user chose, an existing file is replaced
+// only when ticked, and the summary counts them.
+void RescanWindowTest::writeNfoFiles()
+{
+    ChangedDisk disk;
+    QVERIFY(disk.start());
+    TfmDisks& w = disk.run.w();
+    QAction* write = action(w, "acWriteNfo");
+    QVERIFY(write);
+    QVERIFY(w.findChild<QMenu*>(QStringLiteral("pmDisks"))->actions().contains(write));
+    QVERIFY(w.findChild<QMenu*>(QStringLiteral("miDatabase"))->actions().contains(write));
+    QVERIFY(write->isEnabled());
+
+    TScanCommands* scan = w.scanCommands();
+    QTemporaryDir out;
+    QString offered;
+    bool replace = false;
+    scan->chooseNfoFolder = [&](QString& folder, bool& overwrite) {
+        offered = folder;
+        folder = out.path();
+        overwrite = replace;
+        return true;
+    };
+    QString summary;
+    scan->showNfoSummary = [&](const QString& text) { summary = text; };
+    write->trigger();
+    QVERIFY2(disk.log.errors.isEmpty(), qPrintable(disk.log.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(QDir(offered).absolutePath(), QDir(disk.dir.path()).absolutePath());
+    QCOMPARE(QDir(out.path()).entryList({QStringLiteral("*.nfo")}, QDir::Files),
+             (QStringList{QStringLiteral("Gone.nfo"), QStringLiteral("Grows.nfo"), QStringLiteral("Keep.nfo"),
+                          QStringLiteral("Traveller.nfo")}));
+    QVERIFY2(summary.contains(QStringLiteral(".nfo files written: 4 of 4 movies")), qPrintable(summary));
+
+    // Again: the files there are left alone, unless replacing is ticked.
+    QFile keep(out.filePath(QStringLiteral("Keep.nfo")));
+    QVERIFY(keep.open(QIODevice::WriteOnly));
+    keep.write("mine");
+    keep.close();
+    write->trigger();
+    QVERIFY2(summary.contains(QStringLiteral("written: 0 of 4")) && summary.contains(QStringLiteral("Left alone: 4")),
+             qPrintable(summary));
+    QVERIFY(keep.open(QIODevice::ReadOnly));
+    QCOMPARE(keep.readAll(), QByteArray("mine"));
+    keep.close();
+    replace = true;
+    write->trigger();
+    QVERIFY2(summary.contains(QStringLiteral("written: 4 of 4")), qPrintable(summary));
+    QVERIFY(nfo::ReadNfoFile(out.filePath(QStringLiteral("Keep.nfo"))).movie);
 }
 
 QTEST_MAIN(RescanWindowTest)

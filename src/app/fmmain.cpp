@@ -274,6 +274,7 @@ void TfmDisks::createMenus()
     m_miDatabase->addAction(m_catalogues->acRestoreBackup());
     m_miDatabase->addSeparator();
     m_miDatabase->addAction(m_scanCommands->acRescanDisk());
+    m_miDatabase->addAction(m_scanCommands->acWriteNfo());
     QMenu* miExport = m_miDatabase->addMenu(QString());
     miExport->setObjectName(QStringLiteral("miExport"));
     m_captions.title(miExport, TRN("&Export..."));

@@ -10,8 +10,15 @@
 #include "catalogue/datamodule.h"
 #include "common/errors.h"
 #include "common/i18n.h"
+#include "media/nfo.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -39,6 +46,10 @@ TScanCommands::TScanCommands(TdmSource& dm, QWidget* window) : TCommandHandler(w
                                   "files, reviewed before anything is written"));
     m_rescanDisk->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
     connect(m_rescanDisk, &QAction::triggered, this, [this] { rescan(); });
+    m_writeNfo = makeAction("acWriteNfo", TRN("Wr&ite .nfo files..."),
+                            TRN("The disk's movies as .nfo files beside their videos, for media-centre programs"));
+    m_writeNfo->setIcon(QIcon::fromTheme(QStringLiteral("document-export")));
+    connect(m_writeNfo, &QAction::triggered, this, [this] { writeNfo(); });
 
     TDataSet* disks = dm.tbDisks;
     connect(disks, &TDataSet::reset, this, &TScanCommands::updateActions);
@@ -54,6 +65,44 @@ TScanCommands::TScanCommands(TdmSource& dm, QWidget* window) : TCommandHandler(w
         box->show();
     };
     reviewRescan = [](TfmRescanReview& review) { return review.exec() == QDialog::Accepted; };
+    chooseNfoFolder = [this](QString& folder, bool& overwrite) {
+        QDialog dialog(this->window());
+        dialog.setObjectName(QStringLiteral("fmWriteNfo"));
+        dialog.setWindowTitle(TR("Write .nfo files"));
+        auto* edit = new QLineEdit(folder, &dialog);
+        edit->setObjectName(QStringLiteral("edFolder"));
+        auto* browse = new QPushButton(TR("Browse..."), &dialog);
+        auto* replace = new QCheckBox(TR("Replace files of the same name"), &dialog);
+        replace->setObjectName(QStringLiteral("chOverwrite"));
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        auto* row = new QHBoxLayout;
+        row->addWidget(edit, 1);
+        row->addWidget(browse);
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(new QLabel(TR("Folder for the .nfo files:"), &dialog));
+        layout->addLayout(row);
+        layout->addWidget(replace);
+        layout->addWidget(buttons);
+        connect(browse, &QPushButton::clicked, &dialog, [&] {
+            const QString chosen = QFileDialog::getExistingDirectory(&dialog, TR("Folder for the .nfo files:"), edit->text());
+            if (!chosen.isEmpty())
+                edit->setText(chosen);
+        });
+        connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+            if (edit->text().trimmed().isEmpty())
+                Messages::warning(&dialog, TR("Choose the folder for the .nfo files."));
+            else
+                dialog.accept();
+        });
+        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        dialog.resize(520, dialog.sizeHint().height());
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        folder = edit->text().trimmed();
+        overwrite = replace->isChecked();
+        return true;
+    };
+    showNfoSummary = [this](const QString& text) { Messages::information(this->window(), text); };
     volumes = [this] { return m_volumeSource->volumes(); };
     buildNotice();
     connect(&dm, &TdmSource::catalogueOpened, this, [this] {
@@ -169,6 +218,38 @@ void TScanCommands::updateActions()
     m_scanDisk->setEnabled(writable && (disks->recordCount() > 0 || disks->state() == DataSetState::Insert));
     m_addDisk->setEnabled(writable);
     m_rescanDisk->setEnabled(writable && disks->recordCount() > 0 && disks->state() != DataSetState::Insert);
+    // Writing files changes nothing in the catalogue: a read-only one will do.
+    m_writeNfo->setEnabled(disks->isActive() && disks->recordCount() > 0 && disks->state() != DataSetState::Insert);
+}
+
+void TScanCommands::writeNfo()
+{
+    runCommand(this->window(), [&] {
+        if (!commitGridEditors(this->window()))
+            return;
+        TDataSet* disks = m_dm.tbDisks;
+        if (!disks->isActive() || disks->isEmpty())
+            throw Error(TR("Choose a disk first."));
+        if (disks->isEditing())
+            disks->post();
+        const qint64 diskId = disks->fieldValue(QStringLiteral("Id")).toLongLong();
+        QString folder = RescanStartFolder(m_dm, volumes());
+        bool overwrite = false;
+        if (!chooseNfoFolder(folder, overwrite))
+            return;
+        TProgressWindow progress(this->window());
+        progress.setObjectName(QStringLiteral("fmProgressBar"));
+        const nfo::TNfoWriteSummary s =
+            nfo::WriteNfoFiles(m_dm.database(), diskId, folder, m_dm.ImagesFolder(), overwrite, progress);
+        QStringList lines;
+        lines << TR(".nfo files written: %1 of %2 movies; pictures written: %3.").arg(s.written).arg(s.movies).arg(s.pictures);
+        if (!s.skipped.isEmpty()) {
+            lines << TR("Left alone: %1").arg(s.skipped.size());
+            for (const nfo::TNfoWriteSummary::File& f : s.skipped)
+                lines << f.path + QStringLiteral(": ") + f.reason;
+        }
+        showNfoSummary(lines.join(QLatin1Char('\n')));
+    });
 }
 
 void TScanCommands::showStatus(const QString& text)

@@ -26,7 +26,8 @@ class TVolumeWatcher;
 // current disk's movies with the files under a folder (RescanDisk, reading with Cancel and writing
 // nothing), shows what it found in TfmRescanReview and writes the ticked changes on Apply. While the
 // program runs, a volume mounted later that is a disk of the open catalogue shows a notice in the status
-// bar with "Show" (the disk becomes the current disk) and "Rescan".
+// bar with "Show" (the disk becomes the current disk) and "Rescan". acWriteNfo ("Write .nfo files...")
+// writes the current disk's movies as the media centres' .nfo files into a folder the user chooses.
 class TScanCommands : public TCommandHandler
 {
     Q_OBJECT
@@ -36,8 +37,9 @@ public:
     QAction* acScanDisk() const { return m_scanDisk; }
     QAction* acAddDisk() const { return m_addDisk; }
     QAction* acRescanDisk() const { return m_rescanDisk; }
+    QAction* acWriteNfo() const { return m_writeNfo; }
     // The commands in the order of the disk list's pop-up menu.
-    QList<QAction*> menuActions() const { return {m_scanDisk, m_rescanDisk, m_addDisk}; }
+    QList<QAction*> menuActions() const { return {m_scanDisk, m_rescanDisk, m_addDisk, m_writeNfo}; }
     void updateActions() override;
 
     // Where the mounted volumes come from (the system's unless a test gives its own); the watcher of the
@@ -72,6 +74,15 @@ public:
     // The mounted volumes the rescan's folder dialog opens on; the system's by default.
     std::function<QList<TVolume>()> volumes;
 
+    // Lets the user choose the folder the .nfo files go to (folder holds the first choice) and whether
+    // files of the same name are replaced; false on Cancel. A small dialog by default; tests put their own.
+    std::function<bool(QString& folder, bool& overwrite)> chooseNfoFolder;
+    // Shows what "Write .nfo files..." did; an information box by default.
+    std::function<void(const QString& text)> showNfoSummary;
+
+    // "Write .nfo files...": the current disk's movies as .nfo files with their pictures.
+    void writeNfo();
+
     // Rescans the current disk from folder (the folder dialog when empty): the review, then Apply.
     void rescan(const QString& folder = QString());
 
@@ -89,6 +100,7 @@ private:
     QAction* m_scanDisk;
     QAction* m_addDisk;
     QAction* m_rescanDisk;
+    QAction* m_writeNfo;
     std::unique_ptr<TVolumeSource> m_volumeSource;
     TVolumeWatcher* m_watcher = nullptr;
     QWidget* m_notice = nullptr;
