@@ -109,18 +109,47 @@ TScanOptions scanOptions(const Args& args)
     return options;
 }
 
+// The options that choose what is read, shared by scan and rescan: the types, the subfolders, the readers.
+void addReadOptions(std::vector<Option>& list)
+{
+    for (const char* type : kTypeFlags)
+        list.push_back({type, {}, QStringLiteral("read the files of type %1").arg(QLatin1String(type))});
+    list.push_back({"types", "LIST",
+                    QStringLiteral("read the files of these types, parted by commas: any of %1").arg(knownTypes()),
+                    Option::Repeatable});
+    list.push_back({"subdirs", {}, "read the subfolders too"});
+    list.push_back({"workers", "N", "read the files in N reader processes (0, the default: one per core)"});
+}
+
+// The FOLDER argument as an absolute path, or Error when it names no folder.
+QString folderArgument(const Args& args)
+{
+    const QString folderArg = args.positional(1);
+    const QString folder = QFileInfo(folderArg).absoluteFilePath();
+    if (!QFileInfo(folder).isDir())
+        throw Error(QStringLiteral("not a folder: %1").arg(terminalSafe(folderArg, Shown::Message)));
+    return folder;
+}
+
+// The reader of --workers N, or the default one.
+TScanSettings readerSettings(const Args& args)
+{
+    TScanSettings settings;
+    if (args.isSet("workers")) {
+        const int n = toInt(args.value("workers"), QStringLiteral("--workers"));
+        if (n < 0)
+            throw Error(QStringLiteral("--workers needs 0 (one per core) or more"));
+        settings.reader = defaultReader(n);
+    }
+    return settings;
+}
+
 std::vector<Option> scanOptionList()
 {
     std::vector<Option> list{{"disk", "ID", "add the movies to the disk with this Id (one of --disk and --new-disk)"},
                              {"new-disk", {}, "add a new disk named after the volume and numbered as the add-disk "
                                               "wizard does, then the movies to it"}};
-    for (const char* type : kTypeFlags)
-        list.push_back({type, {}, QStringLiteral("scan the files of type %1").arg(QLatin1String(type))});
-    list.push_back({"types", "LIST",
-                    QStringLiteral("scan the files of these types, parted by commas: any of %1").arg(knownTypes()),
-                    Option::Repeatable});
-    list.push_back({"subdirs", {}, "scan the subfolders too"});
-    list.push_back({"workers", "N", "read the files in N reader processes (0, the default: one per core)"});
+    addReadOptions(list);
     list.push_back({"json", {}, "print the summary as a JSON object"});
     list.push_back({"print-stored", {}, "print \"stored: PATH\" as soon as each movie is committed"});
     return list;
@@ -142,17 +171,8 @@ Register scan({.name = "scan",
                    const TScanOptions options = scanOptions(args);
                    if (byDisk == newDisk)
                        args.fail(QStringLiteral("name either --disk or --new-disk"));
-                   const QString folderArg = args.positional(1);
-                   const QString folder = QFileInfo(folderArg).absoluteFilePath();
-                   if (!QFileInfo(folder).isDir())
-                       throw Error(QStringLiteral("not a folder: %1").arg(terminalSafe(folderArg, Shown::Message)));
-                   TScanSettings settings;
-                   if (args.isSet("workers")) {
-                       const int n = toInt(args.value("workers"), QStringLiteral("--workers"));
-                       if (n < 0)
-                           throw Error(QStringLiteral("--workers needs 0 (one per core) or more"));
-                       settings.reader = defaultReader(n);
-                   }
+                   const QString folder = folderArgument(args);
+                   TScanSettings settings = readerSettings(args);
                    if (printStored)
                        settings.stored = [&io](const QString& path) {
                            io.out << "stored: " << terminalSafe(path, Shown::Cell) << '\n';
@@ -271,15 +291,9 @@ void printRescan(const TRescan& r, const std::optional<TRescanApplied>& applied,
 std::vector<Option> rescanOptionList()
 {
     std::vector<Option> list{{"disk", "ID", "the disk whose movies are compared with the files"}};
-    for (const char* type : kTypeFlags)
-        list.push_back({type, {}, QStringLiteral("read the files of type %1").arg(QLatin1String(type))});
-    list.push_back({"types", "LIST",
-                    QStringLiteral("read the files of these types, parted by commas: any of %1").arg(knownTypes()),
-                    Option::Repeatable});
-    list.push_back({"subdirs", {}, "read the subfolders too"});
+    addReadOptions(list);
     list.push_back({"dry-run", {}, "list the classes and write nothing"});
     list.push_back({"delete-missing", {}, "delete the movies whose files are not found"});
-    list.push_back({"workers", "N", "read the files in N reader processes (0, the default: one per core)"});
     list.push_back({"json", {}, "print the classes as a JSON object"});
     return list;
 }
@@ -300,17 +314,8 @@ Register rescan({.name = "rescan",
                      const TScanOptions options = scanOptions(args);
                      if (!args.isSet("disk"))
                          args.fail(QStringLiteral("name the disk with --disk ID"));
-                     const QString folderArg = args.positional(1);
-                     const QString folder = QFileInfo(folderArg).absoluteFilePath();
-                     if (!QFileInfo(folder).isDir())
-                         throw Error(QStringLiteral("not a folder: %1").arg(terminalSafe(folderArg, Shown::Message)));
-                     TScanSettings settings;
-                     if (args.isSet("workers")) {
-                         const int n = toInt(args.value("workers"), QStringLiteral("--workers"));
-                         if (n < 0)
-                             throw Error(QStringLiteral("--workers needs 0 (one per core) or more"));
-                         settings.reader = defaultReader(n);
-                     }
+                     const QString folder = folderArgument(args);
+                     TScanSettings settings = readerSettings(args);
                      TdmSource dm;
                      QObject::connect(&dm, &TdmSource::backupFailed, [&io](const QString& message) {
                          io.err << "warning: " << terminalSafe(message, Shown::Message) << '\n';

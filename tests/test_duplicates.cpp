@@ -24,8 +24,8 @@ QStringList L(std::initializer_list<const char*> texts)
 // A movie of a case: "label|disk|NameMain|NameAlt|year|FileName|size"; an empty year or size is null.
 void insertMovies(Database& db, const QStringList& movies, QHash<QString, qint64>* ids)
 {
-    for (const QString& spec : movies) {
-        const QStringList f = spec.split(QLatin1Char('|'));
+    for (const QString& movie : movies) {
+        const QStringList f = movie.split(QLatin1Char('|'));
         Q_ASSERT(f.size() == 7);
         const int disk = f[1].toInt();
         db.prepare(QStringLiteral("INSERT OR IGNORE INTO Disks (Id, Number, Name) VALUES (?, ?, ?)"))
