@@ -15,6 +15,7 @@ packages=(
   ffmpeg
   xvfb xauth
   unzip mariadb-server mariadb-client
+  libzip-dev libxml2-utils tellico-data
   librsvg2-bin desktop-file-utils appstream groff-base shared-mime-info libglib2.0-bin
   dpkg-dev file
   imagemagick x11-utils

@@ -18,6 +18,7 @@
 #include "app/media/picturecommands.h"
 #include "app/media/scancommands.h"
 #include "app/export/exportcommands.h"
+#include "app/import/importcommands.h"
 #include "app/overview/overviewcommands.h"
 #include "app/print/printcommands.h"
 #include "app/recordcommands.h"
@@ -96,6 +97,9 @@ TfmDisks::TfmDisks(TdmSource& dm, QWidget* parent) : QMainWindow(parent), m_dm(d
     m_overviewCommands = new TOverviewCommands(dm, this);
     m_overviewCommands->diskCondition = [this] { return BuildDiskFilter(QStringLiteral("is")); };
     m_overviewCommands->showMovie = [this](qint64 diskId, qint64 movieId) { ShowMovieOnDisksPage(diskId, movieId); };
+    m_importCommands = new TImportCommands(dm, this);
+    m_importCommands->showMovie = [this](qint64 diskId, qint64 movieId) { ShowMovieOnDisksPage(diskId, movieId); };
+    connect(m_importCommands, &TImportCommands::imported, this, &TfmDisks::UpdateCounts);
     createMenus();
     auto* printCommands = new TPrintCommands(dm, this, m_pageControl, m_disksPage);
     m_miPrint->addActions(printCommands->menuActions());
@@ -275,6 +279,10 @@ void TfmDisks::createMenus()
     m_miDatabase->addSeparator();
     m_miDatabase->addAction(m_scanCommands->acRescanDisk());
     m_miDatabase->addAction(m_scanCommands->acWriteNfo());
+    QMenu* miImport = m_miDatabase->addMenu(QString());
+    miImport->setObjectName(QStringLiteral("miImport"));
+    m_captions.title(miImport, TRN("I&mport"));
+    miImport->addActions(m_importCommands->menuActions());
     QMenu* miExport = m_miDatabase->addMenu(QString());
     miExport->setObjectName(QStringLiteral("miExport"));
     m_captions.title(miExport, TRN("&Export..."));
@@ -725,6 +733,7 @@ void TfmDisks::updateActions()
     m_scanCommands->updateActions();
     m_columnCommands->updateActions();
     m_overviewCommands->updateActions();
+    m_importCommands->updateActions();
     m_webAccessCommands->updateActions();
 }
 

@@ -28,6 +28,7 @@ class TColumnCommands;
 class TExportCommands;
 class TListCommands;
 class TOverviewCommands;
+class TImportCommands;
 class TWebAccessCommands;
 class TRecordCommands;
 class TScanCommands;
@@ -82,6 +83,7 @@ public:
     TColumnCommands* columnCommands() const { return m_columnCommands; }
     TExportCommands* exportCommands() const { return m_exportCommands; }
     TOverviewCommands* overviewCommands() const { return m_overviewCommands; }
+    TImportCommands* importCommands() const { return m_importCommands; }
     // Opens "List values" on the tab of the list with this index; once it closes, the lists are shown
     // again everywhere (ReferenceListsClosed).
     void ShowReferenceLists(int index);
@@ -202,6 +204,7 @@ private:
     TWebAccessCommands* m_webAccessCommands = nullptr;
     TExportCommands* m_exportCommands = nullptr;
     TOverviewCommands* m_overviewCommands = nullptr;
+    TImportCommands* m_importCommands = nullptr;
     QMenu* m_miGuides = nullptr;
     TEnterMovesOn* m_enterMovesOn = nullptr;
     TCaptions m_captions;
