@@ -225,6 +225,14 @@ void TestNfo::scanTakesTheDescriptions()
     placeVideo(QStringLiteral("xvid-mp3.avi"), root + QStringLiteral("/pair/second.avi"));
     placeFile(fixture(QStringLiteral("cdata.nfo")), root + QStringLiteral("/pair/movie.nfo"));
 
+    // A role longer than the catalogue's Roles column: the description is not read, nothing is cut.
+    placeVideo(QStringLiteral("h264-aac.mp4"), root + QStringLiteral("/long/long.mp4"));
+    {
+        QFile nfo(root + QStringLiteral("/long/long.nfo"));
+        QVERIFY(nfo.open(QIODevice::WriteOnly));
+        nfo.write("<movie><title>Long</title><actor><name>A</name><role>Captain Jack Sparrow (voice)</role></actor></movie>");
+    }
+
     TScanOptions options;
     options.Avi = options.Mpg = options.Mp4 = options.SubDirs = true;
     TNullProgress progress;
@@ -232,7 +240,7 @@ void TestNfo::scanTakesTheDescriptions()
     TScanSettings settings;
     settings.reader = inProcessReader();
     ScanDisk(dm, root, options, progress, summary, settings);
-    QCOMPARE(summary.added, 5);
+    QCOMPARE(summary.added, 6);
 
     Database& db = dm.database();
     const QStringList films = rows(db, QStringLiteral(
@@ -241,6 +249,7 @@ void TestNfo::scanTakesTheDescriptions()
     QCOMPARE(films, (QStringList{
                         QStringLiteral("Brat.avi|Брат|Брат (1997)|1997|Драма, Криминал, Боевик|Алексей Балабанов|СТВ|8|1"),
                         QStringLiteral("first.mpg|first|first||||||1"),
+                        QStringLiteral("long.mp4|long|long||||||1"),
                         QStringLiteral("prestige.mp4|The Prestige|prestige|||Christopher Nolan, Jonathan Nolan|||1"),
                         QStringLiteral("second.avi|second|second||||||1"),
                         QStringLiteral("url.mp4|url|url||||||1"),
@@ -274,7 +283,10 @@ void TestNfo::scanTakesTheDescriptions()
     for (const TScanSummary::File& f : summary.descriptionNotRead)
         notRead << QFileInfo(f.path).fileName() + QLatin1Char(':') + (f.reason.isEmpty() ? QStringLiteral("no reason") : QStringLiteral("reason"));
     notRead.sort();
-    QCOMPARE(notRead, (QStringList{QStringLiteral("first.nfo:reason"), QStringLiteral("url.nfo:reason")}));
+    QCOMPARE(notRead, (QStringList{QStringLiteral("first.nfo:reason"), QStringLiteral("long.nfo:reason"), QStringLiteral("url.nfo:reason")}));
+    for (const TScanSummary::File& f : summary.descriptionNotRead)
+        if (f.path.endsWith(QLatin1String("long.nfo")))
+            QCOMPARE(f.reason, QStringLiteral("The role \"Captain Jack Sparrow (voice)\" is longer than 20 characters."));
 }
 
 // A rescan finds a new video with its description and one whose description is broken; the movie

@@ -19,6 +19,12 @@ class KeyedRows;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
+struct Field;
+// Why value does not fit a text column (counted in characters, as the catalogue counts them): "<what>
+// "<value>" is longer than <width> characters.", what given in English and shown translated. Empty when
+// it fits. The check of values that come from a file, which are refused, never cut.
+QString TooLongForColumn(const Field& column, const char* what, const QString& value);
+
 // A column of a data set. Lookup columns are computed: they show the value of another data set's row
 // whose key equals this row's key column, and are empty while no such row exists.
 struct Field

@@ -21,17 +21,6 @@ namespace reelnook::import {
 
 namespace {
 
-int characters(const QString& text)
-{
-    return int(text.toUcs4().size());
-}
-
-// The width of a text column as the catalogue's table object declares it.
-int widthOf(TDataSet* table, const char* column)
-{
-    return table->field(QLatin1String(column)).size;
-}
-
 // A text column's value: null for an empty text.
 QVariant textOrNull(const QString& text)
 {
@@ -93,49 +82,30 @@ QString CheckEntry(TdmSource& dm, const TImportMovie& m)
 {
     if (!m.problem.isEmpty())
         return m.problem;
-    const auto tooLong = [](const QString& what, const QString& value, int width) {
-        return TR("%1 \"%2\" is longer than %3 characters.").arg(what, value).arg(width);
+    QString reason;
+    const auto check = [&](TDataSet* table, const char* column, const char* what, const QString& value) {
+        if (reason.isEmpty())
+            reason = TooLongForColumn(table->field(QLatin1String(column)), what, value);
     };
-    struct Text
-    {
-        const char* what;
-        const QString* value;
-        TDataSet* table;
-        const char* column;
-    };
-    const Text texts[] = {
-        {TRN("The title"), &m.title, dm.tbMovies, "NameMain"},
-        {TRN("The original title"), &m.originalTitle, dm.tbMovies, "NameAlt"},
-        {TRN("The director"), &m.director, dm.tbMovies, "Producer"},
-        {TRN("The production"), &m.studio, dm.tbMovies, "Company"},
-        {TRN("The file name"), &m.fileName, dm.tbMovies, "FileName"},
-        {TRN("The directory"), &m.directory, dm.tbMovies, "PathFile"},
-        {TRN("The disk name"), &m.diskName, dm.tbDisks, "Name"},
-    };
-    for (const Text& t : texts) {
-        const int width = widthOf(t.table, t.column);
-        if (width > 0 && characters(*t.value) > width)
-            return tooLong(translate(t.what), *t.value, width);
+    check(dm.tbMovies, "NameMain", TRN("The title"), m.title);
+    check(dm.tbMovies, "NameAlt", TRN("The original title"), m.originalTitle);
+    check(dm.tbMovies, "Producer", TRN("The director"), m.director);
+    check(dm.tbMovies, "Company", TRN("The production"), m.studio);
+    check(dm.tbMovies, "FileName", TRN("The file name"), m.fileName);
+    check(dm.tbMovies, "PathFile", TRN("The directory"), m.directory);
+    check(dm.tbDisks, "Name", TRN("The disk name"), m.diskName);
+    for (const QString& genre : m.genres)
+        check(dm.tbJanre, "Name", TRN("The genre"), genre);
+    check(dm.tbMovies, "Genres", TRN("The list of genres"), JoinGenres(m.genres));
+    for (const TImportActor& a : m.actors) {
+        check(dm.tbActors, "Name", TRN("The actor"), a.name);
+        check(dm.tbRoles, "Role", TRN("The role"), a.role);
     }
+    check(dm.tbFamily, "FIO", TRN("The borrower"), m.borrower);
+    if (!reason.isEmpty())
+        return reason;
     if (m.title.isEmpty() && m.originalTitle.isEmpty())
         return TR("The entry has no title.");
-    const int genreWidth = widthOf(dm.tbJanre, "Name");
-    for (const QString& genre : m.genres)
-        if (characters(genre) > genreWidth)
-            return tooLong(TR("The genre"), genre, genreWidth);
-    if (GenresTextLength(JoinGenres(m.genres)) > GenresTextMaxLength)
-        return TR("The genres \"%1\" are longer than %2 characters together.").arg(JoinGenres(m.genres)).arg(GenresTextMaxLength);
-    const int actorWidth = widthOf(dm.tbActors, "Name");
-    const int roleWidth = widthOf(dm.tbRoles, "Role");
-    for (const TImportActor& a : m.actors) {
-        if (characters(a.name) > actorWidth)
-            return tooLong(TR("The actor"), a.name, actorWidth);
-        if (characters(a.role) > roleWidth)
-            return tooLong(TR("The role"), a.role, roleWidth);
-    }
-    const int friendWidth = widthOf(dm.tbFamily, "FIO");
-    if (characters(m.borrower) > friendWidth)
-        return tooLong(TR("The borrower"), m.borrower, friendWidth);
     if (m.year && (*m.year < -32768 || *m.year > 32767))
         return TR("The year %1 is not one the catalogue can hold.").arg(*m.year);
     if (m.minutes < 0 || m.minutes >= 24 * 60)
@@ -180,7 +150,7 @@ public:
           m_actors(m_db, QStringLiteral("Actors"), QStringLiteral("Name")),
           m_genres(m_db, QStringLiteral("Genres"), QStringLiteral("Name")),
           m_friends(m_db, QStringLiteral("Friends"), QStringLiteral("FIO")), m_images(dm.ImagesFolder()),
-          m_imageWidth(widthOf(dm.tbMovies, "Image"))
+          m_imageWidth(dm.tbMovies->field(QStringLiteral("Image")).size)
     {
         // A name shared by several disks stands for the first of them by number.
         Statement st = m_db.prepare(QStringLiteral("SELECT Id, Name, Number, Family FROM Disks ORDER BY Number, Id"));

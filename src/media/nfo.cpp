@@ -300,28 +300,64 @@ int CatalogueRating(double outOfTen)
     return int(std::clamp(std::lround(outOfTen), -99L, 99L));
 }
 
+QString CheckDescription(TdmSource& dm, const TNfoMovie& d)
+{
+    QString reason;
+    const auto check = [&](TDataSet* table, const char* column, const char* what, const QString& value) {
+        if (reason.isEmpty())
+            reason = TooLongForColumn(table->field(QLatin1String(column)), what, value);
+    };
+    check(dm.tbMovies, "NameMain", TRN("The title"), d.title);
+    check(dm.tbMovies, "NameAlt", TRN("The original title"), d.originalTitle);
+    check(dm.tbMovies, "Producer", TRN("The director"), d.director);
+    check(dm.tbMovies, "Company", TRN("The production"), d.studio);
+    for (const QString& genre : d.genres)
+        check(dm.tbJanre, "Name", TRN("The genre"), genre);
+    check(dm.tbMovies, "Genres", TRN("The list of genres"), d.genres.join(QStringLiteral(", ")));
+    for (const TNfoActor& actor : d.actors) {
+        check(dm.tbActors, "Name", TRN("The actor"), actor.name);
+        check(dm.tbRoles, "Role", TRN("The role"), actor.role);
+    }
+    if (reason.isEmpty() && (d.year < 0 || d.year > 32767))
+        reason = TR("The year %1 is not one the catalogue can hold.").arg(d.year);
+    return reason;
+}
+
+TNfoFound DescribeVideo(TdmSource& dm, const QString& videoPath, bool onlyVideoInFolder)
+{
+    TNfoFound found;
+    found.nfoPath = FindNfoFile(videoPath, onlyVideoInFolder);
+    if (found.nfoPath.isEmpty())
+        return found;
+    TNfoRead read = ReadNfoFile(found.nfoPath);
+    if (read.movie)
+        read.reason = CheckDescription(dm, *read.movie);
+    if (!read.reason.isEmpty()) {
+        found.reason = read.reason;
+        return found;
+    }
+    found.movie = std::move(read.movie);
+    found.picture = FindPosterFile(videoPath, onlyVideoInFolder);
+    return found;
+}
+
 QString StoreNfoMovie(TdmSource& dm, const TNfoMovie& d, const QString& picture)
 {
     TDataSet* movies = dm.tbMovies;
     const auto set = [&](const QString& column, const QString& value) {
         if (!value.isEmpty())
-            movies->setFieldValue(column, CutToLength(value, movies->field(column).size));
+            movies->setFieldValue(column, value);
     };
     set(QStringLiteral("NameMain"), d.title);
     set(QStringLiteral("NameAlt"), d.originalTitle);
-    if (d.year > 0 && d.year < 32768)
+    if (d.year > 0)
         movies->setFieldValue(QStringLiteral("YearCreate"), d.year);
     if (!d.plot.isEmpty())
         movies->setFieldValue(QStringLiteral("Info"), d.plot);
     if (!d.genres.isEmpty()) {
-        QStringList genres;
-        const int genreLength = dm.tbJanre->field(QStringLiteral("Name")).size;
-        for (const QString& genre : d.genres) {
-            const QString cut = CutToLength(genre, genreLength);
-            dm.addWhenMissing(dm.tbJanre, QStringLiteral("Name"), cut);
-            genres << cut;
-        }
-        set(QStringLiteral("Genres"), genres.join(QStringLiteral(", ")));
+        for (const QString& genre : d.genres)
+            dm.addWhenMissing(dm.tbJanre, QStringLiteral("Name"), genre);
+        set(QStringLiteral("Genres"), d.genres.join(QStringLiteral(", ")));
     }
     set(QStringLiteral("Producer"), d.director);
     set(QStringLiteral("Company"), d.studio);
@@ -331,17 +367,15 @@ QString StoreNfoMovie(TdmSource& dm, const TNfoMovie& d, const QString& picture)
 
     const QVariant movieId = movies->fieldValue(QStringLiteral("Id"));
     TDataSet* roles = dm.tbRoles;
-    const int nameLength = dm.tbActors->field(QStringLiteral("Name")).size;
-    const int roleLength = roles->field(QStringLiteral("Role")).size;
     for (const TNfoActor& actor : d.actors) {
-        const QString name = CutToLength(actor.name, nameLength);
+        const QString& name = actor.name;
         dm.addWhenMissing(dm.tbActors, QStringLiteral("Name"), name);
         roles->insert();
         try {
             roles->setFieldValue(QStringLiteral("NameAct"), name);
             roles->setFieldValue(QStringLiteral("IDFilms"), movieId);
             if (!actor.role.isEmpty())
-                roles->setFieldValue(QStringLiteral("Role"), CutToLength(actor.role, roleLength));
+                roles->setFieldValue(QStringLiteral("Role"), actor.role);
             roles->post();
         } catch (...) {
             roles->cancel();

@@ -70,11 +70,27 @@ QString FindPosterFile(const QString& videoPath, bool onlyVideoInFolder);
 // The catalogue's rating (whole numbers, -99 to 99) of a rating out of ten: rounded, kept in range.
 int CatalogueRating(double outOfTen);
 
+// Why a description cannot be stored as it stands: a text longer than its column (named with its
+// value and the column's width) or a year the catalogue cannot hold. Empty when it can. Nothing is ever
+// cut to fit: such a description is not read, and the movie is stored as scanning alone makes it.
+QString CheckDescription(TdmSource& dm, const TNfoMovie& description);
+
+// The description of a video that a scan or a rescan adds: its description file found, read and
+// checked (CheckDescription), and its picture found.
+struct TNfoFound
+{
+    QString nfoPath;                // empty when the video has no description file
+    std::optional<TNfoMovie> movie; // the description, when it can be stored
+    QString reason;                 // why not, when there is a file and no movie
+    QString picture;                // the picture beside the video, when there is a description
+};
+TNfoFound DescribeVideo(TdmSource& dm, const QString& videoPath, bool onlyVideoInFolder);
+
 // Fills the new movie of dm.tbMovies (in insert state, its technical values already written) from
 // description and stores it: titles, year, plot, genres (added to the Genres list when missing),
 // director, studio and rating; once stored, its actors and roles (actors added to the Actors list when
 // missing) and, when picture is not empty, the picture copied into the pictures folder as "Add picture"
-// does. A text longer than its column is cut to fit. Returns why the picture was not taken (the movie is
+// does. The description is one CheckDescription accepts. Returns why the picture was not taken (the movie is
 // stored without it), empty otherwise. Throws Error when the movie cannot be stored.
 QString StoreNfoMovie(TdmSource& dm, const TNfoMovie& description, const QString& picture);
 

@@ -468,16 +468,11 @@ TRescanApplied ApplyRescan(TdmSource& dm, const TRescan& rescan, TProgress& prog
                     QString picture;
                     if (e->movieId < 0) {
                         const bool onlyVideo = videosInFolder.value(folderOf(e->path)) == 1;
-                        const QString nfoPath = nfo::FindNfoFile(e->path, onlyVideo);
-                        if (!nfoPath.isEmpty()) {
-                            nfo::TNfoRead read = nfo::ReadNfoFile(nfoPath);
-                            if (read.movie) {
-                                description = std::move(read.movie);
-                                picture = nfo::FindPosterFile(e->path, onlyVideo);
-                            } else {
-                                applied.descriptionNotRead << TScanSummary::File{nfoPath, read.reason};
-                            }
-                        }
+                        nfo::TNfoFound found = nfo::DescribeVideo(dm, e->path, onlyVideo);
+                        if (!found.reason.isEmpty())
+                            applied.descriptionNotRead << TScanSummary::File{found.nfoPath, found.reason};
+                        description = std::move(found.movie);
+                        picture = found.picture;
                         movies->insert();
                     }
                     try {

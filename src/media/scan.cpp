@@ -284,16 +284,11 @@ private:
     void describe(Pending& p)
     {
         const bool onlyVideo = m_videosInFolder.value(p.path.left(p.path.lastIndexOf(QLatin1Char('/')) + 1)) == 1;
-        const QString nfoPath = nfo::FindNfoFile(p.path, onlyVideo);
-        if (nfoPath.isEmpty())
-            return;
-        const nfo::TNfoRead read = nfo::ReadNfoFile(nfoPath);
-        if (!read.movie) {
-            m_summary.descriptionNotRead << TScanSummary::File{nfoPath, read.reason};
-            return;
-        }
-        p.description = read.movie;
-        p.picture = nfo::FindPosterFile(p.path, onlyVideo);
+        nfo::TNfoFound found = nfo::DescribeVideo(m_dm, p.path, onlyVideo);
+        if (!found.reason.isEmpty())
+            m_summary.descriptionNotRead << TScanSummary::File{found.nfoPath, found.reason};
+        p.description = std::move(found.movie);
+        p.picture = found.picture;
     }
 
     void insertMovie(const Pending& p)
