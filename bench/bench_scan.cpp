@@ -5,12 +5,13 @@
 //
 // Hard-links the video fixtures into 100 folders, FILES files in all (default 5000), then times:
 // the loop that reads every file in this process, one after the other; the add-disk wizard over the
-// tree with the default reader (WORKERS files at once, 0: one per core); and the same wizard reading in
-// process. Prints the times and how many times faster than the loop each scan is.
+// tree with the default reader (WORKERS files at once, 0: one per core), with the share of it that looking
+// for .nfo description files takes when there are none; and the same wizard reading in process. Prints the times and how many times faster than the loop each scan is.
 #include "catalogue/datamodule.h"
 #include "common/errors.h"
 #include "common/progress.h"
 #include "media/infoavi.h"
+#include "media/nfo.h"
 #include "media/scan.h"
 
 #include <QCoreApplication>
@@ -137,8 +138,23 @@ int main(int argc, char** argv)
 
         TScanSettings pooled;
         pooled.reader = defaultReader(workers);
-        report(QStringLiteral("wizard, default reader"), files.size(),
-               timeWizard(templatePath, tree.path(), pooled, int(files.size())), loop);
+        const qint64 wizard = timeWizard(templatePath, tree.path(), pooled, int(files.size()));
+        report(QStringLiteral("wizard, default reader"), files.size(), wizard, loop);
+
+        // What looking for a description file beside each video adds to that scan when there is none:
+        // the look the scan makes for every file, alone.
+        timer.restart();
+        int described = 0;
+        for (const QString& f : files)
+            described += nfo::FindNfoFile(f, false).isEmpty() ? 0 : 1;
+        const qint64 look = timer.nsecsElapsed();
+        out << QStringLiteral("%1  %2 files in %3 s  %4 % of the wizard (goal: at most 10 %)\n")
+                   .arg(QStringLiteral("looking for .nfo files (none there)"), -40)
+                   .arg(files.size())
+                   .arg(seconds(look), 0, 'f', 3)
+                   .arg(100.0 * double(look) / double(wizard), 0, 'f', 2);
+        if (described != 0)
+            throw Error(QStringLiteral("%1 description files found where there are none").arg(described));
 
         // The storing alone: every file's data read beforehand and handed over at once.
         QList<TReadResult> results(files.size());
