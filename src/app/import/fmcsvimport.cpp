@@ -61,6 +61,7 @@ TfmCsvImport::TfmCsvImport(TdmSource& dm, const TCsvTable& table, const QString&
     m_columns = new QTableWidget(int(m_table.header.size()), 3, columnsBox);
     m_columns->setObjectName(QStringLiteral("tvColumns"));
     m_columns->verticalHeader()->hide();
+    m_columns->setWordWrap(false);
     m_columns->setSelectionMode(QAbstractItemView::NoSelection);
     m_columns->horizontalHeader()->setStretchLastSection(true);
     const QList<TImportField> guessed = GuessFields(m_table.header);
@@ -126,6 +127,7 @@ TfmCsvImport::TfmCsvImport(TdmSource& dm, const TCsvTable& table, const QString&
     m_preview = new QTableWidget(previewBox);
     m_preview->setObjectName(QStringLiteral("tvPreview"));
     m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_preview->setWordWrap(false);
     m_preview->horizontalHeader()->setStretchLastSection(true);
     previewLayout->addWidget(m_preview);
     layout->addWidget(previewBox, 3);
@@ -210,7 +212,15 @@ void TfmCsvImport::updatePreview()
         lines << QString::number(m_table.lines.value(r));
         for (int c = 0; c < shown.size(); ++c)
             m_preview->setItem(r, c, readOnlyItem(StoredText(movie, shown[c])));
-        m_preview->setItem(r, int(shown.size()), readOnlyItem(CheckEntry(m_dm, movie)));
+        const QString refused = CheckEntry(m_dm, movie);
+        m_preview->setItem(r, int(shown.size()), readOnlyItem(refused));
+        // A row that will be skipped shows so across the whole row, its reason on every cell.
+        if (!refused.isEmpty())
+            for (int c = 0; c <= shown.size(); ++c) {
+                m_preview->item(r, c)->setForeground(QColor(Qt::white));
+                m_preview->item(r, c)->setBackground(QColor(0xC0, 0x39, 0x2B));
+                m_preview->item(r, c)->setToolTip(refused);
+            }
     }
     m_preview->setVerticalHeaderLabels(lines);
     const bool titled = fields.contains(TImportField::Title) || fields.contains(TImportField::OriginalTitle);

@@ -28,8 +28,14 @@ TImportCommands::TImportCommands(TdmSource& dm, QWidget* window) : TCommandHandl
                                TRN("Import the movies of a table of text, its columns mapped to fields"));
     connect(m_acImportCsv, &QAction::triggered, this, [this] { importCsv(); });
 
+    // The dialog opens where the last import was read from.
     chooseFile = [this](const QString& caption, const QString& filter) {
-        return QFileDialog::getOpenFileName(this->window(), caption, QDir::homePath(), filter);
+        TSettings& settings = m_dm.settings();
+        const QString folder = settings.readString(QStringLiteral("Import"), QStringLiteral("Folder"), QDir::homePath());
+        const QString file = QFileDialog::getOpenFileName(this->window(), caption, folder, filter);
+        if (!file.isEmpty())
+            settings.writeString(QStringLiteral("Import"), QStringLiteral("Folder"), QFileInfo(file).absolutePath());
+        return file;
     };
     mapColumns = [](TfmCsvImport& window) { return window.exec() == QDialog::Accepted; };
     showSummary = [this](const TImportSummary& summary, const QString& fileName) {
