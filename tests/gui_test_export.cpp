@@ -34,15 +34,6 @@ Q_DECLARE_METATYPE(Filters)
 
 namespace {
 
-// A list of texts written as UTF-8 literals.
-QStringList L(std::initializer_list<const char*> items)
-{
-    QStringList out;
-    for (const char* s : items)
-        out << QString::fromUtf8(s);
-    return out;
-}
-
 QStringList texts(const QListWidget* list)
 {
     QStringList out;

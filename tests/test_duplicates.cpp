@@ -9,17 +9,10 @@
 #include <QTest>
 
 using namespace reelnook;
+using reelnook::test::L;
 using reelnook::test::TestEnv;
 
 namespace {
-
-QStringList L(std::initializer_list<const char*> texts)
-{
-    QStringList out;
-    for (const char* t : texts)
-        out << QString::fromUtf8(t);
-    return out;
-}
 
 // A movie of a case: "label|disk|NameMain|NameAlt|year|FileName|size"; an empty year or size is null.
 void insertMovies(Database& db, const QStringList& movies, QHash<QString, qint64>* ids)

@@ -23,18 +23,10 @@
 #include <unistd.h>
 
 using namespace reelnook;
+using reelnook::test::L;
 using reelnook::test::TestEnv;
 
 namespace {
-
-// A list of texts written as UTF-8 literals.
-QStringList L(std::initializer_list<const char*> items)
-{
-    QStringList out;
-    for (const char* s : items)
-        out << QString::fromUtf8(s);
-    return out;
-}
 
 QString captionsOf(const QString& codes)
 {

@@ -25,8 +25,10 @@
 #include <zip.h>
 
 using namespace reelnook;
+using reelnook::test::L;
 using namespace reelnook::import;
 using reelnook::test::TestEnv;
+using reelnook::test::rows;
 
 namespace {
 
@@ -70,28 +72,6 @@ bool writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& memb
         }
     }
     return zip_close(zip) == 0;
-}
-
-// A list of UTF-8 literals.
-QStringList L(std::initializer_list<const char*> items)
-{
-    QStringList out;
-    for (const char* item : items)
-        out << QString::fromUtf8(item);
-    return out;
-}
-
-QStringList rows(Database& db, const QString& sql)
-{
-    QStringList out;
-    Statement st = db.prepare(sql, false);
-    while (st.step()) {
-        QStringList cells;
-        for (int c = 0; c < st.columnCount(); ++c)
-            cells << (st.isNull(c) ? QStringLiteral("<null>") : st.text(c));
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
 }
 
 QString actorsText(const TImportMovie& m)

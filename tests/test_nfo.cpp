@@ -19,6 +19,7 @@
 
 using namespace reelnook;
 using reelnook::test::TestEnv;
+using reelnook::test::rows;
 
 namespace {
 
@@ -63,19 +64,6 @@ bool nearColour(const QImage& image, Qt::GlobalColor colour)
     const QColor a = image.pixelColor(0, 0);
     const QColor b(colour);
     return qAbs(a.red() - b.red()) < 16 && qAbs(a.green() - b.green()) < 16 && qAbs(a.blue() - b.blue()) < 16;
-}
-
-QStringList rows(Database& db, const QString& sql)
-{
-    QStringList out;
-    Statement st = db.prepare(sql, false);
-    while (st.step()) {
-        QStringList cells;
-        for (int c = 0; c < st.columnCount(); ++c)
-            cells << (st.isNull(c) ? QStringLiteral("<null>") : st.text(c));
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 
 using namespace reelnook;
 using reelnook::test::TestEnv;
+using reelnook::test::rows;
 using Kind = TRescanEntry::Kind;
 
 namespace {
@@ -116,19 +117,6 @@ struct CountingReader
 };
 
 // The rows of a statement, each as its values joined by "|".
-QStringList rows(Database& db, const QString& sql)
-{
-    QStringList out;
-    Statement st = db.prepare(sql, false);
-    while (st.step()) {
-        QStringList cells;
-        for (int c = 0; c < st.columnCount(); ++c)
-            cells << (st.isNull(c) ? QStringLiteral("<null>") : st.text(c));
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 QStringList dump(Database& db)
 {
     return rows(db, QStringLiteral("SELECT * FROM Disks ORDER BY Id")) +

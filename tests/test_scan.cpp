@@ -26,6 +26,7 @@
 
 using namespace reelnook;
 using reelnook::test::TestEnv;
+using reelnook::test::rows;
 
 namespace {
 
@@ -105,19 +106,6 @@ struct Catalogue
 };
 
 // The rows of a statement, each as its values joined by "|".
-QStringList rows(Database& db, const QString& sql)
-{
-    QStringList out;
-    Statement st = db.prepare(sql, false);
-    while (st.step()) {
-        QStringList cells;
-        for (int c = 0; c < st.columnCount(); ++c)
-            cells << (st.isNull(c) ? QStringLiteral("<null>") : st.text(c));
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 // Every row of the tables a scan writes, in Id order (rowid order for the codec lists).
 QStringList dump(Database& db)
 {

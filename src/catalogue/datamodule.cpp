@@ -337,6 +337,17 @@ bool TdmSource::RecordExists(const QString& table, const QString& field, const Q
     return found;
 }
 
+void TdmSource::saveBeforeChange()
+{
+    if (!isConnected())
+        throw Error(TR("No catalogue is open."));
+    m_db.requireWritable();
+    if (tbMovies->isEditing())
+        tbMovies->checkBrowseMode();
+    if (tbDisks->isEditing())
+        tbDisks->post();
+}
+
 bool TdmSource::addWhenMissing(TDataSet* list, const QString& field, const QString& value)
 {
     bool added = false;

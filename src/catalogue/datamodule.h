@@ -64,6 +64,10 @@ public:
     QString backupFolder(const QString& path) const;
     void setBackupFolder(const QString& folder) { m_backupFolder = folder; }
 
+    // Saves what the user has pending before an operation that writes many rows at once (a scan, a
+    // rescan, an import): a movie being edited, then a disk being edited. Throws Error when no catalogue
+    // is open or it can only be read, and the Error of a pending change that is refused.
+    void saveBeforeChange();
     // Saves what is pending (a role, then a movie; a disk being edited is saved, a new disk being
     // inserted is dropped), closes every table and query, and disconnects. With savePending false the
     // pending changes are dropped instead (a command that failed half-way).

@@ -1,6 +1,7 @@
 #include "catalogue/movieops.h"
 
 #include "catalogue/datamodule.h"
+#include "catalogue/genretext.h"
 #include "common/errors.h"
 #include "common/i18n.h"
 
@@ -125,6 +126,27 @@ QString ActorListSql()
 QString ActorListSortedSql()
 {
     return QStringLiteral("SELECT DISTINCT Name FROM Actors ORDER BY Name");
+}
+
+QString CheckMovieTexts(TdmSource& dm, const TMovieTexts& t)
+{
+    QString reason;
+    const auto check = [&](TDataSet* table, const char* column, const char* what, const QString& value) {
+        if (reason.isEmpty())
+            reason = TooLongForColumn(table->field(QLatin1String(column)), what, value);
+    };
+    check(dm.tbMovies, "NameMain", TRN("The title"), t.title);
+    check(dm.tbMovies, "NameAlt", TRN("The original title"), t.originalTitle);
+    check(dm.tbMovies, "Producer", TRN("The director"), t.director);
+    check(dm.tbMovies, "Company", TRN("The production"), t.production);
+    for (const QString& genre : t.genres)
+        check(dm.tbJanre, "Name", TRN("The genre"), genre);
+    check(dm.tbMovies, "Genres", TRN("The list of genres"), JoinGenres(t.genres));
+    for (const auto& [actor, role] : t.roles) {
+        check(dm.tbActors, "Name", TRN("The actor"), actor);
+        check(dm.tbRoles, "Role", TRN("The role"), role);
+    }
+    return reason;
 }
 
 } // namespace reelnook

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace reelnook {
 
@@ -36,6 +39,21 @@ void MoveMovieToDisk(TdmSource& dm, qint64 diskId);
 
 // "Disk is back": clears the current disk's borrower and loan date and saves it.
 void ReturnDisk(TdmSource& dm);
+
+// The texts of a movie that come from outside the editor (a description file, an imported entry).
+struct TMovieTexts
+{
+    QString title;
+    QString originalTitle;
+    QString director;
+    QString production;
+    QStringList genres;
+    QList<QPair<QString, QString>> roles; // actor and role
+};
+// Why the texts cannot be stored as they stand: the first one longer than its column (a genre, and the
+// genres joined as Films.Genres keeps them, an actor's name, a role), named with its value and the
+// column's width. Empty when all fit. Such texts are refused, never cut.
+QString CheckMovieTexts(TdmSource& dm, const TMovieTexts& texts);
 
 // The statements that fill the editor's lists of known companies, directors and actors.
 QString CompanyListSql();

@@ -2,6 +2,7 @@
 
 #include "catalogue/datamodule.h"
 #include "catalogue/genretext.h"
+#include "catalogue/movieops.h"
 #include "catalogue/sqlite.h"
 #include "common/errors.h"
 #include "common/filewriter.h"
@@ -82,25 +83,17 @@ QString CheckEntry(TdmSource& dm, const TImportMovie& m)
 {
     if (!m.problem.isEmpty())
         return m.problem;
-    QString reason;
+    TMovieTexts texts{m.title, m.originalTitle, m.director, m.studio, m.genres, {}};
+    for (const TImportActor& a : m.actors)
+        texts.roles.append({a.name, a.role});
+    QString reason = CheckMovieTexts(dm, texts);
     const auto check = [&](TDataSet* table, const char* column, const char* what, const QString& value) {
         if (reason.isEmpty())
             reason = TooLongForColumn(table->field(QLatin1String(column)), what, value);
     };
-    check(dm.tbMovies, "NameMain", TRN("The title"), m.title);
-    check(dm.tbMovies, "NameAlt", TRN("The original title"), m.originalTitle);
-    check(dm.tbMovies, "Producer", TRN("The director"), m.director);
-    check(dm.tbMovies, "Company", TRN("The production"), m.studio);
     check(dm.tbMovies, "FileName", TRN("The file name"), m.fileName);
     check(dm.tbMovies, "PathFile", TRN("The directory"), m.directory);
     check(dm.tbDisks, "Name", TRN("The disk name"), m.diskName);
-    for (const QString& genre : m.genres)
-        check(dm.tbJanre, "Name", TRN("The genre"), genre);
-    check(dm.tbMovies, "Genres", TRN("The list of genres"), JoinGenres(m.genres));
-    for (const TImportActor& a : m.actors) {
-        check(dm.tbActors, "Name", TRN("The actor"), a.name);
-        check(dm.tbRoles, "Role", TRN("The role"), a.role);
-    }
     check(dm.tbFamily, "FIO", TRN("The borrower"), m.borrower);
     if (!reason.isEmpty())
         return reason;
@@ -351,14 +344,7 @@ QString EntryCaption(const TImportMovie& movie)
 
 TImportSummary ApplyImport(TdmSource& dm, const TImportBatch& batch, const TImportOptions& options, TProgress& progress)
 {
-    if (!dm.isConnected())
-        throw Error(TR("No catalogue is open."));
-    dm.database().requireWritable();
-    // What the user has pending is saved first, as before a scan.
-    if (dm.tbMovies->isEditing())
-        dm.tbMovies->checkBrowseMode();
-    if (dm.tbDisks->isEditing())
-        dm.tbDisks->post();
+    dm.saveBeforeChange();
     if (options.diskId > 0) {
         Statement st = dm.database().prepare(QStringLiteral("SELECT 1 FROM Disks WHERE Id = ?"));
         st.bind(1, options.diskId);

@@ -2,6 +2,7 @@
 
 #include "catalogue/datamodule.h"
 #include "catalogue/dataset.h"
+#include "catalogue/movieops.h"
 #include "catalogue/sqlite.h"
 #include "common/filewriter.h"
 #include "common/progress.h"
@@ -302,24 +303,12 @@ int CatalogueRating(double outOfTen)
 
 QString CheckDescription(TdmSource& dm, const TNfoMovie& d)
 {
-    QString reason;
-    const auto check = [&](TDataSet* table, const char* column, const char* what, const QString& value) {
-        if (reason.isEmpty())
-            reason = TooLongForColumn(table->field(QLatin1String(column)), what, value);
-    };
-    check(dm.tbMovies, "NameMain", TRN("The title"), d.title);
-    check(dm.tbMovies, "NameAlt", TRN("The original title"), d.originalTitle);
-    check(dm.tbMovies, "Producer", TRN("The director"), d.director);
-    check(dm.tbMovies, "Company", TRN("The production"), d.studio);
-    for (const QString& genre : d.genres)
-        check(dm.tbJanre, "Name", TRN("The genre"), genre);
-    check(dm.tbMovies, "Genres", TRN("The list of genres"), d.genres.join(QStringLiteral(", ")));
-    for (const TNfoActor& actor : d.actors) {
-        check(dm.tbActors, "Name", TRN("The actor"), actor.name);
-        check(dm.tbRoles, "Role", TRN("The role"), actor.role);
-    }
+    TMovieTexts texts{d.title, d.originalTitle, d.director, d.studio, d.genres, {}};
+    for (const TNfoActor& actor : d.actors)
+        texts.roles.append({actor.name, actor.role});
+    const QString reason = CheckMovieTexts(dm, texts);
     if (reason.isEmpty() && (d.year < 0 || d.year > 32767))
-        reason = TR("The year %1 is not one the catalogue can hold.").arg(d.year);
+        return TR("The year %1 is not one the catalogue can hold.").arg(d.year);
     return reason;
 }
 

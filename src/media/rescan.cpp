@@ -379,13 +379,7 @@ TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& opt
 
 TRescanApplied ApplyRescan(TdmSource& dm, const TRescan& rescan, TProgress& progress)
 {
-    if (!dm.isConnected())
-        throw Error(TR("No catalogue is open."));
-    dm.database().requireWritable();
-    if (dm.tbMovies->isEditing())
-        dm.tbMovies->checkBrowseMode();
-    if (dm.tbDisks->isEditing())
-        dm.tbDisks->post();
+    dm.saveBeforeChange();
     QList<const TRescanEntry*> work;
     for (const TRescanEntry& e : rescan.entries)
         if (e.apply && e.kind != Kind::Unchanged)

@@ -381,13 +381,7 @@ private:
 // Saves what the user has pending before a scan adds movies: a movie being edited, then the disk.
 void savePending(TdmSource& dm, TProgress& progress)
 {
-    if (!dm.isConnected())
-        throw Error(TR("No catalogue is open."));
-    dm.database().requireWritable();
-    if (dm.tbMovies->isEditing())
-        dm.tbMovies->checkBrowseMode();
-    if (dm.tbDisks->isEditing())
-        dm.tbDisks->post();
+    dm.saveBeforeChange();
     dm.backupBeforeChange(&progress);
 }
 

@@ -136,4 +136,25 @@ CliRun runCliWith(const TestEnv& env, const QStringList& args, const QStringList
     return r;
 }
 
+QStringList rows(Database& db, const QString& sql)
+{
+    QStringList out;
+    Statement st = db.prepare(sql, false);
+    while (st.step()) {
+        QStringList cells;
+        for (int c = 0; c < st.columnCount(); ++c)
+            cells << (st.isNull(c) ? QStringLiteral("<null>") : st.text(c));
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QStringList L(std::initializer_list<const char*> items)
+{
+    QStringList out;
+    for (const char* item : items)
+        out << QString::fromUtf8(item);
+    return out;
+}
+
 } // namespace reelnook::test

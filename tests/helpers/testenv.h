@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 
+#include <initializer_list>
+
 namespace reelnook {
 class Database;
 }
@@ -54,6 +56,12 @@ bool damageMoviesPage(const QString& path);
 // movies whose Id differs from their IdDisk. The file must not be open elsewhere. False when it could
 // not be written.
 bool breakMoviesIndex(const QString& path);
+
+// A list of texts written as UTF-8 literals.
+QStringList L(std::initializer_list<const char*> items);
+
+// The rows of a statement, each as its columns joined by "|" ("<null>" for a null).
+QStringList rows(Database& db, const QString& sql);
 
 // The first column of the first row of a statement: a number (-1 without a row) or a text.
 qint64 scalar(Database& db, const QString& sql, const QVariantList& params = {});
