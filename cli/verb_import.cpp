@@ -101,12 +101,13 @@ Register importVerb(
          }
          const bool json = args.isSet("json");
 
+         TTerminalProgress progress;
          TImportBatch batch;
          QStringList columns;
          if (kind == QLatin1String("tellico")) {
-             batch = ReadTellicoFile(file);
+             batch = ReadTellicoFile(file, &progress);
          } else {
-             const TCsvTable table = ReadCsvFile(file);
+             const TCsvTable table = ReadCsvFile(file, &progress);
              const QList<TImportField> mapping = mappingOf(table, args);
              if (!mapping.contains(TImportField::Title) && !mapping.contains(TImportField::OriginalTitle))
                  throw Error(QStringLiteral("no column is imported as the title; name one with --map COLUMN=title (the "
@@ -119,7 +120,6 @@ Register importVerb(
 
          TdmSource dm;
          dm.openCatalogue(cataloguePath(args.positional(1)));
-         TTerminalProgress progress;
          const TImportSummary s = ApplyImport(dm, batch, options, progress);
          if (json) {
              printJson(QJsonDocument(QJsonObject{{QStringLiteral("dryRun"), s.dryRun},

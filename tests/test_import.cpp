@@ -90,22 +90,23 @@ QStringList entryReasons(const QList<TImportSummary::Entry>& entries)
     return out;
 }
 
-// A progress that cancels once its operation has taken `steps` steps.
+// A progress that cancels once the stage of that caption has reached step `steps`.
 class CancelAfter final : public TProgress
 {
 public:
-    explicit CancelAfter(int steps) : m_steps(steps) {}
+    explicit CancelAfter(int steps, const char* stage = "Importing") : m_steps(steps), m_stage(QString::fromUtf8(stage)) {}
     bool ask(const QString&) override { return false; }
 
 protected:
     void progressChanged(Change what) override
     {
-        if (what == Change::Step && caption() == QLatin1String("Importing") && current() >= m_steps)
+        if (what == Change::Step && caption() == m_stage && current() >= m_steps)
             cancel();
     }
 
 private:
     int m_steps;
+    QString m_stage;
 };
 
 void addDisk(TdmSource& dm, int number, const QString& name)
@@ -136,6 +137,7 @@ private slots:
 
     void importTellico();
     void cancelAndDryRunWriteNothing();
+    void readingCancelled();
     void readOnlyCatalogueRefused();
     void entryChecks_data();
     void entryChecks();
@@ -414,6 +416,27 @@ void ImportTest::cancelAndDryRunWriteNothing()
     TImportOptions gone;
     gone.diskId = 999;
     QVERIFY_THROWS_EXCEPTION(Error, ApplyImport(dm, batch, gone, progress));
+}
+
+void ImportTest::readingCancelled()
+{
+    QByteArray collection = "<tellico><collection title=\"Many\" type=\"3\">";
+    QByteArray table = "Title,Year\n";
+    for (int i = 0; i < 5000; ++i) {
+        collection += "<entry id=\"" + QByteArray::number(i) + "\"><title>Film</title></entry>";
+        table += "Film " + QByteArray::number(i) + ",2000\n";
+    }
+    collection += "</collection></tellico>";
+    CancelAfter collectionCancel(1, "Reading the collection");
+    QVERIFY_THROWS_EXCEPTION(Cancelled, ReadTellico(collection, {}, &collectionCancel));
+    QVERIFY(!collectionCancel.isRunning());
+    CancelAfter tableCancel(1, "Reading the table");
+    QVERIFY_THROWS_EXCEPTION(Cancelled, ParseCsv(table, &tableCancel));
+    QVERIFY(!tableCancel.isRunning());
+    // Not cancelled, the same progress reads it all.
+    TNullProgress progress;
+    QCOMPARE(ReadTellico(collection, {}, &progress).movies.size(), 5000);
+    QCOMPARE(ParseCsv(table, &progress).rows.size(), 5000);
 }
 
 void ImportTest::readOnlyCatalogueRefused()

@@ -4,6 +4,7 @@
 #include "catalogue/sqlite.h"
 #include "common/errors.h"
 #include "common/i18n.h"
+#include "common/progress.h"
 #include "text/cp1251.h"
 
 #include <QDir>
@@ -21,7 +22,8 @@ namespace {
 
 // Splits text into records of fields at sep; at most maxRecords records when it is above 0. A quoted
 // field that is not closed throws Error, or, when lenient (a sample cut off anywhere), ends the text.
-QList<QStringList> splitRecords(const QString& text, QChar sep, int maxRecords, QList<int>* lines, bool lenient = false)
+QList<QStringList> splitRecords(const QString& text, QChar sep, int maxRecords, QList<int>* lines, bool lenient = false,
+                                TProgress* progress = nullptr)
 {
     QList<QStringList> records;
     QStringList record;
@@ -70,6 +72,10 @@ QList<QStringList> splitRecords(const QString& text, QChar sep, int maxRecords, 
             endRecord();
             ++line;
             recordLine = line;
+            if (progress && records.size() % 1024 == 0) {
+                progress->checkCancelled();
+                progress->step(i);
+            }
             if (maxRecords > 0 && records.size() >= maxRecords)
                 return records;
         } else if (c == QLatin1Char('"') && field.isEmpty() && !wasQuoted) {
@@ -262,13 +268,24 @@ std::optional<bool> markOf(const QString& text)
 
 } // namespace
 
-TCsvTable ParseCsv(const QByteArray& bytes)
+TCsvTable ParseCsv(const QByteArray& bytes, TProgress* progress)
 {
     TCsvTable table;
     const QString text = decode(bytes, table.encoding);
     table.separator = detectSeparator(text);
     QList<int> lines;
-    QList<QStringList> records = splitRecords(text, table.separator, 0, &lines);
+    QList<QStringList> records;
+    if (progress)
+        progress->begin(TR("Reading the table"), text.size());
+    try {
+        records = splitRecords(text, table.separator, 0, &lines, false, progress);
+    } catch (...) {
+        if (progress)
+            progress->end();
+        throw;
+    }
+    if (progress)
+        progress->end();
     if (records.isEmpty())
         throw Error(TR("The table is empty: it has no header row."));
     table.header = records.takeFirst();
@@ -280,14 +297,14 @@ TCsvTable ParseCsv(const QByteArray& bytes)
     return table;
 }
 
-TCsvTable ReadCsvFile(const QString& path)
+TCsvTable ReadCsvFile(const QString& path, TProgress* progress)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(TR("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     if (file.size() > MaxCsvBytes)
         throw Error(TR("The file \"%1\" is larger than %2 MB.").arg(QDir::toNativeSeparators(path)).arg(MaxCsvBytes / (1024 * 1024)));
-    return ParseCsv(file.readAll());
+    return ParseCsv(file.readAll(), progress);
 }
 
 const QList<TImportFieldInfo>& ImportFields()

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace reelnook {
+class TProgress;
+}
+
 namespace reelnook::import {
 
 // A table of text: a header row and the records under it, as RFC 4180 reads them (fields separated by
@@ -28,10 +32,11 @@ constexpr qint64 MaxCsvBytes = 256LL * 1024 * 1024;
 // Reads a table from its bytes: UTF-8 when they start with its byte order mark or are valid UTF-8,
 // Windows-1251 otherwise; the separator is the one of comma, semicolon and tab that splits the first
 // records into the same number of fields, the most of them. Blank records are dropped. Throws Error when
-// a quoted field is not closed (naming its line) or there is no header.
-TCsvTable ParseCsv(const QByteArray& bytes);
+// a quoted field is not closed (naming its line) or there is no header. With a progress, reading reports
+// how far it is and stops with Cancelled when the user cancels.
+TCsvTable ParseCsv(const QByteArray& bytes, TProgress* progress = nullptr);
 // The same for a file; a file larger than MaxCsvBytes is refused.
-TCsvTable ReadCsvFile(const QString& path);
+TCsvTable ReadCsvFile(const QString& path, TProgress* progress = nullptr);
 
 // What a column of the table is imported as.
 enum class TImportField {

@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "common/i18n.h"
+#include "common/progress.h"
 #include "import/ziparchive.h"
 
 #include <QDir>
@@ -111,9 +112,11 @@ struct Collection
     QHash<QString, Loan> loans;       // by entry id
 };
 
-Collection readCollection(const QByteArray& bytes)
+Collection readCollection(const QByteArray& bytes, TProgress* progress)
 {
     Collection c;
+    if (progress)
+        progress->begin(TR("Reading the collection"), bytes.size());
     QXmlStreamReader xml(bytes);
     // Entities the document would declare for itself are refused below; this bounds any expansion.
     xml.setEntityExpansionLimit(1024);
@@ -159,6 +162,10 @@ Collection readCollection(const QByteArray& bytes)
             while (xml.readNextStartElement())
                 readEntryField(xml, entry);
             c.entries << entry;
+            if (progress && c.entries.size() % 256 == 0) {
+                progress->checkCancelled();
+                progress->step(xml.characterOffset());
+            }
         } else if (name == QLatin1String("image")) {
             const QString id = xml.attributes().value(QLatin1String("id")).toString();
             const QString data = textOf(xml);
@@ -180,6 +187,8 @@ Collection readCollection(const QByteArray& bytes)
         refuse(xml);
     if (!collectionSeen)
         throw Error(TR("The file holds no collection."));
+    if (progress)
+        progress->end();
     return c;
 }
 
@@ -263,9 +272,16 @@ TImportMovie movieOf(const Entry& e, const Collection& c)
 
 } // namespace
 
-TImportBatch ReadTellico(const QByteArray& xml, std::function<TImportPicture(const QString&)> pictures)
+TImportBatch ReadTellico(const QByteArray& xml, std::function<TImportPicture(const QString&)> pictures, TProgress* progress)
 {
-    auto c = std::make_shared<Collection>(readCollection(xml));
+    std::shared_ptr<Collection> c;
+    try {
+        c = std::make_shared<Collection>(readCollection(xml, progress));
+    } catch (...) {
+        if (progress)
+            progress->end();
+        throw;
+    }
     TImportBatch batch;
     batch.defaultDiskName = c->title;
     batch.movies.reserve(c->entries.size());
@@ -285,7 +301,7 @@ TImportBatch ReadTellico(const QByteArray& xml, std::function<TImportPicture(con
     return batch;
 }
 
-TImportBatch ReadTellicoFile(const QString& path)
+TImportBatch ReadTellicoFile(const QString& path, TProgress* progress)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -308,11 +324,11 @@ TImportBatch ReadTellicoFile(const QString& path)
             } catch (const Error& e) {
                 return TImportPicture{{}, e.message()};
             }
-        });
+        }, progress);
     } else {
         if (file.size() > MaxTellicoBytes)
             throw Error(TR("The file \"%1\" is larger than %2 MB.").arg(QDir::toNativeSeparators(path)).arg(MaxTellicoBytes / (1024 * 1024)));
-        batch = ReadTellico(file.readAll());
+        batch = ReadTellico(file.readAll(), {}, progress);
     }
     if (batch.defaultDiskName.isEmpty())
         batch.defaultDiskName = QFileInfo(path).completeBaseName();

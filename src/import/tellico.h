@@ -2,6 +2,10 @@
 
 #include "import/importbatch.h"
 
+namespace reelnook {
+class TProgress;
+}
+
 #include <QByteArray>
 #include <QString>
 
@@ -24,11 +28,13 @@ constexpr qint64 MaxTellicoPictureBytes = 32LL * 1024 * 1024;
 // .tc file); without it, the images the document holds itself are used. Throws Error when the
 // document is not well-formed XML (naming the line), is no collection, holds a collection of another
 // kind, or declares entities (a DOCTYPE naming the format's DTD is allowed; nothing is ever fetched).
-TImportBatch ReadTellico(const QByteArray& xml, std::function<TImportPicture(const QString&)> pictures = {});
+// With a progress, reading reports how far it is and stops with Cancelled when the user cancels.
+TImportBatch ReadTellico(const QByteArray& xml, std::function<TImportPicture(const QString&)> pictures = {},
+                         TProgress* progress = nullptr);
 
 // Reads a .tc file or plain XML file; the collection's title, else the file's name, is the disk of
 // entries that name none. Throws Error when the file cannot be read (a damaged archive, no
 // tellico.xml in it) or ReadTellico refuses it.
-TImportBatch ReadTellicoFile(const QString& path);
+TImportBatch ReadTellicoFile(const QString& path, TProgress* progress = nullptr);
 
 } // namespace reelnook::import

@@ -65,7 +65,7 @@ void TImportCommands::importTellico(const QString& file)
                           TR("Tellico collections (*.tc *.xml);;All files (*)"));
     if (path.isEmpty())
         return;
-    run(path, [path] { return ReadTellicoFile(path); }, 0);
+    run(path, [path](TProgress& progress) { return ReadTellicoFile(path, &progress); }, 0);
 }
 
 void TImportCommands::importCsv(const QString& file)
@@ -78,24 +78,28 @@ void TImportCommands::importCsv(const QString& file)
     if (path.isEmpty())
         return;
     TCsvTable table;
-    if (!runCommand(window(), [&] { table = ReadCsvFile(path); }))
+    if (!runCommand(window(), [&] {
+            TProgressWindow progress(window());
+            progress.setObjectName(QStringLiteral("fmProgressBar"));
+            table = ReadCsvFile(path, &progress);
+        }))
         return;
     TfmCsvImport mapping(m_dm, table, path, window());
     if (!mapColumns(mapping))
         return;
-    run(path, [&mapping] { return mapping.batch(); }, mapping.diskId());
+    run(path, [&mapping](TProgress&) { return mapping.batch(); }, mapping.diskId());
 }
 
-void TImportCommands::run(const QString& fileName, const std::function<TImportBatch()>& read, qint64 diskId)
+void TImportCommands::run(const QString& fileName, const std::function<TImportBatch(TProgress& progress)>& read, qint64 diskId)
 {
     runCommand(window(), [&] {
         if (!commitGridEditors(window()))
             return;
-        const TImportBatch batch = read();
         TImportSummary summary;
         {
             TProgressWindow progress(window());
             progress.setObjectName(QStringLiteral("fmProgressBar"));
+            const TImportBatch batch = read(progress);
             TImportOptions options;
             options.diskId = diskId;
             summary = ApplyImport(m_dm, batch, options, progress);

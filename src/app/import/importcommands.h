@@ -11,6 +11,7 @@ namespace reelnook {
 
 class TdmSource;
 class TfmCsvImport;
+class TProgress;
 
 // The imports of the Database menu's "Import" submenu: acImportTellico ("Tellico collection...")
 // reads a collection file of the cataloguer Debian ships, acImportCsv ("CSV table...") a table of
@@ -46,7 +47,8 @@ signals:
     void imported();
 
 private:
-    void run(const QString& fileName, const std::function<import::TImportBatch()>& read, qint64 diskId);
+    // Reads the batch and stores it, both under one progress window.
+    void run(const QString& fileName, const std::function<import::TImportBatch(TProgress& progress)>& read, qint64 diskId);
 
     TdmSource& m_dm;
     QAction* m_acImportTellico;
