@@ -339,7 +339,7 @@ QString EntryCaption(const TImportMovie& movie)
     const QString title = movie.title.isEmpty() ? movie.originalTitle : movie.title;
     if (title.isEmpty())
         return movie.entry;
-    return QStringLiteral("%1 \"%2\"").arg(movie.entry, title);
+    return TR("%1 \"%2\"").arg(movie.entry, title);
 }
 
 TImportSummary ApplyImport(TdmSource& dm, const TImportBatch& batch, const TImportOptions& options, TProgress& progress)

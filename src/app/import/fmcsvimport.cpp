@@ -78,7 +78,7 @@ TfmCsvImport::TfmCsvImport(TdmSource& dm, const TCsvTable& table, const QString&
         m_columns->setItem(c, 2, readOnlyItem(m_table.rows.isEmpty() ? QString() : m_table.rows.first().value(c)));
     }
     m_columns->setColumnWidth(0, designedPx(this, 180));
-    m_columns->setColumnWidth(1, designedPx(this, 170));
+    m_columns->setColumnWidth(1, designedPx(this, 210));
     columnsLayout->addWidget(m_columns);
     upper->addWidget(columnsBox, 3);
 
@@ -210,8 +210,12 @@ void TfmCsvImport::updatePreview()
     for (int r = 0; r < rows; ++r) {
         const TImportMovie movie = CsvMovie(m_table, r, fields);
         lines << QString::number(m_table.lines.value(r));
-        for (int c = 0; c < shown.size(); ++c)
-            m_preview->setItem(r, c, readOnlyItem(StoredText(movie, shown[c])));
+        for (int c = 0; c < shown.size(); ++c) {
+            // A text of several lines shows on one, whole in its tooltip.
+            const QString text = StoredText(movie, shown[c]);
+            m_preview->setItem(r, c, readOnlyItem(text.simplified()));
+            m_preview->item(r, c)->setToolTip(text);
+        }
         const QString refused = CheckEntry(m_dm, movie);
         m_preview->setItem(r, int(shown.size()), readOnlyItem(refused));
         // A row that will be skipped shows so across the whole row, its reason on every cell.
