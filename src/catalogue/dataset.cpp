@@ -1038,12 +1038,4 @@ bool TDataSet::remove(const std::function<bool(const QString& question)>& confir
     return true;
 }
 
-QString TooLongForColumn(const Field& column, const char* what, const QString& value)
-{
-    const qsizetype characters = value.toUcs4().size();
-    if (column.size <= 0 || characters <= column.size)
-        return {};
-    return TR("%1 \"%2\" is longer than %3 characters.").arg(translate(what), value).arg(column.size);
-}
-
 } // namespace reelnook

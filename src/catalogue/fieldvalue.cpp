@@ -20,6 +20,13 @@ QString caption(const Field& f)
     return f.label ? translate(f.label) : f.name;
 }
 
+// Whether a text fits a column of a set width, counted in characters as the catalogue counts them (a
+// character outside the Basic Multilingual Plane is one, not two UTF-16 units).
+bool fitsWidth(const Field& f, const QString& s)
+{
+    return f.size <= 0 || s.toUcs4().size() <= f.size;
+}
+
 const QString kDateTimeStorage = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kTimeStorage = QStringLiteral("HH:mm:ss");
 
@@ -92,7 +99,7 @@ QVariant TDataSet::normalize(const Field& f, const QVariant& v)
         QString s = v.toString();
         if (s.isEmpty())
             return QVariant();
-        if (f.type == FieldType::Text && f.size > 0 && s.toUcs4().size() > f.size)
+        if (f.type == FieldType::Text && !fitsWidth(f, s))
             throw Error(TR("The text \"%1\" is too long for the field \"%2\": at most %3 characters.")
                             .arg(s.left(40) + (s.size() > 40 ? QStringLiteral("...") : QString()), caption(f))
                             .arg(f.size));
@@ -240,6 +247,13 @@ QVariant TDataSet::fromStorage(FieldType t, const QVariant& v)
     }
     default: return v.typeId() == QMetaType::QString ? v : QVariant(v.toString());
     }
+}
+
+QString TooLongForColumn(const Field& column, const char* what, const QString& value)
+{
+    if (fitsWidth(column, value))
+        return {};
+    return TR("%1 \"%2\" is longer than %3 characters.").arg(translate(what), value).arg(column.size);
 }
 
 } // namespace reelnook

@@ -16,7 +16,8 @@
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
-#include <QSet>
+
+#include <algorithm>
 
 namespace reelnook::import {
 
@@ -152,6 +153,8 @@ public:
             m_disksById.insert(disk.id, disk);
             if (!st.isNull(1) && !m_disksByName.contains(foldCase(st.text(1))))
                 m_disksByName.insert(foldCase(st.text(1)), disk.id);
+            if (m_numbers.isEmpty() || m_numbers.last() != st.value(2))
+                m_numbers << st.value(2);
             if (!st.isNull(2) && !m_disksByNumber.contains(st.int64(2)))
                 m_disksByNumber.insert(st.int64(2), disk.id);
         }
@@ -246,13 +249,16 @@ private:
         if (const qint64 id = m_disksByName.value(key))
             return id;
         Statement st = m_db.prepare(QStringLiteral("INSERT INTO Disks (Number, Name) VALUES (?, ?)"));
-        const int number = NextDiskNumber(m_dm);
+        const int number = NextDiskNumber(m_numbers);
         st.bind(1, number);
         st.bind(2, textOrNull(name));
         st.run();
         const qint64 id = m_db.lastInsertRowId();
         m_disksByName.insert(key, id);
         m_disksByNumber.insert(number, id);
+        m_numbers.insert(std::lower_bound(m_numbers.begin(), m_numbers.end(), number,
+                                          [](const QVariant& a, int b) { return a.isNull() || a.toLongLong() < b; }),
+                         number);
         m_disksById.insert(id, Disk{id, false});
         ++m_summary.disks;
         return id;
@@ -325,6 +331,8 @@ private:
     NameList m_friends;
     QHash<QString, qint64> m_disksByName;
     QHash<qint64, qint64> m_disksByNumber;
+    // The disks' distinct numbers in order (a null first), as the add-disk wizard numbers from them.
+    QVariantList m_numbers;
     QHash<qint64, Disk> m_disksById;
     const QString m_images;
     const int m_imageWidth;
