@@ -197,7 +197,7 @@ Register statement({.name = "movies-statement",
                     .run = [](const Args& a, Io& io) {
                         const BrowseOptions o = browseOptions(a);
                         TdmSource dm;
-                        dm.openCatalogue(cataloguePath(o.catalogue));
+                        dm.openCatalogue(cataloguePath(o.catalogue), TOpenFor::Reading);
                         const QStringList lines = statementLines(o, dm);
                         if (o.json) {
                             printJson(QJsonDocument(QJsonObject{{QStringLiteral("lines"),
@@ -218,7 +218,7 @@ Register allMovies({.name = "all-movies",
                     .run = [](const Args& a, Io& io) {
                         const BrowseOptions o = browseOptions(a);
                         TdmSource dm;
-                        dm.openCatalogue(cataloguePath(o.catalogue));
+                        dm.openCatalogue(cataloguePath(o.catalogue), TOpenFor::Reading);
                         TDataSet* q = dm.qwMovies;
                         q->close();
                         q->setSql(statementLines(o, dm).join(QLatin1Char('\n')));

@@ -76,7 +76,7 @@ Register disks({.name = "disks",
                     st.byPresence = out || home;
                     st.givenOut = out;
                     TdmSource dm;
-                    dm.openCatalogue(cataloguePath(args.positional(0)));
+                    dm.openCatalogue(cataloguePath(args.positional(0)), TOpenFor::Reading);
                     dm.tbDisks->setFilterText(BuildDiskFilter(st, QStringLiteral("=")));
                     printRows(dm.tbDisks, kDiskFields, args.isSet("json"), io);
                     return 0;
@@ -89,7 +89,7 @@ Register movies({.name = "movies",
                  .run = [](const Args& args, Io& io) {
                      const bool json = args.isSet("json");
                      TdmSource dm;
-                     dm.openCatalogue(cataloguePath(args.positional(0)));
+                     dm.openCatalogue(cataloguePath(args.positional(0)), TOpenFor::Reading);
                      if (args.isSet("disk")) {
                          requireDisk(dm, args.value("disk"));
                          printRows(dm.tbMovies, storedFields(dm.tbMovies), json, io);

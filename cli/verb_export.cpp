@@ -27,7 +27,7 @@ int exportVerb(const Args& args, Io& io)
         if (!args.given().isEmpty())
             args.fail(QStringLiteral("export sql takes no options, not --%1").arg(args.given().first()));
         TdmSource dm;
-        dm.openCatalogue(cataloguePath(catalogue));
+        dm.openCatalogue(cataloguePath(catalogue), TOpenFor::Reading);
         TTerminalProgress progress;
         WriteSqlScript(dm.database(), path, progress);
         return 0;
@@ -48,7 +48,7 @@ int exportVerb(const Args& args, Io& io)
     request.headings = !args.isSet("no-headings");
 
     TdmSource dm;
-    dm.openCatalogue(cataloguePath(catalogue));
+    dm.openCatalogue(cataloguePath(catalogue), TOpenFor::Reading);
     if (!args.isSet("no-filter"))
         request.conditionLine = filters.conditionLine(dm);
     TTerminalProgress progress;

@@ -119,7 +119,8 @@ Register importVerb(
          }
 
          TdmSource dm;
-         dm.openCatalogue(cataloguePath(args.positional(1)));
+         // A dry run works on a private copy: the catalogue and its folder stay as they are.
+         dm.openCatalogue(cataloguePath(args.positional(1)), options.dryRun ? TOpenFor::Trying : TOpenFor::Changing);
          const TImportSummary s = ApplyImport(dm, batch, options, progress);
          if (json) {
              printJson(QJsonDocument(QJsonObject{{QStringLiteral("dryRun"), s.dryRun},

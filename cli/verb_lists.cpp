@@ -35,7 +35,7 @@ Register values({.name = "values",
                  .run = [](const Args& args, Io& io) {
                      const TReferenceList& list = ReferenceListByKey(args.positional(1));
                      TdmSource dm;
-                     dm.openCatalogue(cataloguePath(args.positional(0)));
+                     dm.openCatalogue(cataloguePath(args.positional(0)), TOpenFor::Reading);
                      const QStringList names = ReferenceValues(dm, list);
                      if (args.isSet("json")) {
                          printJson(QJsonDocument(QJsonArray::fromStringList(names)), io);

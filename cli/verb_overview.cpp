@@ -45,7 +45,7 @@ Register duplicates(
          if (args.isSet("by") && !Duplicates::testFromKey(args.value("by"), &test))
              args.fail(QStringLiteral("--by takes title or file, not \"%1\"").arg(terminalSafe(args.value("by"), Shown::Message)));
          TdmSource dm;
-         dm.openCatalogue(cataloguePath(args.positional(0)));
+         dm.openCatalogue(cataloguePath(args.positional(0)), TOpenFor::Reading);
          const QVector<Duplicates::Group> groups = Duplicates::Find(dm.database(), test);
          if (json) {
              QJsonArray out;
@@ -105,7 +105,7 @@ Register stats(
          filter.byPresence = out || home;
          filter.givenOut = out;
          TdmSource dm;
-         dm.openCatalogue(cataloguePath(args.positional(0)));
+         dm.openCatalogue(cataloguePath(args.positional(0)), TOpenFor::Reading);
          const QDateTime now = QDateTime::currentDateTime();
          const TOverviewFigures f = CountOverview(dm.database(), BuildDiskFilter(filter, QStringLiteral("is")), now);
          const QVector<qint64> bands = f.fillBands();

@@ -37,7 +37,7 @@ Register report({.name = "report",
                          args.fail(cover ? QStringLiteral("the cover needs --disk ID")
                                          : QStringLiteral("the list of disks takes no --disk"));
                      TdmSource dm;
-                     dm.openCatalogue(cataloguePath(args.positional(1)));
+                     dm.openCatalogue(cataloguePath(args.positional(1)), TOpenFor::Reading);
                      TPreparedReport prepared;
                      if (cover) {
                          requireDisk(dm, disk);

@@ -243,6 +243,13 @@ void printRescan(const TRescan& r, const std::optional<TRescanApplied>& applied,
                     row.insert(QStringLiteral("from"), e->oldPath);
                 if (kind == Kind::Unreadable)
                     row.insert(QStringLiteral("reason"), e->reason);
+                if (kind == Kind::Changed) {
+                    if (e->identity.isKnown())
+                        row.insert(QStringLiteral("sizeBytes"), e->identity.size);
+                    if (e->storedIdentity.isKnown())
+                        row.insert(QStringLiteral("storedSizeBytes"), e->storedIdentity.size);
+                    row.insert(QStringLiteral("storedSizeMb"), e->storedSize);
+                }
                 row.insert(QStringLiteral("applied"), applied.has_value() && e->apply);
                 list.append(row);
             }
@@ -270,6 +277,9 @@ void printRescan(const TRescan& r, const std::optional<TRescanApplied>& applied,
             io.out << "  " << terminalSafe(e->path, Shown::Cell);
             if (kind == Kind::Moved)
                 io.out << " (from " << terminalSafe(e->oldPath, Shown::Cell) << ')';
+            if (kind == Kind::Changed)
+                io.out << " (" << SizeText(e->identity.size, e->info.FileSize) << ", was "
+                       << SizeText(e->storedIdentity.size, e->storedSize) << ')';
             if (!e->movie.isEmpty())
                 io.out << " [" << terminalSafe(e->movie, Shown::Cell) << ']';
             if (!e->reason.isEmpty())
@@ -321,7 +331,8 @@ Register rescan({.name = "rescan",
                          io.err << "warning: " << terminalSafe(message, Shown::Message) << '\n';
                          io.err.flush();
                      });
-                     dm.openCatalogue(cataloguePath(args.positional(0)));
+                     dm.openCatalogue(cataloguePath(args.positional(0)),
+                                      dryRun ? TOpenFor::Reading : TOpenFor::Changing);
                      requireDisk(dm, disk);
                      TTerminalProgress progress;
                      TRescan found = RescanDisk(dm, folder, options, progress, settings);

@@ -216,7 +216,7 @@ int fetchAll(const Args& args, Io& io)
     settings.load(AppPaths::settingsFile());
     const QString key = tmdbKey(kind);
     TdmSource dm;
-    dm.openCatalogue(cataloguePath(args.positional(0)));
+    dm.openCatalogue(cataloguePath(args.positional(0)), dryRun ? TOpenFor::Reading : TOpenFor::Changing);
     QList<TBatchMovie> movies;
     if (marked) {
         movies = TFetchAll::MarkedMovies(dm);

@@ -466,8 +466,9 @@ void ImportTest::entryChecks_data()
     QTest::newRow("director") << "director" << QString(101, QLatin1Char('d')) << QStringLiteral("director");
     QTest::newRow("genre") << "genre" << QString(51, QLatin1Char('g')) << QStringLiteral("The genre");
     QTest::newRow("actor") << "actor" << QString(51, QLatin1Char('a')) << QStringLiteral("The actor");
-    QTest::newRow("role at its width") << "role" << QString(20, QLatin1Char('r')) << QString();
-    QTest::newRow("role") << "role" << QString(21, QLatin1Char('r')) << QStringLiteral("longer than 20 characters");
+    QTest::newRow("a voice part kept whole") << "role" << QStringLiteral("Princess Fiona (voice)") << QString();
+    QTest::newRow("role at its width") << "role" << QString(200, QChar(0x0416)) << QString();
+    QTest::newRow("role one over") << "role" << QString(201, QLatin1Char('r')) << QStringLiteral("The role \"%1\" is longer than 200 characters.").arg(QString(201, QLatin1Char('r')));
     QTest::newRow("borrower") << "borrower" << QString(21, QLatin1Char('b')) << QStringLiteral("The borrower");
     QTest::newRow("disk") << "disk" << QString(101, QLatin1Char('k')) << QStringLiteral("The disk name");
     QTest::newRow("year") << "year" << QStringLiteral("40000") << QStringLiteral("year 40000");

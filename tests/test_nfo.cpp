@@ -215,10 +215,19 @@ void TestNfo::scanTakesTheDescriptions()
 
     // A role longer than the catalogue's Roles column: the description is not read, nothing is cut.
     placeVideo(QStringLiteral("h264-aac.mp4"), root + QStringLiteral("/long/long.mp4"));
+    const QByteArray tooLong = QByteArray(190, 'r') + " (voice)..."; // 201 characters
     {
         QFile nfo(root + QStringLiteral("/long/long.nfo"));
         QVERIFY(nfo.open(QIODevice::WriteOnly));
-        nfo.write("<movie><title>Long</title><actor><name>A</name><role>Captain Jack Sparrow (voice)</role></actor></movie>");
+        nfo.write("<movie><title>Long</title><actor><name>A</name><role>" + tooLong + "</role></actor></movie>");
+    }
+    // A long role as voice parts have them is kept whole, with the rest of the description.
+    placeVideo(QStringLiteral("h264-aac.mp4"), root + QStringLiteral("/voice/voice.mp4"));
+    {
+        QFile nfo(root + QStringLiteral("/voice/voice.nfo"));
+        QVERIFY(nfo.open(QIODevice::WriteOnly));
+        nfo.write("<movie><title>Voices</title><actor><name>Johnny Depp</name><role>Captain Jack Sparrow (voice)</role>"
+                  "</actor></movie>");
     }
 
     TScanOptions options;
@@ -228,7 +237,7 @@ void TestNfo::scanTakesTheDescriptions()
     TScanSettings settings;
     settings.reader = inProcessReader();
     ScanDisk(dm, root, options, progress, summary, settings);
-    QCOMPARE(summary.added, 6);
+    QCOMPARE(summary.added, 7);
 
     Database& db = dm.database();
     const QStringList films = rows(db, QStringLiteral(
@@ -241,6 +250,7 @@ void TestNfo::scanTakesTheDescriptions()
                         QStringLiteral("prestige.mp4|The Prestige|prestige|||Christopher Nolan, Jonathan Nolan|||1"),
                         QStringLiteral("second.avi|second|second||||||1"),
                         QStringLiteral("url.mp4|url|url||||||1"),
+                        QStringLiteral("voice.mp4|Voices|voice||||||1"),
                     }));
     QCOMPARE(rows(db, QStringLiteral("SELECT Info FROM Films WHERE FileName = 'Brat.avi'")),
              QStringList{QStringLiteral("Демобилизованный Данила Багров приезжает в Петербург к старшему брату.")});
@@ -251,7 +261,8 @@ void TestNfo::scanTakesTheDescriptions()
              (QStringList{QStringLiteral("Brat.avi|Сергей Бодров|Данила"), QStringLiteral("Brat.avi|Виктор Сухоруков|Виктор"),
                           QStringLiteral("prestige.mp4|Hugh Jackman|Robert Angier"),
                           QStringLiteral("prestige.mp4|Hugh Jackman|Root"), QStringLiteral("prestige.mp4|Michael Caine|Cutter"),
-                          QStringLiteral("prestige.mp4|Scarlett Johansson|Olivia")}));
+                          QStringLiteral("prestige.mp4|Scarlett Johansson|Olivia"),
+                          QStringLiteral("voice.mp4|Johnny Depp|Captain Jack Sparrow (voice)")}));
     QCOMPARE(test::scalar(db, QStringLiteral("SELECT count(*) FROM Actors WHERE Name = 'Hugh Jackman'")), 1);
     // Each genre once in the list: "Драма" was there already in another letter case, the others added.
     for (const QString& genre : {QStringLiteral("Драма"), QStringLiteral("Криминал"), QStringLiteral("Боевик")})
@@ -274,7 +285,7 @@ void TestNfo::scanTakesTheDescriptions()
     QCOMPARE(notRead, (QStringList{QStringLiteral("first.nfo:reason"), QStringLiteral("long.nfo:reason"), QStringLiteral("url.nfo:reason")}));
     for (const TScanSummary::File& f : summary.descriptionNotRead)
         if (f.path.endsWith(QLatin1String("long.nfo")))
-            QCOMPARE(f.reason, QStringLiteral("The role \"Captain Jack Sparrow (voice)\" is longer than 20 characters."));
+            QCOMPARE(f.reason, QStringLiteral("The role \"%1\" is longer than 200 characters.").arg(QString::fromLatin1(tooLong)));
 }
 
 // A rescan finds a new video with its description and one whose description is broken; the movie

@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +52,29 @@ void grow(const QString& path, qint64 size)
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.resize(size));
+}
+
+// Gives a file another modification time, an hour on, its bytes left alone.
+void touch(const QString& path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QFileInfo(path).lastModified().addSecs(3600), QFileDevice::FileModificationTime));
+}
+
+// Writes bytes to a path given as the file system's bytes (which need not be valid text).
+void writeAt(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void moveFile(const QString& from, const QString& to)
@@ -180,6 +204,8 @@ class TestRescan : public QObject
 private slots:
     void classes_data();
     void classes();
+    void namesThatAreNotText();
+    void versionFourCatalogueUpgraded();
     void applyWritesTheTickedChanges();
     void missingDeletedWhenTicked();
     void unchangedDiskOpensNoFile();
@@ -288,6 +314,29 @@ void TestRescan::classes_data()
            })
         << QStringList() << QStringList() << names({"c/twin.avi"})
         << names({"twins1/twin.avi", "twins2/twin.avi"}) << QStringList() << all - 2;
+    // The file as the file system knows it: a change of a few bytes or of the time alone is a change.
+    QTest::newRow("grown by 4 KiB")
+        << Mutation([](const QString& r) {
+               const QString path = r + QStringLiteral("/keep.avi");
+               grow(path, QFileInfo(path).size() + 4096);
+           })
+        << QStringList() << names({"keep.avi"}) << QStringList() << QStringList() << QStringList() << all - 1;
+    QTest::newRow("touched: the time alone")
+        << Mutation([](const QString& r) { touch(r + QStringLiteral("/gone.mp4")); })
+        << QStringList() << names({"gone.mp4"}) << QStringList() << QStringList() << QStringList() << all - 1;
+    QTest::newRow("re-encoded to the same size")
+        << Mutation([](const QString& r) {
+               const QString path = r + QStringLiteral("/a/travel.avi");
+               QFile f(path);
+               QVERIFY(f.open(QIODevice::ReadWrite));
+               const QByteArray bytes = f.readAll();
+               QVERIFY(f.seek(0));
+               QCOMPARE(f.write(bytes), bytes.size());
+               f.close();
+               touch(path);
+               QCOMPARE(QFileInfo(path).size(), bytes.size());
+           })
+        << QStringList() << names({"a/travel.avi"}) << QStringList() << QStringList() << QStringList() << all - 1;
     QTest::newRow("re-encoded to something unreadable")
         << Mutation([](const QString& r) {
                QFile f(r + QStringLiteral("/keep.avi"));
@@ -356,6 +405,111 @@ void TestRescan::classes()
     QCOMPARE(again.count(Kind::Changed), 0);
     QCOMPARE(again.count(Kind::Unchanged), unchanged + moved.size() + changed.size() + added.size() + unreadable.size());
     QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM Films WHERE IdDisk = 2")), 1);
+}
+
+// Two names that differ only in bytes that are not text are two files: both are stored, rescanned as
+// unchanged, told apart when one of them changes, and a catalogue that stored them as text alone
+// rescans them cleanly too.
+void TestRescan::namesThatAreNotText()
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    writeAt(root + "/film\xff.avi", fileBytes(video(QStringLiteral("xvid-mp3.avi"))));
+    writeAt(root + "/film\xfe.avi", fileBytes(video(QStringLiteral("two-audio.avi"))));
+    // Names that are not text are beyond QTemporaryDir's own removal.
+    const auto removeThem = qScopeGuard([&] {
+        ::unlink((root + "/film\xff.avi").constData());
+        ::unlink((root + "/film\xfe.avi").constData());
+    });
+    Scanned c(dir.path());
+    QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM Films WHERE IdDisk = 1")), 2);
+    QCOMPARE(c.count(QStringLiteral("SELECT count(DISTINCT FileName) FROM Films WHERE IdDisk = 1")), 1);
+    QCOMPARE(c.count(QStringLiteral("SELECT count(DISTINCT NameBytes) FROM FilmFiles")), 2);
+
+    TScanSettings settings;
+    settings.reader = inProcessReader();
+    TNullProgress progress;
+    TRescan r = RescanDisk(c.dm, dir.path(), types(), progress, settings);
+    QCOMPARE(r.count(Kind::Unchanged), 2);
+    QCOMPARE(r.entries.size(), 2);
+    ApplyRescan(c.dm, r, progress);
+
+    // One of them grows: that one alone is changed, and the change is written.
+    {
+        const int fd = ::open((root + "/film\xfe.avi").constData(), O_WRONLY | O_APPEND);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, QByteArray(4096, '\0').constData(), 4096), ssize_t(4096));
+        ::close(fd);
+    }
+    r = RescanDisk(c.dm, dir.path(), types(), progress, settings);
+    QCOMPARE(r.count(Kind::Unchanged), 1);
+    QCOMPARE(r.count(Kind::Changed), 1);
+    QCOMPARE(r.entries.size(), 2);
+    QCOMPARE(r.of(Kind::Changed).first()->identity.name, QByteArray("film\xfe.avi"));
+    QCOMPARE(ApplyRescan(c.dm, r, progress).changed, 1);
+    QCOMPARE(c.count(QStringLiteral("SELECT SizeBytes FROM FilmFiles WHERE NameBytes = x'66696c6dfe2e617669'")),
+             QFileInfo(video(QStringLiteral("two-audio.avi"))).size() + 4096);
+
+    // Stored as text alone (as before the catalogue kept the files' bytes): each movie takes one of the
+    // two files, nothing is new, and Apply stores the bytes of each.
+    c.dm.database().exec(QStringLiteral("DELETE FROM FilmFiles"));
+    r = RescanDisk(c.dm, dir.path(), types(), progress, settings);
+    QCOMPARE(r.count(Kind::Unchanged), 2);
+    QCOMPARE(r.entries.size(), 2);
+    ApplyRescan(c.dm, r, progress);
+    QCOMPARE(c.count(QStringLiteral("SELECT count(DISTINCT NameBytes) FROM FilmFiles")), 2);
+}
+
+// A catalogue of version 4 (roles of 20 characters, files known by their text and size in MB) keeps its
+// movies and roles when it is brought up to date; its movies' files are compared as before until a
+// rescan stores what the files are exactly.
+void TestRescan::versionFourCatalogueUpgraded()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    makeTree(root);
+    Scanned c(root);
+    c.dm.closeCatalogue();
+    {
+        Database db;
+        db.open(c.path);
+        db.exec(QStringLiteral(
+            "DROP TABLE FilmFiles; DROP TABLE Roles;"
+            "CREATE TABLE Roles (IDFilms INTEGER NOT NULL REFERENCES Films (Id) ON DELETE CASCADE, NameAct TEXT "
+            "COLLATE NOCASE CONSTRAINT \"Roles.NameAct: at most 50 characters\" CHECK (length(NameAct) <= 50), Role "
+            "TEXT COLLATE NOCASE CONSTRAINT \"Roles.Role: at most 20 characters\" CHECK (length(Role) <= 20));"
+            "CREATE INDEX RolesIDFilms ON Roles (IDFilms);"
+            "CREATE INDEX RolesNameAct ON Roles (NameAct COLLATE BINARY, IDFilms);"
+            "INSERT INTO Roles (rowid, IDFilms, NameAct, Role) SELECT 7, min(Id), 'Mike Myers', 'Shrek' FROM Films;"
+            "PRAGMA user_version = 4"));
+    }
+    c.dm.openCatalogue(c.path);
+    Database& db = c.dm.database();
+    QCOMPARE(test::scalar(db, QStringLiteral("PRAGMA user_version")), Catalogues::SchemaVersion);
+    QCOMPARE(rows(db, QStringLiteral("SELECT rowid, NameAct, Role FROM Roles")), QStringList{QStringLiteral("7|Mike Myers|Shrek")});
+    QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM FilmFiles")), 0);
+    db.exec(QStringLiteral("UPDATE Roles SET Role = 'Shrek, an ogre who lives alone in a swamp (voice)'"));
+    QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM pragma_index_list('Roles')")), 2);
+    QVERIFY(QDir(c.dm.backupFolder()).entryList({QStringLiteral("*.rnk")}, QDir::Files).size() >= 1);
+
+    // Compared as before: nothing changed, no file opened; Apply stores what each file is.
+    QVERIFY(c.dm.tbDisks->locate(QStringLiteral("Id"), 1));
+    CountingReader counting;
+    TScanSettings settings;
+    settings.reader = counting.reader();
+    TNullProgress progress;
+    TRescan r = RescanDisk(c.dm, root, types(), progress, settings);
+    QCOMPARE(r.count(Kind::Unchanged), 9);
+    QVERIFY(counting.paths.isEmpty());
+    ApplyRescan(c.dm, r, progress);
+    QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM FilmFiles f JOIN Films m ON m.Id = f.IdFilm WHERE m.IdDisk = 1")), 9);
+    QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM FilmFiles f JOIN Films m ON m.Id = f.IdFilm WHERE m.IdDisk = 2")), 0);
+
+    // From then on a change of 4 KiB is seen.
+    grow(root + QStringLiteral("/keep.avi"), QFileInfo(root + QStringLiteral("/keep.avi")).size() + 4096);
+    r = RescanDisk(c.dm, root, types(), progress, settings);
+    QCOMPARE(namesOf(r, Kind::Changed, root), names({"keep.avi"}));
+    QCOMPARE(r.count(Kind::Unchanged), 8);
 }
 
 // Moved and changed movies keep what the user wrote; a changed one gets its new values; a new one is the
@@ -642,14 +796,13 @@ void TestRescan::versionThreeCatalogueUpgraded()
     {
         Database db;
         db.open(path);
-        db.exec(QStringLiteral("DROP TABLE DiskVolumes;"
+        db.exec(QStringLiteral("DROP TABLE DiskVolumes; DROP TABLE FilmFiles;"
                                "INSERT INTO Disks (Id, Number, Name) VALUES (4, 12, 'Summer 2004');"
                                "PRAGMA user_version = 3"));
     }
-    QCOMPARE(Catalogues::SchemaVersion, 4);
     TdmSource dm;
     dm.openCatalogue(path);
-    QCOMPARE(test::scalar(dm.database(), QStringLiteral("PRAGMA user_version")), 4);
+    QCOMPARE(test::scalar(dm.database(), QStringLiteral("PRAGMA user_version")), Catalogues::SchemaVersion);
     QCOMPARE(test::firstText(dm.database(), QStringLiteral("SELECT Name FROM Disks WHERE Id = 4")),
              QStringLiteral("Summer 2004"));
     QCOMPARE(test::scalar(dm.database(), QStringLiteral("SELECT count(*) FROM DiskVolumes")), 0);

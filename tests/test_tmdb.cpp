@@ -430,7 +430,7 @@ void TestTmdb::applyFields()
     Fetch f(*m_server, kToken);
     f.site.Search(QStringLiteral("The Matrix"), 1999);
     TInfoValues values = f.info.values;
-    // A role longer than the column's 20 characters is shortened; the actor stays.
+    // A long role is kept whole.
     values[TInfoKind::ikActors] = QStringLiteral("Actor 1 (Role 1), Actor 2 (Himself, the Narrator of It All), Actor 3");
     const TApplyResult r = ApplySequence(dm, f.site, values);
     QCOMPARE(r.skipped, QStringList());
@@ -439,8 +439,21 @@ void TestTmdb::applyFields()
              QStringLiteral("The Matrix/1999/Drama, Crime/Dana Director/North Pictures, Lake Films"));
     QCOMPARE(one(QStringLiteral("SELECT Name FROM Genres WHERE Name IN ('Drama', 'Crime') ORDER BY Name")), QStringLiteral("Crime|Drama"));
     QCOMPARE(one(QStringLiteral("SELECT NameAct || '=' || IFNULL(Role, '') FROM Roles WHERE IDFilms = 5 ORDER BY NameAct")),
-             QStringLiteral("Actor 1=Role 1|Actor 2=Himself, the Narrato|Actor 3="));
+             QStringLiteral("Actor 1=Role 1|Actor 2=Himself, the Narrator of It All|Actor 3="));
     QVERIFY(!one(QStringLiteral("SELECT Image FROM Films WHERE Id = 5")).isEmpty());
+
+    // A role longer than the column's 200 characters is refused with the column named, never cut; the
+    // movie's other fields are written.
+    dm.database().exec(QStringLiteral("DELETE FROM Roles"));
+    dm.reopenRecordTables();
+    dm.tbDisks->locate(QStringLiteral("Id"), 1);
+    dm.tbMovies->locate(QStringLiteral("Id"), 5);
+    values[TInfoKind::ikActors] = QStringLiteral("Actor 4 (%1)").arg(QString(201, QLatin1Char('r')));
+    const TApplyResult refused = ApplySequence(dm, f.site, values);
+    QCOMPARE(refused.skipped.size(), 1);
+    QVERIFY2(refused.skipped.first().contains(QLatin1String("\"Role\": at most 200 characters")),
+             qPrintable(refused.skipped.first()));
+    QCOMPARE(one(QStringLiteral("SELECT count(*) FROM Roles WHERE IDFilms = 5")), QStringLiteral("0"));
 }
 
 void TestTmdb::commandLine()

@@ -222,13 +222,14 @@ bool copyBytes(const QString& from, const QString& to, QString* text)
 }
 
 // Writes the backup to temp. Throws Error (Cancelled on a cancel).
-void writeCopy(const QString& cataloguePath, const QString& temp, bool bytesWhenDamaged, TProgress* progress)
+void writeCopy(const QString& cataloguePath, const QString& temp, bool bytesWhenDamaged, TProgress* progress,
+               std::optional<Database::OpenMode> sourceMode = std::nullopt)
 {
     QString failure;
     int rc = SQLITE_OK;
     {
         Database source;
-        source.open(cataloguePath, modeFor(cataloguePath));
+        source.open(cataloguePath, sourceMode.value_or(modeFor(cataloguePath)));
         sqlite3* dest = nullptr;
         rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &dest,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -389,6 +390,16 @@ QString checkRestorable(const QString& path, TProgress* progress)
         return e.message();
     }
     return check(path, true, progress);
+}
+
+void copyPrivately(const QString& cataloguePath, const QString& target)
+{
+    try {
+        writeCopy(cataloguePath, target, false, nullptr, Database::OpenMode::ReadOnly);
+    } catch (const Error& e) {
+        removeWithCompanions(target);
+        throw Error(TR("The catalogue \"%1\" could not be copied for reading: %2").arg(cataloguePath, e.message()));
+    }
 }
 
 QString take(const QString& cataloguePath, int keep, const QString& folder, bool verify, TProgress* progress)

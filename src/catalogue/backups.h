@@ -62,6 +62,12 @@ struct Entry
 QString take(const QString& cataloguePath, int keep, const QString& folder = {}, bool verify = true,
              TProgress* progress = nullptr);
 
+// Copies the catalogue at cataloguePath into target (a new file in a private folder) through the backup
+// interface, on a connection that only reads: nothing of the catalogue, its journal or its folder is
+// written. For work that must not change the catalogue itself (a dry run, reading an older version).
+// Throws Error.
+void copyPrivately(const QString& cataloguePath, const QString& target);
+
 // The backups of the catalogue in folder (folderFor() when empty), newest first, with their disk and
 // movie counts and whether each can be restored (each is checked in full, the progress shows it).
 QList<Entry> list(const QString& cataloguePath, const QString& folder = {}, TProgress* progress = nullptr);

@@ -39,6 +39,7 @@ QString upgradeScript(int toVersion)
     case 2: return readResource(QStringLiteral("002-actor-names.sql"));
     case 3: return readResource(QStringLiteral("003-overview.sql"));
     case 4: return readResource(QStringLiteral("004-volume-identity.sql"));
+    case 5: return readResource(QStringLiteral("005-file-identity.sql"));
     default: return {};
     }
 }
@@ -103,6 +104,11 @@ void buildTemplate(const QString& path)
         db.exec(readResource(QStringLiteral("seed.sql")));
     });
     db.exec(QStringLiteral("VACUUM"));
+}
+
+int versionOf(Database& db)
+{
+    return pragmaInt(db, "user_version");
 }
 
 QString notReadable(Database& db)

@@ -13,7 +13,7 @@ class Database;
 // choice of catalogue at start and the creation of a new one. Opening the tables is TdmSource's.
 namespace Catalogues {
 
-constexpr int SchemaVersion = 4;
+constexpr int SchemaVersion = 5;
 constexpr int ApplicationId = 1380863793; // "RNK1"
 inline const QString Extension = QStringLiteral(".rnk");
 
@@ -30,6 +30,9 @@ QString readOnlyReason(const QString& path);
 // or of a newer version), as a sentence for the user; empty when it is one. Reads only. Throws Error
 // when the file cannot be read at all.
 QString notReadable(Database& db);
+
+// The schema version of the catalogue open on db (PRAGMA user_version). Reads only.
+int versionOf(Database& db);
 
 // Sets the connection up for the program (foreign keys), checks that the file is a catalogue and
 // brings an older schema up to date, calling beforeUpgrade first (the automatic backup). Throws Error

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -171,6 +172,9 @@ void TdmSource::closeCatalogue(bool savePending)
     for (auto it = all.crbegin(); it != all.crend(); ++it)
         (*it)->close();
     m_db.close();
+    m_privateCopy.reset();
+    m_sourcePath.clear();
+    m_trial = false;
     m_familyWritten = m_companyChanged = m_producerChanged = false;
     announceReadOnly();
 }
@@ -183,10 +187,10 @@ void TdmSource::announceReadOnly()
     emit readOnlyChanged(isReadOnly(), readOnlyReason());
 }
 
-void TdmSource::openCatalogue(const QString& path)
+void TdmSource::openCatalogue(const QString& path, TOpenFor purpose)
 {
     // What is open now comes back, as it was shown, when path cannot be opened.
-    const QString previous = m_db.isOpen() ? m_db.path() : QString();
+    const QString previous = m_db.isOpen() && !m_privateCopy ? m_db.path() : QString();
     const QString previousReadOnly = m_db.isOpen() && m_db.isReadOnly() ? m_db.readOnlyReason() : QString();
     const QString previousFilter = tbDisks->filterText();
     const auto currentId = [](TDataSet* ds) {
@@ -196,14 +200,44 @@ void TdmSource::openCatalogue(const QString& path)
     const QVariant previousMovie = currentId(tbMovies);
     closeCatalogue();
 
-    const auto open = [this](const QString& file) {
+    // Opens a private copy of file instead of it, brought up to date without a backup (the catalogue
+    // itself is not changed).
+    const auto openCopy = [this](const QString& file) {
+        m_db.close();
+        auto folder = std::make_unique<QTemporaryDir>();
+        if (!folder->isValid())
+            throw Error(TR("The catalogue \"%1\" could not be copied for reading: %2").arg(file, folder->errorString()));
+        const QString copy = folder->filePath(QFileInfo(file).fileName());
+        Backups::copyPrivately(file, copy);
+        m_db.open(copy, Database::OpenMode::ReadWrite);
+        m_privateCopy = std::move(folder);
+        m_sourcePath = file;
+        Catalogues::prepareConnection(m_db);
+    };
+    const auto open = [this, purpose, &openCopy](const QString& file) {
         try {
             const QString readOnly = Catalogues::readOnlyReason(file);
-            m_db.open(file, readOnly.isEmpty() ? Database::OpenMode::ReadWrite : Database::OpenMode::ReadOnly);
-            if (!readOnly.isEmpty())
-                m_db.setReadOnlyReason(readOnly);
             m_backupFailureTold = false;
-            Catalogues::prepareConnection(m_db, [this] { backupBeforeChange(); });
+            if (purpose == TOpenFor::Changing) {
+                m_db.open(file, readOnly.isEmpty() ? Database::OpenMode::ReadWrite : Database::OpenMode::ReadOnly);
+                if (!readOnly.isEmpty())
+                    m_db.setReadOnlyReason(readOnly);
+                Catalogues::prepareConnection(m_db, [this] { backupBeforeChange(); });
+            } else {
+                // Checked on a connection that only reads before anything is copied.
+                m_db.open(file, Database::OpenMode::ReadOnly);
+                if (const QString why = Catalogues::notReadable(m_db); !why.isEmpty())
+                    throw Error(why);
+                if (purpose == TOpenFor::Trying) {
+                    openCopy(file);
+                    m_trial = true;
+                } else if (Catalogues::versionOf(m_db) < Catalogues::SchemaVersion) {
+                    openCopy(file);
+                    m_db.makeReadOnly(TR("The catalogue was opened for reading only."));
+                } else {
+                    Catalogues::prepareConnection(m_db);
+                }
+            }
             tbDisks->setFilterText(QString());
             tbDisks->open();
             tbMovies->setFilterText(QString());
@@ -215,7 +249,8 @@ void TdmSource::openCatalogue(const QString& path)
             for (TDataSet* ds : {tbRoles, tbActors, tbFirms, tbFamily, tbType, tbAudio, tbVideo, tbCategory, tbJanre,
                                  tbAQuality, tbVQuality, qwActors})
                 ds->open();
-            Catalogues::useWriteAheadLog(m_db);
+            if (purpose == TOpenFor::Changing)
+                Catalogues::useWriteAheadLog(m_db);
         } catch (...) {
             for (TDataSet* ds : {qwActors, qwMovies})
                 ds->close();
@@ -223,6 +258,9 @@ void TdmSource::openCatalogue(const QString& path)
             for (auto it = all.crbegin(); it != all.crend(); ++it)
                 (*it)->close();
             m_db.close();
+            m_privateCopy.reset();
+            m_sourcePath.clear();
+            m_trial = false;
             throw;
         }
     };
@@ -268,7 +306,7 @@ QString TdmSource::backupFolder(const QString& path) const
 
 QString TdmSource::backupBeforeChange(TProgress* progress)
 {
-    if (!m_automaticBackups || !m_db.isOpen())
+    if (!m_automaticBackups || !m_db.isOpen() || m_privateCopy)
         return {};
     std::unique_ptr<TProgress> own;
     if (!progress && m_progressFactory) {
@@ -430,6 +468,9 @@ QStringList picturesOf(Database& db, const QString& column, const QVariant& valu
 // plain file name names no file.
 void deletePicturesWhenSaved(TdmSource* dm, const QStringList& names, int delay = 0)
 {
+    // A dry run's copy removes no picture file of the real catalogue.
+    if (dm->isPrivateCopy())
+        return;
     QStringList files;
     for (const QString& name : names)
         if (!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&

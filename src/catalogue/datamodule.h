@@ -6,6 +6,7 @@
 #include "catalogue/sqlite.h"
 
 #include <QObject>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -13,6 +14,20 @@
 namespace reelnook {
 
 class TProgress;
+
+// What a catalogue is opened for.
+enum class TOpenFor {
+    // Working on it: an older catalogue is brought up to date (after the automatic backup) and the file
+    // is switched to the write-ahead log.
+    Changing,
+    // Looking only: nothing of the file, its journal or its folder is written, and every change is
+    // refused. An older catalogue is read from a private copy brought up to date there.
+    Reading,
+    // A dry run: a private copy of the catalogue (brought up to date there when older) that the work may
+    // change and that is thrown away when the catalogue is closed. The catalogue itself, its journal
+    // and its folder are never written; no backup is taken and no picture file is removed.
+    Trying,
+};
 
 // The one catalogue-store object of the program: the connection, one table object per table, the saved
 // queries, the scratch query, the data links, and the record rules that hang on the table objects'
@@ -30,7 +45,12 @@ public:
     // when it ends; the command-line tool leaves them alone.
     TSettings& settings() { return m_settings; }
     bool isConnected() const { return m_db.isOpen(); }
-    QString cataloguePath() const { return m_db.path(); }
+    // The catalogue's file (also while a private copy of it is open).
+    QString cataloguePath() const { return m_privateCopy ? m_sourcePath : m_db.path(); }
+    // Whether the open connection is on a private copy (TOpenFor::Trying, or an older catalogue read).
+    bool isPrivateCopy() const { return m_privateCopy != nullptr; }
+    // Whether the open catalogue is a dry run's copy (TOpenFor::Trying).
+    bool isTrial() const { return m_trial; }
     // Whether the open catalogue can only be read (read-only media, a read-only file or folder), and why,
     // as a sentence in the interface language. Every change through the table objects and the
     // operations is then refused with an Error that says why; canModify() of each table object is false.
@@ -76,7 +96,8 @@ public:
     // program may not change is opened for reading (isReadOnly()). On failure the catalogue that was
     // open is open again, with its disk filter and its current disk and movie (a pending change of it
     // was saved), and the error is thrown; with none open before, none is open after.
-    void openCatalogue(const QString& path);
+    // purpose says what for (TOpenFor); a private copy is removed when the catalogue is closed.
+    void openCatalogue(const QString& path, TOpenFor purpose = TOpenFor::Changing);
 
     // Reads the disks, movies and roles again (after their reference lists changed, so their lookup
     // columns show the lists as they are now): a pending change is saved first, then roles, movies and
@@ -134,6 +155,10 @@ private:
 
     Database m_db;
     TSettings m_settings;
+    // A private copy of the catalogue at m_sourcePath, open instead of it.
+    std::unique_ptr<QTemporaryDir> m_privateCopy;
+    QString m_sourcePath;
+    bool m_trial = false;
     void announceReadOnly();
 
     bool m_announcedReadOnly = false;

@@ -28,7 +28,7 @@ const QVector<TableDef>& tables()
           col("QualityAudio", F::Text, 30), col("PathFile", F::Text, 250),     col("FileName", F::Text, 150),
           col("FileSize", F::Integer),     col("Image", F::Text, 80),          col("Rating", F::Integer),
           col("Mark", F::Boolean),         col("Info", F::Memo),               col("OpenDate", F::DateTime)}},
-        {QStringLiteral("Roles"), {col("IDFilms", F::Integer), col("NameAct", F::Text, 50), col("Role", F::Text, 20)}},
+        {QStringLiteral("Roles"), {col("IDFilms", F::Integer), col("NameAct", F::Text, 50), col("Role", F::Text, 200)}},
         {QStringLiteral("Actors"), {col("Name", F::Text, 50), col("BirthDay", F::DateTime), col("Info", F::Memo)}},
         {QStringLiteral("Friends"),
          {col("FIO", F::Text, 20), col("Telephone", F::Text, 20), col("Adres", F::Text, 30), col("Info", F::Text, 50)}},

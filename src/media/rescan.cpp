@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QStorageInfo>
 
 #include <sys/stat.h>
@@ -34,21 +35,6 @@ QString placeKey(const QString& folder, const QString& name)
     return folder + QChar(0) + name;
 }
 
-// A file's name and size, the two things a moved file keeps.
-QString moveKey(const QString& name, qint32 size)
-{
-    return name + QChar(0) + QString::number(size);
-}
-
-// The size of a file as the catalogue stores it (MiB, rounded), or nothing when it is no regular file.
-std::optional<qint32> sizeOf(const QByteArray& path)
-{
-    struct stat st = {};
-    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return infoavi::bytesToMebibytes(QString::number(qint64(st.st_size))).value_or(0);
-}
-
 struct StoredMovie
 {
     qint64 id = -1;
@@ -56,6 +42,7 @@ struct StoredMovie
     QString name;
     qint32 size = 0;
     QString title;
+    TFileIdentity identity; // unknown for a movie stored without it
 };
 
 // A TProgress handed to the reader: cancelled when the user cancels.
@@ -199,11 +186,13 @@ TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& opt
     // The disk's own movies only: a rescan of one disk of a large catalogue reads nothing of the others.
     QList<StoredMovie> movies;
     {
+        const QHash<qint64, TFileIdentity> identities = FileIdentities::ofDisk(dm.database(), rescan.diskId);
         Statement st = dm.database().prepare(
             QStringLiteral("SELECT Id, PathFile, FileName, FileSize, NameMain FROM Films WHERE IdDisk = ? ORDER BY Id"));
         st.bind(1, rescan.diskId);
         while (st.step())
-            movies << StoredMovie{st.int64(0), st.text(1), st.text(2), qint32(st.int64(3)), st.text(4)};
+            movies << StoredMovie{st.int64(0), st.text(1), st.text(2), qint32(st.int64(3)), st.text(4),
+                                  identities.value(st.int64(0))};
     }
 
     progress.begin(TR("Directory of searching:"));
@@ -211,74 +200,111 @@ TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& opt
     rescan.searchCompleted = !progress.isCancelled();
     progress.checkCancelled();
 
-    // Each found file's place as scanning would store it.
+    // Each found file's place as scanning would store it, and as the file system has it.
     struct Place
     {
         QString folder;
         QString name;
-        std::optional<qint32> size;
+        std::optional<TFileIdentity> identity;
+        qint32 sizeMb() const { return identity ? SizeInMebibytes(identity->size) : 0; }
     };
     QList<Place> places;
     places.reserve(files.size());
-    QHash<QString, int> fileAt; // place key -> index of the first file there
+    QHash<QByteArray, int> fileAtBytes;     // the path's bytes -> index of the file
+    QHash<QString, QList<int>> fileAtText;  // place key -> the files there (several when names differ only
+                                            // in bytes that are not text)
     for (int i = 0; i < files.size(); ++i) {
         const TFoundFile& f = files[i];
         const int slash = int(f.path.lastIndexOf(QLatin1Char('/')));
         Place p{CutToLength(f.path.left(slash + 1), folderLength), CutToLength(f.path.mid(slash + 1), nameLength),
-                sizeOf(f.bytes)};
-        fileAt.insert(placeKey(p.folder, p.name), i);
+                IdentifyFile(f.bytes)};
+        fileAtBytes.insert(f.bytes, i);
+        fileAtText[placeKey(p.folder, p.name)] << i;
         places << p;
     }
 
-    // Every movie: its file found by the walk, still at its place, or gone.
+    // Every movie: its file found by the walk, still at its place, or gone. Movies known exactly first,
+    // so that a movie known only as text never takes the file of one known by its bytes.
     QList<bool> fileTaken(files.size(), false);
     enum class State { Same, Resized, Gone };
     struct MovieState
     {
         State state = State::Gone;
-        int file = -1;     // the found file, -1 when looked at in its place
-        qint32 size = 0;   // the size now
+        int file = -1; // the found file, -1 when looked at in its place
+        TFileIdentity now;
     };
     QList<MovieState> states(movies.size());
-    for (int m = 0; m < movies.size(); ++m) {
-        const StoredMovie& movie = movies[m];
-        MovieState& s = states[m];
-        const auto at = fileAt.constFind(placeKey(movie.folder, movie.name));
-        std::optional<qint32> size;
-        if (at != fileAt.constEnd()) {
-            s.file = at.value();
-            fileTaken[s.file] = true;
-            size = places[s.file].size;
-        } else if (!movie.name.isEmpty()) {
-            size = sizeOf(QFile::encodeName(movie.folder + movie.name));
+    for (const bool exact : {true, false}) {
+        for (int m = 0; m < movies.size(); ++m) {
+            const StoredMovie& movie = movies[m];
+            if (movie.identity.isKnown() != exact)
+                continue;
+            MovieState& s = states[m];
+            std::optional<TFileIdentity> now;
+            if (exact) {
+                const auto at = fileAtBytes.constFind(movie.identity.path());
+                if (at != fileAtBytes.constEnd()) {
+                    s.file = at.value();
+                    now = places[s.file].identity;
+                } else {
+                    now = IdentifyFile(movie.identity.path());
+                }
+            } else {
+                // The first free file of the place, one of the stored size when there are several.
+                const QList<int> there = fileAtText.value(placeKey(movie.folder, movie.name));
+                for (const int i : there)
+                    if (!fileTaken[i] && (s.file < 0 || (places[s.file].sizeMb() != movie.size &&
+                                                         places[i].sizeMb() == movie.size)))
+                        s.file = i;
+                if (s.file >= 0)
+                    now = places[s.file].identity;
+                else if (!movie.name.isEmpty() && there.isEmpty())
+                    now = IdentifyFile(QFile::encodeName(movie.folder + movie.name));
+            }
+            if (s.file >= 0)
+                fileTaken[s.file] = true;
+            if (!now) {
+                s.state = State::Gone;
+                continue;
+            }
+            s.now = *now;
+            const bool same = exact ? s.now.size == movie.identity.size && s.now.modified == movie.identity.modified
+                                    : SizeInMebibytes(s.now.size) == movie.size;
+            s.state = same ? State::Same : State::Resized;
         }
-        if (!size) {
-            s.state = State::Gone;
-            continue;
-        }
-        s.size = *size;
-        s.state = *size == movie.size ? State::Same : State::Resized;
     }
 
-    // A move needs exactly one gone movie and exactly one untaken file of the same name and size.
-    QHash<QString, QList<int>> goneByKey, freeByKey;
-    for (int m = 0; m < movies.size(); ++m)
-        if (states[m].state == State::Gone && !movies[m].name.isEmpty())
-            goneByKey[moveKey(movies[m].name, movies[m].size)] << m;
-    for (int i = 0; i < files.size(); ++i)
-        if (!fileTaken[i] && places[i].size)
-            freeByKey[moveKey(places[i].name, *places[i].size)] << i;
+    // A move needs exactly one gone movie and exactly one untaken file of the same name and size: by the
+    // name's bytes and the size in bytes where the movie's file is known exactly, else by the name as
+    // text and the size in MB.
     QHash<int, int> movedTo; // movie index -> file index
-    for (auto it = goneByKey.constBegin(); it != goneByKey.constEnd(); ++it) {
-        const auto free = freeByKey.constFind(it.key());
-        if (it.value().size() == 1 && free != freeByKey.constEnd() && free.value().size() == 1) {
-            movedTo.insert(it.value().first(), free.value().first());
-            fileTaken[free.value().first()] = true;
+    for (const bool exact : {true, false}) {
+        QHash<QByteArray, QList<int>> goneByKey, freeByKey;
+        const auto key = [exact](const QByteArray& nameBytes, const QString& name, qint64 size) {
+            return exact ? nameBytes + '\0' + QByteArray::number(size)
+                         : name.toUtf8() + '\0' + QByteArray::number(size);
+        };
+        for (int m = 0; m < movies.size(); ++m)
+            if (states[m].state == State::Gone && !movies[m].name.isEmpty() && movies[m].identity.isKnown() == exact)
+                goneByKey[exact ? key(movies[m].identity.name, {}, movies[m].identity.size)
+                                : key({}, movies[m].name, movies[m].size)]
+                    << m;
+        for (int i = 0; i < files.size(); ++i)
+            if (!fileTaken[i] && places[i].identity)
+                freeByKey[exact ? key(places[i].identity->name, {}, places[i].identity->size)
+                                : key({}, places[i].name, places[i].sizeMb())]
+                    << i;
+        for (auto it = goneByKey.constBegin(); it != goneByKey.constEnd(); ++it) {
+            const auto free = freeByKey.constFind(it.key());
+            if (it.value().size() == 1 && free != freeByKey.constEnd() && free.value().size() == 1) {
+                movedTo.insert(it.value().first(), free.value().first());
+                fileTaken[free.value().first()] = true;
+            }
         }
     }
 
     // The entries, and the files to read: changed movies and new files.
-    QList<int> toRead;       // entry index
+    QList<int> toRead; // entry index
     QList<TFoundFile> readFiles;
     for (int m = 0; m < movies.size(); ++m) {
         const StoredMovie& movie = movies[m];
@@ -289,15 +315,18 @@ TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& opt
         e.storedFolder = movie.folder;
         e.storedName = movie.name;
         e.storedSize = movie.size;
+        e.storedIdentity = movie.identity;
+        e.identity = s.now;
         e.path = s.file >= 0 ? files[s.file].path : movie.folder + movie.name;
         if (movedTo.contains(m)) {
             const int f = movedTo.value(m);
             e.kind = Kind::Moved;
             e.oldPath = movie.folder + movie.name;
             e.path = files[f].path;
+            e.identity = places[f].identity.value_or(TFileIdentity());
             e.info.PathFile = places[f].folder;
             e.info.FileName = places[f].name;
-            e.info.FileSize = *places[f].size;
+            e.info.FileSize = places[f].sizeMb();
         } else if (s.state == State::Gone) {
             e.kind = Kind::Missing;
             e.apply = false;
@@ -308,10 +337,9 @@ TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& opt
             e.kind = Kind::Changed;
             e.info.PathFile = movie.folder;
             e.info.FileName = movie.name;
-            e.info.FileSize = s.size;
+            e.info.FileSize = SizeInMebibytes(s.now.size);
             toRead << int(rescan.entries.size());
-            readFiles << (s.file >= 0 ? files[s.file]
-                                      : TFoundFile{QFile::encodeName(movie.folder + movie.name), e.path});
+            readFiles << (s.file >= 0 ? files[s.file] : TFoundFile{s.now.path(), e.path});
         }
         rescan.entries << e;
     }
@@ -321,9 +349,10 @@ TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& opt
         TRescanEntry e;
         e.kind = Kind::New;
         e.path = files[i].path;
+        e.identity = places[i].identity.value_or(TFileIdentity());
         e.info.PathFile = places[i].folder;
         e.info.FileName = places[i].name;
-        e.info.FileSize = places[i].size.value_or(0);
+        e.info.FileSize = places[i].sizeMb();
         toRead << int(rescan.entries.size());
         readFiles << files[i];
         rescan.entries << e;
@@ -381,11 +410,30 @@ TRescanApplied ApplyRescan(TdmSource& dm, const TRescan& rescan, TProgress& prog
 {
     dm.saveBeforeChange();
     QList<const TRescanEntry*> work;
-    for (const TRescanEntry& e : rescan.entries)
+    // Unchanged movies whose file the catalogue did not know exactly: their identity is stored now.
+    QList<const TRescanEntry*> identify;
+    for (const TRescanEntry& e : rescan.entries) {
         if (e.apply && e.kind != Kind::Unchanged)
             work << &e;
+        else if (e.kind == Kind::Unchanged && e.identity.isKnown() && !(e.identity == e.storedIdentity))
+            identify << &e;
+    }
     TRescanApplied applied;
+    Database& db = dm.database();
+    // Under the write lock: a movie another program changed since the rescan read it is left alone.
+    const auto storeIdentities = [&] {
+        for (const TRescanEntry* e : std::as_const(identify)) {
+            Statement movie = db.prepare(QStringLiteral("SELECT IdDisk, PathFile, FileName FROM Films WHERE Id = ?"));
+            movie.bind(1, e->movieId);
+            if (movie.step() && movie.int64(0) == rescan.diskId && movie.text(1) == e->storedFolder &&
+                movie.text(2) == e->storedName && FileIdentities::ofMovie(db, e->movieId) == e->storedIdentity)
+                FileIdentities::store(db, e->movieId, e->identity);
+        }
+    };
     if (work.isEmpty()) {
+        // A catalogue that can only be read keeps what it has; nothing to write is no failure.
+        if (!dm.isReadOnly() && !identify.isEmpty())
+            db.transaction(storeIdentities);
         StoreVolumeIdentity(dm, rescan.diskId, rescan.folder, rescan.volume);
         return applied;
     }
@@ -401,8 +449,11 @@ TRescanApplied ApplyRescan(TdmSource& dm, const TRescan& rescan, TProgress& prog
         if (e.kind != Kind::Missing)
             ++videosInFolder[folderOf(e.path)];
 
-    Database& db = dm.database();
     TDataSet* movies = dm.tbMovies;
+    QSet<qint64> known; // the movies the rescan read
+    for (const TRescanEntry& e : rescan.entries)
+        if (e.movieId >= 0)
+            known.insert(e.movieId);
     const QString writtenText = TR("Changes written:");
     try {
         db.transaction([&] {
@@ -420,14 +471,22 @@ TRescanApplied ApplyRescan(TdmSource& dm, const TRescan& rescan, TProgress& prog
                         QStringLiteral("SELECT IdDisk, PathFile, FileName, FileSize FROM Films WHERE Id = ?"));
                     movie.bind(1, e->movieId);
                     same = movie.step() && movie.int64(0) == rescan.diskId && movie.text(1) == e->storedFolder &&
-                           movie.text(2) == e->storedName && qint32(movie.int64(3)) == e->storedSize;
+                           movie.text(2) == e->storedName && qint32(movie.int64(3)) == e->storedSize &&
+                           FileIdentities::ofMovie(db, e->movieId) == e->storedIdentity;
                 } else {
-                    Statement taken = db.prepare(QStringLiteral("SELECT 1 FROM Films WHERE IdDisk = ? AND PathFile "
-                                                                "= ? COLLATE BINARY AND FileName = ? COLLATE BINARY"));
+                    // A new file is another program's once a movie the rescan did not read has its
+                    // place: its bytes, or (stored as text only) its folder and name.
+                    Statement taken = db.prepare(QStringLiteral(
+                        "SELECT f.Id FROM Films f LEFT JOIN FilmFiles i ON i.IdFilm = f.Id WHERE f.IdDisk = ? AND "
+                        "((i.FolderBytes = ? AND i.NameBytes = ?) OR "
+                        "(f.PathFile = ? COLLATE BINARY AND f.FileName = ? COLLATE BINARY))"));
                     taken.bind(1, rescan.diskId);
-                    taken.bind(2, e->info.PathFile);
-                    taken.bind(3, e->info.FileName);
-                    same = !taken.step();
+                    taken.bind(2, e->identity.folder);
+                    taken.bind(3, e->identity.name);
+                    taken.bind(4, e->info.PathFile);
+                    taken.bind(5, e->info.FileName);
+                    while (same && taken.step())
+                        same = known.contains(taken.int64(0));
                 }
                 if (!same)
                     throw Error(TR("Another program changed the movies of the disk \"%1\" after it was rescanned "
@@ -453,6 +512,7 @@ TRescanApplied ApplyRescan(TdmSource& dm, const TRescan& rescan, TProgress& prog
                         movies->cancel();
                         throw;
                     }
+                    FileIdentities::store(db, e->movieId, e->identity);
                     ++applied.moved;
                     break;
                 case Kind::Changed:
@@ -489,6 +549,7 @@ TRescanApplied ApplyRescan(TdmSource& dm, const TRescan& rescan, TProgress& prog
                         if (!pictureProblem.isEmpty())
                             applied.descriptionNotRead << TScanSummary::File{picture, pictureProblem};
                     }
+                    FileIdentities::store(db, movies->fieldValue(QStringLiteral("Id")).toLongLong(), e->identity);
                     if (e->movieId < 0)
                         ++applied.added;
                     else
@@ -503,6 +564,7 @@ TRescanApplied ApplyRescan(TdmSource& dm, const TRescan& rescan, TProgress& prog
                 }
                 progress.setCounter(writtenText, ++written);
             }
+            storeIdentities();
             StoreVolumeIdentity(dm, rescan.diskId, rescan.folder, rescan.volume);
             progress.end();
         });

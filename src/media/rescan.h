@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/fileidentity.h"
 #include "media/infoavi.h"
 #include "media/scan.h"
 #include "media/volumes.h"
@@ -16,9 +17,9 @@ class TProgress;
 struct TRescanEntry
 {
     enum class Kind {
-        Unchanged,  // the movie's file is where the catalogue has it, with its size: not opened
+        Unchanged,  // the movie's file is where the catalogue has it, as it was: not opened
         Moved,      // the movie's file is gone from its folder; the one file of its name and size is elsewhere
-        Changed,    // the movie's file has another size now: its technical values are read again
+        Changed,    // the movie's file has another size or time now: its technical values are read again
         New,        // a file no movie of the disk has: a new movie, as scanning adds it
         Missing,    // a movie whose file was not found
         Unreadable, // a new or changed file the reader could not read (reason says why)
@@ -36,6 +37,10 @@ struct TRescanEntry
     QString storedFolder;
     QString storedName;
     qint32 storedSize = 0;
+    TFileIdentity storedIdentity; // unknown (size -1) for a movie stored without it
+
+    // The file as the rescan found it (unknown for a missing movie); Apply stores it with the movie.
+    TFileIdentity identity;
 
     // A new, changed or unreadable file: the values Apply writes (folder, name and size always).
     TInfoAvi info;
@@ -76,22 +81,26 @@ struct TRescanApplied
 // folder that holds all the disk's movies when it is there, else empty.
 QString RescanStartFolder(TdmSource& dm, const QList<TVolume>& volumes);
 
-// "Rescan disk": compares the current disk's movies (their folder, file name and size, read for this
-// disk only) with the files the walk of ScanDisk finds under folder:
+// "Rescan disk": compares the current disk's movies (read for this disk only) with the files the walk of
+// ScanDisk finds under folder:
 // - a movie whose file the walk found in its folder, or whose file is still at its stored place
 //   (looked at without opening it, so a type or folder the walk passed over leaves it alone), is
-//   unchanged when the size is the stored one and changed otherwise;
+//   unchanged when it is as it was and changed otherwise;
 // - a movie whose file is gone and exactly one file no movie has with its name and size is moved; two
 //   or more such files or movies are never guessed at: they stay new and missing;
 // - the other files are new and the other movies missing.
-// Folders and names compare as the text scanning stores (cut to their columns), letter case included.
+// A movie whose file's identity is stored (TFileIdentity) compares by it: its folder and name as bytes,
+// its size in bytes and its modification time. One stored without it compares as the text scanning
+// stores (cut to their columns), letter case included, and its size in MB; Apply stores the identity
+// found for it, unchanged ones included.
 // Changed and new files are read on settings.reader (the reader pool unless given); a file the reader
 // fails on is unreadable. Saves a pending change of the current disk first and writes nothing else.
 // Throws Cancelled when progress is cancelled, Error without a disk or catalogue.
 TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& options, TProgress& progress,
                    const TScanSettings& settings = {});
 
-// Writes every entry of rescan whose apply is set (unchanged entries write nothing): a moved movie gets
+// Writes every entry of rescan whose apply is set (unchanged entries write nothing but the identity of a
+// file the catalogue did not know exactly, without a backup when that is all): a moved movie gets
 // its new folder; a changed one its new technical values and size, the user's own fields kept; a new
 // file becomes a movie as scanning adds it, from its description file too (an unreadable one with its
 // name, folder and size); a

@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "common/i18n.h"
 #include "common/progress.h"
+#include "media/fileidentity.h"
 #include "media/infoaviwriter.h"
 #include "media/nfo.h"
 #include "media/volumes.h"
@@ -33,6 +34,30 @@ namespace reelnook {
 namespace {
 
 using FoundFile = TFoundFile;
+
+// Whether a name read from the file system is valid text: one that is not differs from another only in
+// bytes its text cannot show.
+bool isText(const QByteArray& name)
+{
+    return QFile::encodeName(QFile::decodeName(name)) == name;
+}
+
+// The names of the movies a disk held before a scan. A file whose name is text is taken as held when a
+// movie has the name without regard to case; one whose name is not text when a movie has its exact
+// bytes, or when a movie stored without them has the same text.
+struct HeldNames
+{
+    QSet<QString> folded;              // every name that is text, and every name stored as text only
+    QSet<QString> foldedWithoutBytes;  // names stored as text only
+    QSet<QByteArray> exact;            // names that are not text, as their bytes
+
+    bool holds(const QByteArray& nameBytes, const QString& name) const
+    {
+        if (isText(nameBytes))
+            return folded.contains(foldCase(name));
+        return exact.contains(nameBytes) || foldedWithoutBytes.contains(foldCase(name));
+    }
+};
 
 QString cutToLength(const QString& text, int length)
 {
@@ -139,7 +164,7 @@ private:
 class MovieStore
 {
 public:
-    MovieStore(TdmSource& dm, const QList<FoundFile>& files, const QSet<QString>* existing, TProgress& progress,
+    MovieStore(TdmSource& dm, const QList<FoundFile>& files, const HeldNames* existing, TProgress& progress,
                TScanSummary& summary, const TScanSettings& settings)
         : m_dm(dm), m_files(files), m_existing(existing), m_progress(progress), m_summary(summary),
           m_settings(settings), m_diskId(dm.tbDisks->fieldValue(QStringLiteral("Id")).toLongLong()),
@@ -192,6 +217,7 @@ private:
     struct Pending
     {
         TInfoAvi info;
+        TFileIdentity identity;
         QString path;
         std::optional<nfo::TNfoMovie> description;
         QString picture;
@@ -237,11 +263,11 @@ private:
         const QString name = file.path.mid(slash + 1);
 
         TInfoAvi info;
+        const std::optional<TFileIdentity> identity = IdentifyFile(file.bytes);
         if (result.status == TReadResult::Status::Unreadable || result.status == TReadResult::Status::ReaderStopped) {
             m_summary.unreadable << TScanSummary::File{file.path, result.reason};
-            const auto size = infoavi::bytesToMebibytes(QString::number(QFileInfo(file.path).size()));
             info.Failed = true;
-            info.FileSize = QFileInfo::exists(file.path) ? size.value_or(0) : 0;
+            info.FileSize = identity ? SizeInMebibytes(identity->size) : 0;
         } else {
             info = result.info;
             if (result.status == TReadResult::Status::BitRatesUnknown)
@@ -258,7 +284,7 @@ private:
         info.FileName = fileName;
         info.PathFile = pathFile;
 
-        if (m_existing && m_existing->contains(foldCase(info.FileName))) {
+        if (m_existing && m_existing->holds(file.bytes.mid(file.bytes.lastIndexOf('/') + 1), info.FileName)) {
             ++m_summary.skipped;
             return;
         }
@@ -269,7 +295,7 @@ private:
             m_open = true;
             m_batchTime.start();
         }
-        Pending pending{info, file.path, std::nullopt, QString()};
+        Pending pending{info, identity.value_or(TFileIdentity()), file.path, std::nullopt, QString()};
         describe(pending);
         m_batch << pending;
         try {
@@ -299,6 +325,8 @@ private:
             WriteInfoAvi(p.info, m_dm);
             if (!p.description) {
                 movies->post();
+                FileIdentities::store(m_dm.database(), movies->fieldValue(QStringLiteral("Id")).toLongLong(),
+                                      p.identity);
                 return;
             }
         } catch (...) {
@@ -315,6 +343,7 @@ private:
         }
         if (!pictureProblem.isEmpty())
             m_summary.descriptionNotRead << TScanSummary::File{p.picture, pictureProblem};
+        FileIdentities::store(m_dm.database(), movies->fieldValue(QStringLiteral("Id")).toLongLong(), p.identity);
     }
 
     void commitBatch()
@@ -358,7 +387,7 @@ private:
 
     TdmSource& m_dm;
     const QList<FoundFile>& m_files;
-    const QSet<QString>* m_existing;
+    const HeldNames* m_existing;
     TProgress& m_progress;
     TScanSummary& m_summary;
     const TScanSettings& m_settings;
@@ -393,7 +422,7 @@ void fillDisk(TdmSource& dm, TScanSummary& summary)
 }
 
 void walkAndStore(TdmSource& dm, const QString& folder, const TScanOptions& options, TProgress& progress,
-                  TScanSummary& summary, const TScanSettings& settings, const QSet<QString>* existing)
+                  TScanSummary& summary, const TScanSettings& settings, const HeldNames* existing)
 {
     progress.begin(TR("Directory of searching:"));
     const QList<FoundFile> files = walk(folder, options, progress);
@@ -622,12 +651,24 @@ void ScanDisk(TdmSource& dm, const QString& folder, const TScanOptions& options,
     if (dm.tbDisks->isEmpty())
         throw Error(TR("There is no disk to scan into."));
     fillDisk(dm, summary);
-    QSet<QString> existing;
-    Statement st = dm.database().prepare(QStringLiteral("SELECT FileName FROM Films WHERE IdDisk = ?"));
+    HeldNames existing;
+    const QHash<qint64, TFileIdentity> identities = FileIdentities::ofDisk(dm.database(), summary.diskId);
+    Statement st = dm.database().prepare(QStringLiteral("SELECT Id, FileName FROM Films WHERE IdDisk = ?"));
     st.bind(1, summary.diskId);
-    while (st.step())
-        if (!st.isNull(0))
-            existing.insert(foldCase(st.text(0)));
+    while (st.step()) {
+        if (st.isNull(1))
+            continue;
+        const QString folded = foldCase(st.text(1));
+        const auto identity = identities.constFind(st.int64(0));
+        if (identity == identities.constEnd()) {
+            existing.folded.insert(folded);
+            existing.foldedWithoutBytes.insert(folded);
+        } else if (isText(identity->name)) {
+            existing.folded.insert(folded);
+        } else {
+            existing.exact.insert(identity->name);
+        }
+    }
     walkAndStore(dm, folder, options, progress, summary, settings, &existing);
 }
 

@@ -265,7 +265,6 @@ void TSiteTmdb::SaveActors(TApplyContext& c)
         return;
     TDataSet* roles = c.dm.tbRoles;
     const int movieId = c.dm.tbMovies->fieldValue(QStringLiteral("Id")).toInt();
-    const int roleWidth = roles->field(QStringLiteral("Role")).size > 0 ? roles->field(QStringLiteral("Role")).size : 20;
     for (const QString& item : actorItems(AfterColonText(c.values[TInfoKind::ikActors]))) {
         QString name = item;
         QString role;
@@ -276,9 +275,8 @@ void TSiteTmdb::SaveActors(TApplyContext& c)
         }
         if (name.isEmpty())
             continue;
-        // A longer role is shortened to what the column takes, so that the actor is not lost with it.
-        if (role.size() > roleWidth)
-            role = role.left(roleWidth).trimmed();
+        // A role is kept whole; one longer than the column takes is refused by the table object, which
+        // names the column, rather than stored cut.
         c.dm.addWhenMissing(c.dm.tbActors, QStringLiteral("Name"), name);
         if (c.dm.RecordExists(QStringLiteral("Roles"), QStringLiteral("NameAct"), name,
                               QStringLiteral("AND IDFilms = ") + QString::number(movieId)))

@@ -54,7 +54,13 @@ QString details(const TRescanEntry& e)
 {
     switch (e.kind) {
     case Kind::Moved: return TR("was in %1").arg(e.storedFolder);
-    case Kind::Changed: return TR("%1 MB, was %2 MB").arg(e.info.FileSize).arg(e.storedSize);
+    case Kind::Changed: {
+        const QString now = SizeText(e.identity.size, e.info.FileSize);
+        const QString was = SizeText(e.storedIdentity.size, e.storedSize);
+        if (now == was)
+            return TR("%1, modified since the last scan").arg(now);
+        return TR("%1, was %2").arg(now, was);
+    }
     case Kind::Unreadable: return e.reason;
     case Kind::Missing: return TR("kept unless ticked: a ticked movie is deleted");
     case Kind::New:
