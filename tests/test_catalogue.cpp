@@ -1041,7 +1041,7 @@ void TestCatalogue::firstVersionGainsActorNames()
     {
         PlainConnection plain(path);
         QCOMPARE(plain.exec(QStringLiteral(
-                     "DROP INDEX RolesNameAct; DROP TABLE NotDuplicates; DROP TABLE DiskVolumes; ALTER TABLE Types DROP COLUMN Capacity;"
+                     "DROP INDEX RolesNameAct; DROP TABLE NotDuplicates; DROP TABLE DiskVolumes; DROP TABLE FilmFiles; ALTER TABLE Types DROP COLUMN Capacity;"
                      "PRAGMA user_version = 1;"
                      "INSERT INTO Disks (Id, Number) VALUES (1, 1);"
                      "INSERT INTO Films (Id, IdDisk, NameMain) VALUES (5, 1, 'x'), (6, 1, 'y');"

@@ -291,7 +291,7 @@ void TestOverview::versionTwoUpgraded()
     {
         Database db;
         db.open(path);
-        db.exec(QStringLiteral("DROP TABLE DiskVolumes; DROP TABLE NotDuplicates; ALTER TABLE Types DROP COLUMN Capacity;"
+        db.exec(QStringLiteral("DROP TABLE DiskVolumes; DROP TABLE FilmFiles; DROP TABLE NotDuplicates; ALTER TABLE Types DROP COLUMN Capacity;"
                                "DELETE FROM Types; INSERT INTO Types (Name) VALUES ('CD'), ('dvd'), ('Floppy');"
                                "INSERT INTO Disks (Id, Number, TypeDisk) VALUES (1, 1, 'CD');"
                                "INSERT INTO Films (Id, IdDisk, NameMain) VALUES (3, 1, 'Kept');"

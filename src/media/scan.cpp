@@ -378,8 +378,15 @@ private:
             ds->refresh();
         const QList<Pending> batch = std::exchange(m_batch, {});
         for (const Pending& p : batch) {
-            // A described movie is several rows (the movie, its roles, its picture): one transaction.
-            m_dm.database().transaction([&] { insertMovie(p); });
+            // A described movie is several rows (the movie, its roles, its picture, its file's identity):
+            // one transaction. When a row after the movie's fails, the table objects no longer show it.
+            try {
+                m_dm.database().transaction([&] { insertMovie(p); });
+            } catch (...) {
+                for (TDataSet* ds : {m_dm.tbMovies, m_dm.tbAudio, m_dm.tbVideo})
+                    ds->refresh();
+                throw;
+            }
             ++m_summary.added;
             reportStored(p);
         }
