@@ -75,22 +75,28 @@ TProxySettings proxyOption(const QString& proxy, const QString& user)
     return p;
 }
 
-// Applies "--fields" to the values: the kinds named stay checked, the others are cleared.
-void chooseFields(TInfoValues& values, const QString& list)
+// The fields a list names ("Year,Genres,Picture"), by kind and the picture; Error for a name that is
+// none of them.
+void namedFields(const QString& list, std::array<bool, kInfoKindCount>& kinds, bool& picture)
 {
-    if (list.isEmpty())
-        return;
     QStringList names = list.split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (QString& n : names)
         n = n.trimmed().toLower();
     const auto known = [&](const QString& key) { return names.removeAll(key.toLower()) > 0; };
     for (int k = 0; k < kInfoKindCount; ++k)
-        values.checked[k] = known(InfoKindKey(TInfoKind(k)));
-    values.pictureChecked = known(QStringLiteral("Picture"));
+        kinds[k] = known(InfoKindKey(TInfoKind(k)));
+    picture = known(QStringLiteral("Picture"));
     if (!names.isEmpty())
         throw Error(QStringLiteral("unknown field \"%1\"; the fields are OriginalTitle, Year, Director, Actors, "
                                    "Production, Genres, Description, Picture")
-                        .arg(names.first()));
+                        .arg(terminalSafe(names.first(), Shown::Message)));
+}
+
+// Applies "--fields" to the values: the kinds named stay checked, the others are cleared.
+void chooseFields(TInfoValues& values, const QString& list)
+{
+    if (!list.isEmpty())
+        namedFields(list, values.checked, values.pictureChecked);
 }
 
 int fetch(const Args& args, Io& io)
@@ -168,6 +174,12 @@ int fetch(const Args& args, Io& io)
                                            : QStringLiteral("%1x%2").arg(values.picture.width()).arg(values.picture.height()))
                << '\n';
     }
+    // A search that found nothing is no success.
+    if (pickList.noMovieFoundShown && !applying) {
+        if (json)
+            io.err << "No movie found\n";
+        return 1;
+    }
     if (!applying)
         return 0;
     // Nothing read (nothing found, a heading or no entry picked): there is nothing to apply.
@@ -188,8 +200,6 @@ int fetch(const Args& args, Io& io)
     }
     const TApplyResult result = ApplySequence(dm, *site, values);
     io.err << "applied to movie " << result.movieId << '\n';
-    if (!result.keptPicture.isEmpty())
-        io.err << "the picture it replaced is kept as " << terminalSafe(result.keptPicture, Shown::Message) << '\n';
     for (const QString& line : result.skipped)
         io.err << "not applied: " << terminalSafe(line, Shown::Message) << '\n';
     // Some of the fields asked for were not written.
@@ -204,6 +214,7 @@ int fetchAll(const Args& args, Io& io)
     const bool byDisk = args.isSet("disk");
     const QString disk = args.value("disk");
     const QString fields = args.value("fields");
+    const QString replace = args.value("replace");
     const QString proxy = args.value("proxy");
     const QString proxyUser = args.value("proxy-user");
     if (byDisk == marked)
@@ -230,6 +241,8 @@ int fetchAll(const Args& args, Io& io)
     TFetchAll batch(dm, http, [&] { return sites::MakeSite(kind, settings, key, Language::current()); });
     batch.dryRun = dryRun;
     chooseFields(batch.fields, fields);
+    if (!replace.isEmpty())
+        namedFields(replace, batch.replace, batch.replacePicture);
     TBatchReport report;
     {
         TTerminalProgress progress;
@@ -243,6 +256,8 @@ int fetchAll(const Args& args, Io& io)
             return QStringLiteral("chosen");
         case TBatchOutcome::ToChoose:
             return QStringLiteral("to-choose");
+        case TBatchOutcome::NotFound:
+            return QStringLiteral("not-found");
         case TBatchOutcome::Skipped:
             return QStringLiteral("skipped");
         case TBatchOutcome::Failed:
@@ -264,6 +279,17 @@ int fetchAll(const Args& args, Io& io)
                 o.insert(QStringLiteral("reason"), e.note);
             if (!e.skippedFields.isEmpty())
                 o.insert(QStringLiteral("notApplied"), QJsonArray::fromStringList(e.skippedFields));
+            if (e.outcome == TBatchOutcome::Applied || e.outcome == TBatchOutcome::Chosen) {
+                o.insert(QStringLiteral("filled"), QJsonArray::fromStringList(e.filled()));
+                QJsonArray replaced;
+                for (const TFieldChange& c : e.changes)
+                    if (c.replaced)
+                        replaced.append(QJsonObject{{QStringLiteral("field"), c.field},
+                                                    {QStringLiteral("old"), c.oldValue},
+                                                    {QStringLiteral("new"), c.newValue}});
+                o.insert(QStringLiteral("replaced"), replaced);
+                o.insert(QStringLiteral("kept"), QJsonArray::fromStringList(e.kept));
+            }
             if (e.outcome == TBatchOutcome::ToChoose) {
                 QJsonArray found;
                 for (const TFoundMovie& f : e.found)
@@ -277,7 +303,8 @@ int fetchAll(const Args& args, Io& io)
         }
         printJson(QJsonDocument(QJsonObject{{QStringLiteral("movies"), list},
                                             {QStringLiteral("dryRun"), dryRun},
-                                            {QStringLiteral("cancelled"), report.cancelled}}),
+                                            {QStringLiteral("cancelled"), report.cancelled},
+                                            {QStringLiteral("backup"), report.backup}}),
                   io);
     } else {
         for (const TBatchEntry& e : report.entries) {
@@ -285,6 +312,13 @@ int fetchAll(const Args& args, Io& io)
             if (!e.note.isEmpty())
                 io.out << '\t' << terminalSafe(e.note, Shown::Cell);
             io.out << '\n';
+            if (!e.filled().isEmpty())
+                io.out << "\t\tfilled: " << e.filled().join(QStringLiteral(", ")) << '\n';
+            for (const TFieldChange& c : e.changes)
+                if (c.replaced)
+                    io.out << "\t\treplaced: " << c.field << " (was: " << terminalSafe(c.oldValue, Shown::Cell) << ")\n";
+            if (!e.kept.isEmpty())
+                io.out << "\t\tkept: " << e.kept.join(QStringLiteral(", ")) << '\n';
             if (e.outcome == TBatchOutcome::ToChoose)
                 for (const TFoundMovie& f : e.found)
                     io.out << "\t\t" << terminalSafe(f.title, Shown::Cell) << (f.year > 0 ? QStringLiteral(" (%1)").arg(f.year) : QString())
@@ -329,8 +363,9 @@ Register fetchAllVerb(
     {.name = "fetch-all",
      .summary = "search a movie site for every movie of a disk or every marked movie (a title that is still the file's "
                 "name searched as the title and year read from it); a movie with exactly one found movie of the same "
-                "title and year gets the chosen --fields, the others are listed with what was found (to-choose) or why "
-                "they failed; exit status 1 when a movie failed",
+                "title and year gets the chosen --fields where it has none (--replace: also over what it has), the "
+                "others are listed with what was found (to-choose), as not-found, or why they failed; the catalogue is "
+                "backed up before the first write; exit status 1 when a movie failed",
      .args = {{"CATALOGUE", kCatalogueHelp}},
      .options = withProxyOptions(
          {{"disk", "ID", "the movies of the disk with this Id (or --marked)"},
@@ -339,7 +374,9 @@ Register fetchAllVerb(
           {"dry-run", {}, "search and list, write nothing"},
           {"json", {}, "print the movies and what became of them as a JSON object"},
           {"fields", "LIST", "the values to write, parted by commas: OriginalTitle, Year, Director, Actors, "
-                             "Production, Genres, Description, Picture (all unless given)"}}),
+                             "Production, Genres, Description, Picture (all unless given)"},
+          {"replace", "LIST", "the fields of --fields that replace what a movie holds, parted by commas as there; "
+                              "the others are written only where the movie has nothing (Actors: the whole cast)"}}),
      .run = fetchAll});
 
 } // namespace

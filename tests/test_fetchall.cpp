@@ -2,6 +2,7 @@
 // The Movie Database does: sure matches applied (each in its transaction, a movie named after its file
 // renamed), unsure ones left to choose, failures listed with their reasons; a choice applied afterwards;
 // a cancel keeping what was applied; a dry run writing nothing; the requests paced.
+#include "catalogue/backups.h"
 #include "catalogue/catalogues.h"
 #include "catalogue/datamodule.h"
 #include "catalogue/settings.h"
@@ -14,6 +15,9 @@
 #include "webinfo/httpclient.h"
 #include "webinfo/sitetmdb.h"
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -106,6 +110,10 @@ private slots:
     void refusedKeyStopsTheFetch();
     void markedMovies();
     void commandLine();
+    void sureMatch_data();
+    void sureMatch();
+    void keepsWhatTheUserEntered();
+    void replacesOnlyWhatIsAsked();
 
 private:
     struct Run
@@ -119,6 +127,14 @@ private:
         {
         }
     };
+    // Casablanca (movie 5) as its owner entered it: a note, a cover, genres and a director read from a
+    // description file, two actors; its card has a poster of its own.
+    void userEntered();
+    QByteArray fileBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     QString field(qint64 id, const QString& column)
     {
         return m_dm->queryColumn(QStringLiteral("SELECT CAST(%1 AS TEXT) FROM Films WHERE Id = %2").arg(column).arg(id)).value(0);
@@ -237,7 +253,8 @@ void TestFetchAll::diskOfTenMovies()
     };
     QCOMPARE(report.count(TBatchOutcome::Applied), 4);
     QCOMPARE(report.count(TBatchOutcome::ToChoose), 3);
-    QCOMPARE(report.count(TBatchOutcome::Failed), 3);
+    QCOMPARE(report.count(TBatchOutcome::NotFound), 1);
+    QCOMPARE(report.count(TBatchOutcome::Failed), 2);
     for (qint64 id : {1, 2, 5, 10})
         QCOMPARE(of(id).outcome, TBatchOutcome::Applied);
     for (qint64 id : {3, 4, 9})
@@ -270,8 +287,10 @@ void TestFetchAll::diskOfTenMovies()
     QCOMPARE(field(3, QStringLiteral("Info")), QStringLiteral("About Heat"));
     of(4).outcome = TBatchOutcome::Skipped;
     const QString summary = report.summary();
-    QVERIFY2(summary.startsWith(QStringLiteral("Applied: 4, chosen: 1, to choose: 1, skipped: 1, failed: 3.")), qPrintable(summary));
-    QVERIFY(summary.contains(QStringLiteral("Nothing Here: No movie found")));
+    QVERIFY2(summary.startsWith(QStringLiteral("Applied: 4, chosen: 1, to choose: 1, not found: 1, skipped: 1, failed: 2.")),
+             qPrintable(summary));
+    QVERIFY(!summary.contains(QStringLiteral("Nothing Here")));
+    QVERIFY2(summary.contains(QStringLiteral("The catalogue was backed up first: ")), qPrintable(summary));
 
     // Paced: at most 20 requests a second (each at least 50 ms after the one before, as the client sends them).
     QVERIFY(m_times.size() >= 14);
@@ -345,7 +364,7 @@ void TestFetchAll::commandLine()
                                                   QStringLiteral("--site"), QStringLiteral("tmdb"), QStringLiteral("--dry-run"),
                                                   QStringLiteral("--json")},
                                          variables);
-    QCOMPARE(r.code, 1); // three movies failed
+    QCOMPARE(r.code, 1); // two movies failed
     QJsonArray movies = QJsonDocument::fromJson(r.out.toUtf8()).object().value(QStringLiteral("movies")).toArray();
     QCOMPARE(movies.size(), 10);
     QMap<QString, QString> outcome;
@@ -354,8 +373,10 @@ void TestFetchAll::commandLine()
     QCOMPARE(outcome.value(QStringLiteral("The.Matrix.1999.1080p.BluRay.x264-GRP")), QStringLiteral("applied"));
     QCOMPARE(outcome.value(QStringLiteral("Heat")), QStringLiteral("to-choose"));
     QCOMPARE(outcome.value(QStringLiteral("Broken")), QStringLiteral("failed"));
+    QCOMPARE(outcome.value(QStringLiteral("Nothing Here")), QStringLiteral("not-found"));
     QCOMPARE(field(1, QStringLiteral("NameMain")), QStringLiteral("The.Matrix.1999.1080p.BluRay.x264-GRP"));
-    QVERIFY2(r.err.contains(QStringLiteral("Applied: 4, chosen: 0, to choose: 3, skipped: 0, failed: 3.")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("Applied: 4, chosen: 0, to choose: 3, not found: 1, skipped: 0, failed: 2.")),
+             qPrintable(r.err));
 
     // Marked movies, for real, only the year and the genres.
     r = test::runCliWith(*m_env, {QStringLiteral("fetch-all"), path, QStringLiteral("--marked"), QStringLiteral("--site"),
@@ -372,6 +393,152 @@ void TestFetchAll::commandLine()
     r = test::runCliWith(*m_env, {QStringLiteral("fetch-all"), path, QStringLiteral("--site"), QStringLiteral("tmdb")}, variables);
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains(QStringLiteral("--disk ID or --marked")));
+}
+
+void TestFetchAll::userEntered()
+{
+    QJsonObject card = QJsonDocument::fromJson(details(289, QStringLiteral("Casablanca"), QStringLiteral("Casablanca"),
+                                                       QStringLiteral("1942-11-26")))
+                           .object();
+    card.insert(QStringLiteral("poster_path"), QStringLiteral("/casablanca.jpg"));
+    m_answers[movie(289)] = THttpTestServer::Response{200, json(card)};
+    m_answers["/img/w500/casablanca.jpg"] = THttpTestServer::Response{200, THttpTestServer::jpeg(Qt::green)};
+    QDir().mkpath(m_dm->ImagesFolder());
+    QFile cover(m_dm->ImagesFolder() + QStringLiteral("my_cover.jpg"));
+    QVERIFY(cover.open(QIODevice::WriteOnly));
+    cover.write(THttpTestServer::jpeg(Qt::red));
+    cover.close();
+    m_dm->database().exec(u("UPDATE Films SET Info = 'Моя заметка', Image = 'my_cover.jpg', Genres = 'Драма', "
+                            "Producer = 'Майкл Кёртиц' WHERE Id = 5;"
+                            "INSERT INTO Actors (Name) VALUES ('Хамфри Богарт'), ('Ингрид Бергман');"
+                            "INSERT INTO Roles (IDFilms, NameAct, Role) VALUES (5, 'Хамфри Богарт', 'Рик'), "
+                            "(5, 'Ингрид Бергман', 'Ильза')"));
+    m_dm->reopenRecordTables();
+}
+
+void TestFetchAll::sureMatch_data()
+{
+    QTest::addColumn<QString>("title");      // what is searched for
+    QTest::addColumn<int>("year");           // the year searched for; 0 without one
+    QTest::addColumn<QStringList>("found");  // "title|original title|year"
+    QTest::addColumn<int>("sure");           // the index of the sure match, -1 for none
+
+    QTest::newRow("the one of the title and year")
+        << QStringLiteral("The Matrix") << 1999 << test::L({"The Matrix||1999", "The Matrix Reloaded||2003"}) << 0;
+    QTest::newRow("by the original title") << u("Ёжик в тумане") << 1975 << test::L({"Hedgehog in the Fog|Ёжик в тумане|1975"}) << 0;
+    QTest::newRow("a remake of another year beside") << QStringLiteral("Solaris") << 1972 << test::L({"Solaris||2002", "Solaris||1972"}) << 1;
+    QTest::newRow("no year: never sure") << QStringLiteral("Solaris") << 0 << test::L({"Solaris||1972"}) << -1;
+    QTest::newRow("another year") << QStringLiteral("Up") << 2009 << test::L({"Up||2010"}) << -1;
+    QTest::newRow("found without a year") << QStringLiteral("Up") << 2009 << test::L({"Up||0"}) << -1;
+    QTest::newRow("two of the title and year") << QStringLiteral("Heat") << 1995 << test::L({"Heat||1995", "Heat||1995"}) << -1;
+    QTest::newRow("another title") << QStringLiteral("Casablanca") << 1942 << test::L({"Casablanca Express||1942"}) << -1;
+}
+
+void TestFetchAll::sureMatch()
+{
+    QFETCH(QString, title);
+    QFETCH(int, year);
+    QFETCH(QStringList, found);
+    QFETCH(int, sure);
+    TBatchMovie m;
+    m.searchTitle = title;
+    m.searchYear = year;
+    QList<TFoundMovie> list;
+    for (const QString& f : found)
+        list << TFoundMovie{"/" + f.toUtf8(), f.section(QLatin1Char('|'), 0, 0), f.section(QLatin1Char('|'), 1, 1),
+                            f.section(QLatin1Char('|'), 2, 2).toInt()};
+    QCOMPARE(TFetchAll::SureMatch(m, list), sure);
+}
+
+// By default a fetch fills only what the movie lacks: the owner's note, cover, genres, director and cast
+// stay; the catalogue is backed up first and the summary says where.
+void TestFetchAll::keepsWhatTheUserEntered()
+{
+    userEntered();
+    const QByteArray cover = fileBytes(m_dm->ImagesFolder() + QStringLiteral("my_cover.jpg"));
+    const QStringList roles = m_dm->queryColumn(QStringLiteral("SELECT NameAct || '=' || Role FROM Roles WHERE IDFilms = 5 ORDER BY rowid"));
+    Run run(*m_dm, *m_server);
+    TNullProgress progress;
+    QList<TBatchMovie> casablanca;
+    for (const TBatchMovie& m : TFetchAll::MoviesOfDisk(*m_dm, 1))
+        if (m.id == 5)
+            casablanca << m;
+    const TBatchReport report = run.batch.Run(casablanca, progress);
+    QCOMPARE(report.entries.size(), 1);
+    const TBatchEntry& e = report.entries.first();
+    QCOMPARE(e.outcome, TBatchOutcome::Applied);
+    QCOMPARE(e.filled(), QStringList{QStringLiteral("OriginalTitle")});
+    QCOMPARE(e.replaced(), QStringList());
+    QStringList kept = e.kept;
+    kept.sort();
+    QCOMPARE(kept, (QStringList{QStringLiteral("Actors"), QStringLiteral("Description"), QStringLiteral("Director"),
+                                QStringLiteral("Genres"), QStringLiteral("Picture")}));
+    QCOMPARE(field(5, QStringLiteral("NameAlt")), QStringLiteral("Casablanca"));
+    QCOMPARE(field(5, QStringLiteral("Info")), u("Моя заметка"));
+    QCOMPARE(field(5, QStringLiteral("Genres")), u("Драма"));
+    QCOMPARE(field(5, QStringLiteral("Producer")), u("Майкл Кёртиц"));
+    QCOMPARE(field(5, QStringLiteral("Image")), QStringLiteral("my_cover.jpg"));
+    QCOMPARE(fileBytes(m_dm->ImagesFolder() + QStringLiteral("my_cover.jpg")), cover);
+    QCOMPARE(m_dm->queryColumn(QStringLiteral("SELECT NameAct || '=' || Role FROM Roles WHERE IDFilms = 5 ORDER BY rowid")), roles);
+    QVERIFY(!report.backup.isEmpty() && QFileInfo::exists(report.backup));
+    QVERIFY2(report.summary().contains(report.backup), qPrintable(report.summary()));
+    QVERIFY2(report.details().join(QLatin1Char('\n')).contains(QStringLiteral("filled: OriginalTitle")),
+             qPrintable(report.details().join(QLatin1Char('\n'))));
+}
+
+// --replace replaces exactly the groups named: the cast as a whole (never two casts merged), the
+// picture under a new name; the JSON keeps what was there; the backup restored brings back the old
+// note, cast and picture, its file untouched.
+void TestFetchAll::replacesOnlyWhatIsAsked()
+{
+    userEntered();
+    const QByteArray cover = fileBytes(m_dm->ImagesFolder() + QStringLiteral("my_cover.jpg"));
+    TSettings settings;
+    settings.load(m_env->settingsFile());
+    settings.writeString(QStringLiteral("WebInfo"), QStringLiteral("TmdbApiAddress"), QString::fromLatin1(m_server->url("")));
+    settings.writeString(QStringLiteral("WebInfo"), QStringLiteral("TmdbImageAddress"), QString::fromLatin1(m_server->url("/img")));
+    settings.save();
+    const QString path = m_dm->cataloguePath();
+    const test::CliRun r = test::runCliWith(
+        *m_env,
+        {QStringLiteral("fetch-all"), path, QStringLiteral("--marked"), QStringLiteral("--site"), QStringLiteral("tmdb"),
+         QStringLiteral("--replace"), QStringLiteral("Description,Actors,Picture"), QStringLiteral("--json")},
+        {QStringLiteral("REELNOOK_TMDB_TOKEN=") + kToken});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QJsonObject out = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QString backup = out.value(QStringLiteral("backup")).toString();
+    QVERIFY2(QFileInfo::exists(backup), qPrintable(r.out));
+    QJsonObject casablanca;
+    for (const QJsonValue& v : out.value(QStringLiteral("movies")).toArray())
+        if (v.toObject().value(QStringLiteral("id")).toInt() == 5)
+            casablanca = v.toObject();
+    QStringList replaced;
+    for (const QJsonValue& v : casablanca.value(QStringLiteral("replaced")).toArray())
+        replaced << v.toObject().value(QStringLiteral("field")).toString() + QLatin1Char('=') +
+                        v.toObject().value(QStringLiteral("old")).toString();
+    QCOMPARE(replaced, (QStringList{u("Actors=Хамфри Богарт (Рик), Ингрид Бергман (Ильза)"), u("Description=Моя заметка"),
+                                    QStringLiteral("Picture=my_cover.jpg")}));
+    QCOMPARE(casablanca.value(QStringLiteral("filled")).toArray().size(), 1);
+
+    m_dm->reopenRecordTables();
+    QCOMPARE(field(5, QStringLiteral("Info")), QStringLiteral("About Casablanca"));
+    QCOMPARE(m_dm->queryColumn(QStringLiteral("SELECT NameAct || '=' || Role FROM Roles WHERE IDFilms = 5")),
+             QStringList{QStringLiteral("Lead of Casablanca=Hero")});
+    QCOMPARE(field(5, QStringLiteral("Genres")), u("Драма"));
+    QCOMPARE(field(5, QStringLiteral("Producer")), u("Майкл Кёртиц"));
+    const QString image = field(5, QStringLiteral("Image"));
+    QVERIFY(image != QLatin1String("my_cover.jpg"));
+    const QColor poster = QImage(m_dm->ImagesFolder() + image).pixelColor(5, 5);
+    QVERIFY2(poster.green() > 200 && poster.red() < 60, qPrintable(poster.name()));
+    QCOMPARE(fileBytes(m_dm->ImagesFolder() + QStringLiteral("my_cover.jpg")), cover);
+
+    m_dm->closeCatalogue();
+    Backups::restore(path, backup, 10);
+    m_dm->openCatalogue(path);
+    QCOMPARE(field(5, QStringLiteral("Info")), u("Моя заметка"));
+    QCOMPARE(field(5, QStringLiteral("Image")), QStringLiteral("my_cover.jpg"));
+    QCOMPARE(fileBytes(m_dm->ImagesFolder() + QStringLiteral("my_cover.jpg")), cover);
+    QCOMPARE(m_dm->queryColumn(QStringLiteral("SELECT count(*) FROM Roles WHERE IDFilms = 5")).value(0), QStringLiteral("2"));
 }
 
 QTEST_GUILESS_MAIN(TestFetchAll)

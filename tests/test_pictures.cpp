@@ -1,3 +1,4 @@
+#include "catalogue/backups.h"
 #include "catalogue/catalogues.h"
 #include "catalogue/datamodule.h"
 #include "catalogue/movieops.h"
@@ -132,7 +133,7 @@ private slots:
     void attachCopiesAndNamesPicture();
     void secondPictureLeavesFirstFile();
     void attachToNewMovieHasNoNumber();
-    void attachReplacesFileOfSameName();
+    void attachNeverWritesOverAFile();
     void attachFailureChangesNothing();
     void attachLongTitleShortened();
     void attachRefusesTypesNotShown_data();
@@ -277,7 +278,7 @@ void TestPictures::attachToNewMovieHasNoNumber()
     QVERIFY(QFileInfo::exists(f.images + QStringLiteral("new_one_.gif")));
 }
 
-void TestPictures::attachReplacesFileOfSameName()
+void TestPictures::attachNeverWritesOverAFile()
 {
     Fixture f;
     f.locate(14);
@@ -286,11 +287,15 @@ void TestPictures::attachReplacesFileOfSameName()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("an older and longer picture");
     old.close();
-    AttachPicture(f.dm, f.scan(QStringLiteral("new.png"), "new"), f.images);
-    QCOMPARE(f.bytesOf(f.images + QStringLiteral("gamma_14.png")), QByteArray("new"));
-    // The same file chosen again from the pictures folder stays whole.
-    AttachPicture(f.dm, f.images + QStringLiteral("gamma_14.png"), f.images);
-    QCOMPARE(f.bytesOf(f.images + QStringLiteral("gamma_14.png")), QByteArray("new"));
+    // The file of that name (another catalogue's, or one a backup names) is left as it is: the new
+    // picture takes a name of its own.
+    QCOMPARE(AttachPicture(f.dm, f.scan(QStringLiteral("new.png"), "new"), f.images), QStringLiteral("gamma_14-2.png"));
+    QCOMPARE(f.bytesOf(f.images + QStringLiteral("gamma_14.png")), QByteArray("an older and longer picture"));
+    QCOMPARE(f.bytesOf(f.images + QStringLiteral("gamma_14-2.png")), QByteArray("new"));
+    // The same file chosen again from the pictures folder stays whole; the copy is a third file.
+    QCOMPARE(AttachPicture(f.dm, f.images + QStringLiteral("gamma_14-2.png"), f.images), QStringLiteral("gamma_14-3.png"));
+    QCOMPARE(f.bytesOf(f.images + QStringLiteral("gamma_14-2.png")), QByteArray("new"));
+    QCOMPARE(f.bytesOf(f.images + QStringLiteral("gamma_14-3.png")), QByteArray("new"));
 }
 
 void TestPictures::attachFailureChangesNothing()
@@ -440,10 +445,13 @@ void TestPictures::deletedMovieTakesItsPicture()
     QVERIFY(!QFileInfo::exists(images + QStringLiteral("beta_13.jpg")));
 
     // Disk 2 holds Gamma and Epsilon; Delta on disk 1 still names the shared file.
+    // The backup taken before the disk's movies are deleted names Gamma's picture: it stays, so that the
+    // backup restored shows it. Without that backup it would go.
     QVERIFY(f.dm.tbDisks->locate(QStringLiteral("Id"), 2));
     f.dm.tbDisks->remove();
     QCoreApplication::processEvents();
-    QVERIFY(!QFileInfo::exists(images + QStringLiteral("gamma_14.jpg")));
+    QVERIFY(QFileInfo::exists(images + QStringLiteral("gamma_14.jpg")));
+    QVERIFY(Backups::picturesOfBackups(f.dm.cataloguePath(), f.dm.backupFolder()).contains(QStringLiteral("gamma_14.jpg")));
     QVERIFY(QFileInfo::exists(images + QStringLiteral("shared.jpg")));
 }
 

@@ -1,6 +1,7 @@
 // The site reader framework and the two site readers (Parts 6.1 to 6.3) against saved pages served over
 // real HTTP from 127.0.0.1, the HTTP client's limits, the proxy, the apply sequence, and the readers fed
 // with random and mutated pages.
+#include "catalogue/backups.h"
 #include "catalogue/catalogues.h"
 #include "catalogue/datamodule.h"
 #include "catalogue/settings.h"
@@ -165,7 +166,7 @@ private slots:
     void applyPicture();
     void applyKeepsPictureWithoutOne();
     void applySkipsWhatCannotBeSaved();
-    void applyKeepsReplacedPicture();
+    void applyNeverWritesOverAPicture();
     void applyNewMovieOnEmptyDisk();
     void applyVideoGuideDirector();
 
@@ -1068,67 +1069,50 @@ void TestWebInfo::applySkipsWhatCannotBeSaved()
     QCOMPARE(ApplySequence(cat.dm, site, values).skipped.size(), 2);
 }
 
-void TestWebInfo::applyKeepsReplacedPicture()
+void TestWebInfo::applyNeverWritesOverAPicture()
 {
-    // The movie's own picture file, of the same name, is copied beside the catalogue's backups before the
-    // new picture takes its place; the file itself is replaced whole, never written in place.
+    // A new picture takes a name of its own: the file the movie had is never written over, stays while a
+    // kept backup names it (so that a restore shows it again), and goes once nothing names it.
     Catalogue cat;
     TSiteSharereactor site("http://127.0.0.1");
     TInfoValues values;
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto picture = [&](const char* name) { return pictures::PicturePath(cat.dm.ImagesFolder(), QString::fromUtf8(name)); };
     values.picture = QImage::fromData(THttpTestServer::jpeg(Qt::yellow), "JPG");
-    TApplyResult first = ApplySequence(cat.dm, site, values);
-    QVERIFY(first.keptPicture.isEmpty()); // the movie's picture was "old.jpg", of another name
-    const QString path = pictures::PicturePath(cat.dm.ImagesFolder(), u("ejik_v_tumane_12.jpg"));
-    QFile oldFile(path);
-    QVERIFY(oldFile.open(QIODevice::ReadOnly));
-    const QByteArray oldBytes = oldFile.readAll();
-    oldFile.close();
-    // A hard link shows whether the file was written in place: a file replaced whole leaves the link as it was.
-    const QString link = cat.env.root() + QStringLiteral("/link.jpg");
-    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()) == 0);
+    QVERIFY(ApplySequence(cat.dm, site, values).skipped.isEmpty());
+    QCOMPARE(cat.field(12, QStringLiteral("Image")), u("ejik_v_tumane_12.jpg"));
+    const QByteArray yellow = bytesOf(picture("ejik_v_tumane_12.jpg"));
+    QVERIFY(!yellow.isEmpty());
+    const QString backup = cat.dm.backupBeforeChange();
+    QVERIFY(!backup.isEmpty());
 
     values.picture = QImage::fromData(THttpTestServer::jpeg(Qt::magenta), "JPG");
-    const TApplyResult second = ApplySequence(cat.dm, site, values);
-    QVERIFY(second.skipped.isEmpty());
-    QVERIFY2(second.keptPicture.startsWith(QFileInfo(cat.path).absolutePath() + QStringLiteral("/Backups/Pictures/ejik_v_tumane_12-")),
-             qPrintable(second.keptPicture));
-    QFile kept(second.keptPicture);
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), oldBytes);
-    QFile linked(link);
-    QVERIFY(linked.open(QIODevice::ReadOnly));
-    QCOMPARE(linked.readAll(), oldBytes);
-    const QColor now = QImage(path).pixelColor(5, 5);
-    QVERIFY2(now.red() > 200 && now.green() < 60 && now.blue() > 200, qPrintable(now.name())); // magenta, not yellow
-    // A third save keeps the second picture under a name of its own.
-    const TApplyResult third = ApplySequence(cat.dm, site, values);
-    QVERIFY(!third.keptPicture.isEmpty() && third.keptPicture != second.keptPicture);
-    QCOMPARE(QDir(QFileInfo(second.keptPicture).absolutePath()).entryList(QDir::Files).size(), 2);
+    QVERIFY(ApplySequence(cat.dm, site, values).skipped.isEmpty());
+    QCOMPARE(cat.field(12, QStringLiteral("Image")), u("ejik_v_tumane_12-2.jpg"));
+    const QColor now = QImage(picture("ejik_v_tumane_12-2.jpg")).pixelColor(5, 5);
+    QVERIFY2(now.red() > 200 && now.green() < 60 && now.blue() > 200, qPrintable(now.name())); // magenta
+    QTest::qWait(100); // the removal of files no one names runs once the change is saved
+    QCOMPARE(bytesOf(picture("ejik_v_tumane_12.jpg")), yellow);
 
-    // When the old picture cannot be kept, it stays, and so does the movie's Image.
-    QVERIFY(QDir(QFileInfo(second.keptPicture).absolutePath()).removeRecursively());
-    QFile blocker(QFileInfo(cat.path).absolutePath() + QStringLiteral("/Backups/Pictures"));
-    QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder would be
-    blocker.close();
-    const QByteArray before = [&] {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
-    values.picture = QImage::fromData(THttpTestServer::jpeg(Qt::cyan), "JPG");
-    cat.dm.tbMovies->edit();
-    cat.dm.tbMovies->setFieldValue(QStringLiteral("Image"), QStringLiteral("ejik_v_tumane_12.jpg"));
-    cat.dm.tbMovies->post();
-    values[TInfoKind::ikYear] = u("1980");
-    const TApplyResult blocked = ApplySequence(cat.dm, site, values);
-    QCOMPARE(blocked.skipped.size(), 1);
-    QVERIFY2(blocked.skipped[0].startsWith(QStringLiteral("Picture: ")), qPrintable(blocked.skipped[0]));
-    QCOMPARE(cat.field(12, QStringLiteral("YearCreate")), QStringLiteral("1980"));
+    // The backup taken before, restored, shows the picture it had.
+    cat.dm.closeCatalogue();
+    Backups::restore(cat.path, backup, 10);
+    cat.dm.openCatalogue(cat.path);
     QCOMPARE(cat.field(12, QStringLiteral("Image")), u("ejik_v_tumane_12.jpg"));
-    QFile after(path);
-    QVERIFY(after.open(QIODevice::ReadOnly));
-    QCOMPARE(after.readAll(), before);
-    QVERIFY(QDir(cat.dm.ImagesFolder()).entryList(QDir::Files | QDir::Hidden).size() == 1);
+    QCOMPARE(bytesOf(picture("ejik_v_tumane_12.jpg")), yellow);
+
+    // Without a backup that names them, the pictures the movie no longer has go when it is saved.
+    QVERIFY(QDir(cat.dm.backupFolder()).removeRecursively());
+    cat.dm.tbMovies->locate(QStringLiteral("Id"), 12);
+    values.picture = QImage::fromData(THttpTestServer::jpeg(Qt::cyan), "JPG");
+    QVERIFY(ApplySequence(cat.dm, site, values).skipped.isEmpty());
+    QCOMPARE(cat.field(12, QStringLiteral("Image")), u("ejik_v_tumane_12-3.jpg"));
+    QTest::qWait(100);
+    QVERIFY(!QFileInfo::exists(picture("ejik_v_tumane_12.jpg")));
+    QVERIFY(QFileInfo::exists(picture("ejik_v_tumane_12-3.jpg")));
 }
 
 void TestWebInfo::applyNewMovieOnEmptyDisk()

@@ -77,6 +77,21 @@ void information(QWidget* parent, const QString& text)
     QMessageBox::information(parent, programName(), text);
 }
 
+void information(QWidget* parent, const QString& text, const QString& details)
+{
+    if (details.isEmpty()) {
+        information(parent, text);
+        return;
+    }
+    if (handler().information) {
+        handler().information(parent, text + QStringLiteral("\n\n") + details);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, programName(), text, QMessageBox::Ok, parent);
+    box.setDetailedText(details);
+    box.exec();
+}
+
 void setHandler(Handler h)
 {
     handler() = std::move(h);

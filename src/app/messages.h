@@ -41,6 +41,9 @@ bool confirm(QWidget* parent, const QString& question);
 // A short warning in a box captioned "Warning" with an OK button.
 void warning(QWidget* parent, const QString& text);
 void information(QWidget* parent, const QString& text);
+// The same with details the box shows on "Show Details..." (a handler gets the text, a blank line and
+// the details).
+void information(QWidget* parent, const QString& text, const QString& details);
 // Replaces the message boxes; an empty handler brings them back.
 void setHandler(Handler handler);
 

@@ -434,6 +434,29 @@ QList<Entry> list(const QString& cataloguePath, const QString& folder, TProgress
     return entries;
 }
 
+QSet<QString> pictureNames(const QString& path)
+{
+    QSet<QString> names;
+    try {
+        Database db;
+        db.open(path, Database::OpenMode::ReadOnly);
+        Statement st = db.prepare(QStringLiteral("SELECT DISTINCT Image FROM Films WHERE Image <> ''"), false);
+        while (st.step())
+            names.insert(st.text(0));
+    } catch (const Error&) {
+        // A file that cannot be read names nothing the program could show.
+    }
+    return names;
+}
+
+QSet<QString> picturesOfBackups(const QString& cataloguePath, const QString& folder)
+{
+    QSet<QString> names;
+    for (const Found& f : findBackups(cataloguePath, folder))
+        names.unite(pictureNames(f.path));
+    return names;
+}
+
 QString newestGood(const QString& cataloguePath, const QString& folder)
 {
     for (const Found& f : findBackups(cataloguePath, folder))

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -71,6 +72,13 @@ void copyPrivately(const QString& cataloguePath, const QString& target);
 // The backups of the catalogue in folder (folderFor() when empty), newest first, with their disk and
 // movie counts and whether each can be restored (each is checked in full, the progress shows it).
 QList<Entry> list(const QString& cataloguePath, const QString& folder = {}, TProgress* progress = nullptr);
+// The picture names (Films.Image) that the catalogue at path holds, read on a connection that only
+// reads; empty when it cannot be read.
+QSet<QString> pictureNames(const QString& path);
+// The picture names that the kept backups of the catalogue hold (folder: folderFor() when empty). A
+// picture file is kept while any of them names it: a restored backup shows the picture it had.
+QSet<QString> picturesOfBackups(const QString& cataloguePath, const QString& folder = {});
+
 // The newest backup that can be restored (checkRestorable()); empty when there is none.
 QString newestGood(const QString& cataloguePath, const QString& folder = {});
 // Whether a backup of the catalogue was taken today (local time).

@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace reelnook {
@@ -464,8 +465,8 @@ QStringList picturesOf(Database& db, const QString& column, const QVariant& valu
 
 // The picture files of names are deleted from the pictures folder once the change now being written is
 // in the file: after the event that wrote it, when no transaction is open any more, and each only when
-// no movie names it then (a change rolled back still names it, so its file stays). A name that is not a
-// plain file name names no file.
+// no movie names it then (a change rolled back still names it, so its file stays) and no kept backup of
+// the catalogue names it. A name that is not a plain file name names no file.
 void deletePicturesWhenSaved(TdmSource* dm, const QStringList& names, int delay = 0)
 {
     // A dry run's copy removes no picture file of the real catalogue.
@@ -478,7 +479,8 @@ void deletePicturesWhenSaved(TdmSource* dm, const QStringList& names, int delay 
             files << name;
     if (files.isEmpty())
         return;
-    QTimer::singleShot(delay, dm, [dm, files, folder = dm->ImagesFolder(), path = dm->cataloguePath()] {
+    QTimer::singleShot(delay, dm, [dm, files, folder = dm->ImagesFolder(), path = dm->cataloguePath(),
+                                   backups = dm->backupFolder()] {
         Database& db = dm->database();
         if (!db.isOpen() || db.path() != path)
             return;
@@ -488,10 +490,16 @@ void deletePicturesWhenSaved(TdmSource* dm, const QStringList& names, int delay 
             return;
         }
         try {
+            // A kept backup that names the file shows it again once restored: the file stays for it.
+            std::optional<QSet<QString>> ofBackups;
             for (const QString& name : files) {
                 Statement st = db.prepare(QStringLiteral("SELECT 1 FROM Films WHERE Image = ? LIMIT 1"), false);
                 st.bind(1, name);
-                if (!st.step())
+                if (st.step())
+                    continue;
+                if (!ofBackups)
+                    ofBackups = Backups::picturesOfBackups(path, backups);
+                if (!ofBackups->contains(name))
                     QFile::remove(QDir(folder).filePath(name));
             }
         } catch (const Error&) {
@@ -584,13 +592,16 @@ void TdmSource::installRules()
     };
     tbDisks->afterDelete = [this, deleted](TDataSet&) { deletePicturesWhenSaved(this, std::exchange(*deleted, {})); };
 
-    // A movie's picture file goes once the movie is saved without its picture, or deleted; a cancel, or
+    // A movie's picture file goes once the movie is saved without it (with no picture, or another), or
+    // deleted, and no other movie and no kept backup names it; a cancel, or
     // a save that fails, keeps it.
     tbMovies->beforePost = [this](TDataSet& ds) {
-        if (ds.state() != DataSetState::Edit || !ds.fieldText(kImage).isEmpty())
+        if (ds.state() != DataSetState::Edit)
             return;
-        // The row as stored: the name the movie had before this change.
-        deletePicturesWhenSaved(this, picturesOf(m_db, QStringLiteral("Id"), ds.fieldValue(QStringLiteral("Id"))));
+        // The row as stored: the name the movie had before this change, when it has another now.
+        QStringList before = picturesOf(m_db, QStringLiteral("Id"), ds.fieldValue(QStringLiteral("Id")));
+        before.removeAll(ds.fieldText(kImage));
+        deletePicturesWhenSaved(this, before);
     };
     tbMovies->beforeDelete = [this, deleted](TDataSet& ds) {
         *deleted = picturesOf(m_db, QStringLiteral("Id"), ds.fieldValue(QStringLiteral("Id")));

@@ -301,13 +301,16 @@ private:
             return;
         }
         const QString title = m.title.isEmpty() ? m.originalTitle : m.title;
-        const QString name = pictures::PictureFileName(title, movieId, QStringLiteral("x.") + extension, m_imageWidth);
+        // A picture file of that name (another catalogue's, or one a backup names) is never written over.
+        const QString name = pictures::FreePictureName(
+            m_images, pictures::PictureFileName(title, movieId, QStringLiteral("x.") + extension, m_imageWidth),
+            m_imageWidth);
         if (!m_options.dryRun) {
             try {
                 QDir().mkpath(m_images);
                 TFileWriter out(QDir(m_images).filePath(name));
                 out.write(picture.bytes);
-                out.commit();
+                out.commitNew();
             } catch (const Error& e) {
                 note(e.message());
                 return;

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <cerrno>
+
 namespace reelnook::pictures {
 
 namespace {
@@ -59,6 +61,32 @@ QString PicturePath(const QString& folder, const QString& image)
     return folderPath(folder) + image;
 }
 
+QString FreePictureName(const QString& folder, const QString& name, int maxLength)
+{
+    const QString dir = folderPath(folder);
+    const auto taken = [&](const QString& candidate) {
+        const QFileInfo file(dir + candidate);
+        return file.exists() || file.isSymLink();
+    };
+    if (!taken(name))
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    // The title part gives way; the movie's Id ("_12") stays whole.
+    const qsizetype underscore = stem.lastIndexOf(QLatin1Char('_'));
+    const QString title = underscore > 0 ? stem.left(underscore) : stem;
+    const QString id = underscore > 0 ? stem.mid(underscore) : QString();
+    for (int n = 2;; ++n) {
+        const QString tail = id + QLatin1Char('-') + QString::number(n) + extension;
+        QString head = title;
+        if (maxLength > 0 && head.size() + tail.size() > maxLength)
+            head = head.left(qMax<qsizetype>(1, maxLength - tail.size()));
+        if (!taken(head + tail))
+            return head + tail;
+    }
+}
+
 void CopyPicture(const QString& sourceFile, const QString& folder, const QString& fileName)
 {
     const QString target = PicturePath(folder, fileName);
@@ -69,7 +97,7 @@ void CopyPicture(const QString& sourceFile, const QString& folder, const QString
     QFile source(sourceFile);
     if (!QFileInfo(sourceFile).isFile() || !source.open(QIODevice::ReadOnly))
         throw Error(TR("The file \"%1\" cannot be read.").arg(QDir::toNativeSeparators(sourceFile)));
-    // A link of that name in the folder is replaced, never written through.
+    // Written under a temporary name and given its own only while no file, and no link, has it.
     TFileWriter out(target);
     QByteArray chunk;
     while (!(chunk = source.read(1 << 20)).isEmpty())
@@ -79,7 +107,13 @@ void CopyPicture(const QString& sourceFile, const QString& folder, const QString
         out.cancel();
         throw Error(TR("The file \"%1\" cannot be read.").arg(QDir::toNativeSeparators(sourceFile)));
     }
-    out.commit();
+    try {
+        out.commitNew();
+    } catch (const Error&) {
+        if (out.errorCode() == EEXIST)
+            throw Error(TR("A picture named \"%1\" is there already; nothing was written over it.").arg(fileName));
+        throw;
+    }
 }
 
 QString AttachPicture(TdmSource& dm, const QString& sourceFile, const QString& folder)
@@ -91,8 +125,10 @@ QString AttachPicture(TdmSource& dm, const QString& sourceFile, const QString& f
         startEditing(movies); // says why the catalogue takes no change
     if (!IsPictureType(sourceFile))
         throw Error(TR("The picture \"%1\" is in an unsupported picture format.").arg(QDir::toNativeSeparators(sourceFile)));
-    const QString name = PictureFileName(movies->fieldText(QStringLiteral("NameMain")),
-                                         movies->fieldValue(QStringLiteral("Id")), sourceFile,
+    const QString name = FreePictureName(folder,
+                                         PictureFileName(movies->fieldText(QStringLiteral("NameMain")),
+                                                         movies->fieldValue(QStringLiteral("Id")), sourceFile,
+                                                         movies->field(kImage).size),
                                          movies->field(kImage).size);
     // A name the column cannot hold even so (an extension as long as the column) is refused before the
     // file is copied.

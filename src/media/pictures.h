@@ -19,6 +19,12 @@ namespace pictures {
 // Id and the extension stay whole.
 QString PictureFileName(const QString& title, const QVariant& id, const QString& sourceFile, int maxLength = 0);
 
+// The name a new picture file takes in folder: name itself while no file of that name is there, else
+// the name with "-2", "-3" ... after the movie's Id (the title part shortened so that it fits
+// maxLength). A picture file is never written over: a movie's new picture takes a name of its own, and
+// the file it had stays while a kept backup names it.
+QString FreePictureName(const QString& folder, const QString& name, int maxLength = 0);
+
 // Whether the program reads pictures of the file's type (its extension): the types offered by "Add
 // picture", which refuses any other.
 bool IsPictureType(const QString& file);
@@ -28,14 +34,14 @@ bool IsPictureType(const QString& file);
 // the pictures folder.
 QString PicturePath(const QString& folder, const QString& image);
 
-// Copies sourceFile byte for byte into folder under fileName, replacing a file of that name (the old one
-// stays whole until the new one is complete; a symbolic link of that name is replaced, not followed). A
-// missing folder is made. Throws Error when the file cannot
-// be read or written.
+// Copies sourceFile byte for byte into folder under fileName, a name no file has (FreePictureName): a
+// file of that name, or a symbolic link, is never written over or through. A missing folder is made.
+// Throws Error when the file cannot be read or written, or the name is taken.
 void CopyPicture(const QString& sourceFile, const QString& folder, const QString& fileName);
 
 // Gives the current movie of dm.tbMovies the picture sourceFile: copied into folder under its picture
-// name (its title part shortened to fit Image), and Image set to that name, the movie in editing (a
+// name (its title part shortened to fit Image; a new name when a file has it already), and Image set to
+// that name, the movie in editing (a
 // new movie stays new) and not saved. Returns the name. A file of a type the program cannot show
 // (IsPictureType) is refused before anything is copied.
 QString AttachPicture(TdmSource& dm, const QString& sourceFile, const QString& folder);

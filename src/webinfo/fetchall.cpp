@@ -51,7 +51,69 @@ QString fitted(const QString& title, int width)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs.constData()), ucs.size()).trimmed();
 }
 
+// What a movie holds in the fields a fetch writes.
+struct Held
+{
+    std::array<QString, kInfoKindCount> text;
+    std::array<bool, kInfoKindCount> has{};
+    QString image;
+};
+
+Held readHeld(Database& db, const TBatchMovie& movie)
+{
+    Held h;
+    Statement st = db.prepare(QStringLiteral(
+        "SELECT NameAlt, YearCreate, Producer, Company, Genres, Info, Image, FileName FROM Films WHERE Id = ?"));
+    st.bind(1, movie.id);
+    if (!st.step())
+        throw Error(TR("The movie is no longer in the catalogue."));
+    const auto set = [&](TInfoKind k, const QString& text) {
+        h.text[int(k)] = text;
+        h.has[int(k)] = !text.trimmed().isEmpty();
+    };
+    set(TInfoKind::ikOriginalTitle, st.text(0));
+    set(TInfoKind::ikYear, st.isNull(1) || st.int64(1) == 0 ? QString() : QString::number(st.int64(1)));
+    set(TInfoKind::ikDirector, st.text(2));
+    set(TInfoKind::ikProduction, st.text(3));
+    set(TInfoKind::ikGenres, st.text(4));
+    set(TInfoKind::ikDescription, st.text(5));
+    h.image = st.text(6);
+    // The original title a scan took from the file's name is no one's entry: it counts as empty.
+    const QString fileName = st.text(7);
+    const int dot = int(fileName.lastIndexOf(QLatin1Char('.')));
+    const QString fileTitle = dot > 0 ? fileName.left(dot) : fileName;
+    if (!fileName.isEmpty() && h.text[int(TInfoKind::ikOriginalTitle)] == fileTitle)
+        h.has[int(TInfoKind::ikOriginalTitle)] = false;
+    QStringList actors;
+    Statement roles = db.prepare(QStringLiteral("SELECT NameAct, Role FROM Roles WHERE IDFilms = ? ORDER BY rowid"));
+    roles.bind(1, movie.id);
+    while (roles.step())
+        actors << (roles.isNull(1) || roles.text(1).isEmpty() ? roles.text(0)
+                                                              : QStringLiteral("%1 (%2)").arg(roles.text(0), roles.text(1)));
+    set(TInfoKind::ikActors, actors.join(QStringLiteral(", ")));
+    return h;
+}
+
+QStringList fieldsOf(const QList<TFieldChange>& changes, bool replaced)
+{
+    QStringList out;
+    for (const TFieldChange& c : changes)
+        if (c.replaced == replaced)
+            out << c.field;
+    return out;
+}
+
 } // namespace
+
+QStringList TBatchEntry::filled() const
+{
+    return fieldsOf(changes, false);
+}
+
+QStringList TBatchEntry::replaced() const
+{
+    return fieldsOf(changes, true);
+}
 
 int TBatchReport::count(TBatchOutcome outcome) const
 {
@@ -61,16 +123,40 @@ int TBatchReport::count(TBatchOutcome outcome) const
     return n;
 }
 
+QStringList TBatchReport::details() const
+{
+    QStringList lines;
+    for (const TBatchEntry& e : entries) {
+        if (e.outcome != TBatchOutcome::Applied && e.outcome != TBatchOutcome::Chosen)
+            continue;
+        QStringList parts;
+        if (!e.filled().isEmpty())
+            parts << TR("filled: %1").arg(e.filled().join(QStringLiteral(", ")));
+        for (const TFieldChange& c : e.changes)
+            if (c.replaced)
+                parts << TR("replaced: %1 (was \"%2\")").arg(c.field, c.oldValue);
+        if (!e.kept.isEmpty())
+            parts << TR("kept as it was: %1").arg(e.kept.join(QStringLiteral(", ")));
+        if (parts.isEmpty())
+            parts << TR("nothing to write");
+        lines << e.movie.title + QStringLiteral(": ") + parts.join(QStringLiteral("; "));
+    }
+    return lines;
+}
+
 QString TBatchReport::summary() const
 {
-    QString text = TR("Applied: %1, chosen: %2, to choose: %3, skipped: %4, failed: %5.")
+    QString text = TR("Applied: %1, chosen: %2, to choose: %3, not found: %4, skipped: %5, failed: %6.")
                        .arg(count(TBatchOutcome::Applied))
                        .arg(count(TBatchOutcome::Chosen))
                        .arg(count(TBatchOutcome::ToChoose))
+                       .arg(count(TBatchOutcome::NotFound))
                        .arg(count(TBatchOutcome::Skipped))
                        .arg(count(TBatchOutcome::Failed));
     if (cancelled)
         text += QLatin1Char(' ') + TR("The fetch was cancelled; what was applied stays applied.");
+    if (!backup.isEmpty())
+        text += QLatin1Char('\n') + TR("The catalogue was backed up first: %1").arg(backup);
     for (const TBatchEntry& e : entries) {
         if (e.outcome == TBatchOutcome::Failed)
             text += QLatin1Char('\n') + e.movie.title + QStringLiteral(": ") + e.note;
@@ -111,10 +197,31 @@ void TFetchAll::SetSearch(TBatchMovie& movie)
     }
 }
 
+int TFetchAll::SureMatch(const TBatchMovie& movie, const QList<TFoundMovie>& found)
+{
+    // A movie without a year is never sure: a title alone names remakes and namesakes alike.
+    if (movie.searchYear <= 0)
+        return -1;
+    const QString folded = FoldTitle(movie.searchTitle);
+    int sure = -1;
+    for (int i = 0; i < found.size(); ++i) {
+        if (!sameTitle(found[i], folded) || found[i].year != movie.searchYear)
+            continue;
+        if (sure >= 0)
+            return -1;
+        sure = i;
+    }
+    return sure;
+}
+
 TBatchReport TFetchAll::Run(const QList<TBatchMovie>& movies, TProgress& progress)
 {
     TBatchReport report;
     m_http.setMinInterval(1000 / kRequestsPerSecond);
+    // Before the first write, as a scan, a rescan and an import.
+    if (!dryRun && !movies.isEmpty())
+        takeBackup(&progress);
+    report.backup = m_backup;
     progress.begin(TR("Fetching movie data"), movies.size());
     for (const TBatchMovie& movie : movies) {
         if (progress.isCancelled() || m_http.isCancelled()) {
@@ -136,15 +243,10 @@ TBatchReport TFetchAll::Run(const QList<TBatchMovie>& movies, TProgress& progres
             site->InfoWindow = &info;
             site->Search(movie.searchTitle, movie.searchYear);
             entry.found = site->found();
-            const QString folded = FoldTitle(movie.searchTitle);
-            QList<TFoundMovie> sure;
-            for (const TFoundMovie& f : entry.found)
-                if (sameTitle(f, folded) && (movie.searchYear == 0 || f.year == movie.searchYear))
-                    sure.append(f);
-            if (sure.size() == 1) {
-                apply(entry, *site, sure.first());
+            if (const int sure = SureMatch(movie, entry.found); sure >= 0) {
+                apply(entry, *site, entry.found[sure]);
             } else if (entry.found.isEmpty()) {
-                entry.outcome = TBatchOutcome::Failed;
+                entry.outcome = TBatchOutcome::NotFound;
                 entry.note = TR("No movie found");
             } else {
                 entry.outcome = TBatchOutcome::ToChoose;
@@ -180,15 +282,54 @@ void TFetchAll::apply(TBatchEntry& entry, TSite& site, const TFoundMovie& chosen
     site.InfoWindow = &info;
     site.ReadAddress(chosen.address);
     entry.note = chosen.title.isEmpty() ? chosen.originalTitle : chosen.title;
-    if (dryRun) {
-        entry.outcome = TBatchOutcome::Applied;
-        return;
-    }
     if (!info.anythingShown())
         throw Error(TR("The movie's card could not be read."));
     TInfoValues values = info.values;
     values.checked = fields.checked;
     values.pictureChecked = fields.pictureChecked;
+
+    // Fill what is empty; replace only the groups asked for; never write an empty value over one.
+    const Held held = readHeld(m_dm.database(), entry.movie);
+    entry.changes.clear();
+    entry.kept.clear();
+    for (int k = 0; k < kInfoKindCount; ++k) {
+        if (!values.checked[k])
+            continue;
+        const TInfoKind kind = TInfoKind(k);
+        const QString card = values[kind].trimmed();
+        if (card.isEmpty() || (held.has[k] && card == held.text[k].trimmed())) {
+            values.checked[k] = false;
+            continue;
+        }
+        if (held.has[k] && !replace[k]) {
+            values.checked[k] = false;
+            entry.kept << InfoKindKey(kind);
+            continue;
+        }
+        entry.changes << TFieldChange{InfoKindKey(kind), held.has[k], held.has[k] ? held.text[k] : QString(), card};
+        if (kind == TInfoKind::ikActors && held.has[k])
+            values.replaceActors = true;
+    }
+    if (values.pictureChecked) {
+        const bool hasPicture = !held.image.isEmpty();
+        if (values.picture.isNull()) {
+            values.pictureChecked = false;
+        } else if (hasPicture && !replacePicture) {
+            values.pictureChecked = false;
+            entry.kept << QStringLiteral("Picture");
+        } else {
+            entry.changes << TFieldChange{QStringLiteral("Picture"), hasPicture, held.image, QString()};
+        }
+    }
+    if (dryRun) {
+        entry.outcome = TBatchOutcome::Applied;
+        return;
+    }
+    if (entry.changes.isEmpty() && !entry.movie.titleIsFileName) {
+        entry.outcome = TBatchOutcome::Applied;
+        return;
+    }
+    takeBackup(nullptr);
     if (!LocateMovie(m_dm, int(entry.movie.id)))
         throw Error(TR("The movie is no longer in the catalogue."));
     TDataSet* movies = m_dm.tbMovies;
@@ -207,7 +348,29 @@ void TFetchAll::apply(TBatchEntry& entry, TSite& site, const TFoundMovie& chosen
         throw;
     }
     entry.skippedFields = result.skipped;
+    // A field that could not be saved was not written.
+    QList<TFieldChange> written;
+    for (const TFieldChange& c : std::as_const(entry.changes)) {
+        QString caption = TR("Picture");
+        for (int k = 0; k < kInfoKindCount; ++k)
+            if (InfoKindKey(TInfoKind(k)) == c.field)
+                caption = TR(InfoKindCaption(TInfoKind(k)));
+        bool skipped = false;
+        for (const QString& line : result.skipped)
+            skipped = skipped || line.startsWith(caption + QStringLiteral(": "));
+        if (!skipped)
+            written << c;
+    }
+    entry.changes = written;
     entry.outcome = TBatchOutcome::Applied;
+}
+
+void TFetchAll::takeBackup(TProgress* progress)
+{
+    if (m_backupTaken || dryRun)
+        return;
+    m_backupTaken = true;
+    m_backup = m_dm.backupBeforeChange(progress);
 }
 
 void TFetchAll::ApplyChosen(TBatchEntry& entry, const QByteArray& address)

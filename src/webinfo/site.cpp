@@ -452,20 +452,32 @@ void TSite::SaveActors(TApplyContext& c)
     }
 }
 
+void TSite::ReplaceActors(TApplyContext& c)
+{
+    if (!c.values.isChecked(TInfoKind::ikActors))
+        return;
+    c.dm.tbRoles->checkBrowseMode();
+    Statement st = c.dm.database().prepare(QStringLiteral("DELETE FROM Roles WHERE IDFilms = ?"));
+    st.bind(1, c.dm.tbMovies->fieldValue(kId));
+    st.run();
+    c.dm.tbRoles->refresh();
+    SaveActors(c);
+}
+
 void TSite::SavePicture(TApplyContext& c)
 {
     if (!c.values.pictureChecked || c.values.picture.isNull())
         return;
     TDataSet* movies = c.dm.tbMovies;
     // 1. Transliterate(NameMain) "_" Id ".jpg"; the title part is shortened so that the name fits the
-    // column (80 characters).
-    const QString id = movies->fieldValue(kId).toString();
-    const QString suffix = QLatin1Char('_') + id + QStringLiteral(".jpg");
-    QString name = pictures::PictureFileName(movies->fieldText(QStringLiteral("NameMain")), movies->fieldValue(kId),
-                                             QStringLiteral("picture.jpg"));
+    // column (80 characters). A file of that name (the movie's picture until now, which its backups may
+    // name) is never written over: the new picture takes a name of its own.
     const int width = movies->field(kImage).size > 0 ? movies->field(kImage).size : 80;
-    if (name.size() > width)
-        name = name.left(width - suffix.size()) + suffix;
+    const QString name = pictures::FreePictureName(
+        c.imagesFolder,
+        pictures::PictureFileName(movies->fieldText(QStringLiteral("NameMain")), movies->fieldValue(kId),
+                                  QStringLiteral("picture.jpg"), width),
+        width);
     // 2. The picture as JPEG; the file is written when the catalogue has stored the rest.
     QBuffer buffer(&c.pictureBytes);
     buffer.open(QIODevice::WriteOnly);
@@ -490,42 +502,6 @@ void rereadLists(TdmSource& dm)
         } catch (...) {
         }
     }
-}
-
-// Copies the picture file at path into "Pictures/" of the catalogue's Backups folder before a new picture
-// replaces it. Returns the copy's path.
-QString keepReplacedPicture(const QString& cataloguePath, const QString& path)
-{
-    const QString folder = Backups::folderFor(cataloguePath) + QStringLiteral("Pictures/");
-    if (!QDir().mkpath(folder))
-        throw Error(TR("The folder \"%1\" cannot be made, so the picture it would keep stays as it is.")
-                        .arg(QDir::toNativeSeparators(folder)));
-    const QFileInfo info(path);
-    const QString stem =
-        info.completeBaseName() + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    QString target = folder + stem + extension;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = folder + stem + QLatin1Char('-') + QString::number(n) + extension;
-    const auto cannotKeep = [&](const QString& reason) {
-        return Error(TR("The picture \"%1\" that the new one would replace cannot be kept in \"%2\" (%3), so it stays "
-                        "as it is.")
-                         .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder), reason));
-    };
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly))
-        throw cannotKeep(source.errorString());
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-        throw cannotKeep(source.errorString());
-    try {
-        TFileWriter kept(target, CopyMode(path));
-        kept.write(bytes);
-        kept.commitNew();
-    } catch (const Error& e) {
-        throw cannotKeep(e.message());
-    }
-    return target;
 }
 
 QString skippedLine(const char* caption, const QString& reason)
@@ -589,7 +565,7 @@ TApplyResult ApplySequence(TdmSource& dm, TSite& site, const TInfoValues& values
         step(TInfoKind::ikDescription, kInfo, &TSite::SaveDescription);
         // The movie is stored here, so that a new one has the Id the roles and the picture name need.
         movies->post();
-        step(TInfoKind::ikActors, {}, &TSite::SaveActors);
+        step(TInfoKind::ikActors, {}, values.replaceActors ? &TSite::ReplaceActors : &TSite::SaveActors);
         movies->edit();
         const QVariant imageBeforePicture = movies->fieldValue(kImage);
         try {
@@ -629,14 +605,10 @@ TApplyResult ApplySequence(TdmSource& dm, TSite& site, const TInfoValues& values
     result.movieId = movies->fieldValue(kId).toLongLong();
     if (file) {
         try {
-            if (QFileInfo::exists(picturePath))
-                result.keptPicture = keepReplacedPicture(dm.cataloguePath(), picturePath);
-            file->commit();
+            // Under its own name: no file is written over.
+            file->commitNew();
         } catch (const Error& e) {
             file->cancel();
-            if (!result.keptPicture.isEmpty())
-                QFile::remove(result.keptPicture);
-            result.keptPicture.clear();
             // The movie names its earlier picture again.
             db.transaction([&] {
                 movies->edit();

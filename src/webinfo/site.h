@@ -36,6 +36,9 @@ struct TInfoValues
     // Why the card's picture could not be loaded (404, a time-out, too large, not a JPEG image); empty
     // when it was, or when the card names none. The rest of the card is read all the same.
     QString pictureProblem;
+    // The movie's cast is replaced by the card's: its roles are removed before the card's are added
+    // (in the same step, so that a failure keeps them). Otherwise the card's actors join those there.
+    bool replaceActors = false;
 
     QString& operator[](TInfoKind k) { return text[int(k)]; }
     const QString& operator[](TInfoKind k) const { return text[int(k)]; }
@@ -148,9 +151,6 @@ struct TApplyResult
     qint64 movieId = 0;
     // One line for each field that was chosen but could not be saved: its caption, ": ", the reason.
     QStringList skipped;
-    // The movie's earlier picture file that the new picture replaced, kept under this path; empty
-    // when no file was replaced.
-    QString keptPicture;
 };
 
 // The base of the two site readers. A reader lives for one fetch; PickWindow and InfoWindow are set by the
@@ -186,6 +186,8 @@ public:
     virtual void SaveYear(TApplyContext& c);
     virtual void SaveGenres(TApplyContext& c);
     virtual void SaveActors(TApplyContext& c);
+    // The movie's roles removed, then SaveActors: the card's cast in the place of the movie's.
+    void ReplaceActors(TApplyContext& c);
     virtual void SavePicture(TApplyContext& c);
 
     // One GET through the pick window's client; the body exactly as received. A page that says it is

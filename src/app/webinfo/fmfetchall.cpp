@@ -70,17 +70,25 @@ TfmFetchAll::TfmFetchAll(TSettings& settings, QWidget* parent) : QDialog(parent)
     site->addWidget(m_cbSite);
     layout->addWidget(m_grSite);
 
+    // Each field with its own "Replace what is there": a fetch fills only what a movie lacks unless told.
     m_grFields = new QGroupBox(this);
     auto* fieldsLayout = new QGridLayout(m_grFields);
+    const auto pair = [&](QCheckBox*& field, QCheckBox*& replace, const QString& key, int row) {
+        field = new QCheckBox(m_grFields);
+        field->setObjectName(QStringLiteral("ch") + key);
+        replace = new QCheckBox(m_grFields);
+        replace->setObjectName(QStringLiteral("chReplace") + key);
+        fieldsLayout->addWidget(field, row, 0);
+        fieldsLayout->addWidget(replace, row, 1);
+        m_captions.add(TRN("Replace what is there"), [replace](const QString& t) { replace->setText(t); });
+        connect(field, &QCheckBox::toggled, replace, &QWidget::setEnabled);
+    };
     for (int k = 0; k < kInfoKindCount; ++k) {
-        m_checks[k] = new QCheckBox(m_grFields);
-        m_checks[k]->setObjectName(QStringLiteral("ch") + InfoKindKey(TInfoKind(k)));
-        fieldsLayout->addWidget(m_checks[k], k / 2, k % 2);
+        pair(m_checks[k], m_replace[k], InfoKindKey(TInfoKind(k)), k);
         m_captions.add(InfoKindCaption(TInfoKind(k)), [this, k](const QString& t) { m_checks[k]->setText(t); });
     }
-    m_chPicture = new QCheckBox(m_grFields);
-    m_chPicture->setObjectName(QStringLiteral("chPicture"));
-    fieldsLayout->addWidget(m_chPicture, kInfoKindCount / 2, kInfoKindCount % 2);
+    pair(m_chPicture, m_chReplacePicture, QStringLiteral("Picture"), kInfoKindCount);
+    fieldsLayout->setColumnStretch(2, 1);
     layout->addWidget(m_grFields);
 
     auto* buttons = new QHBoxLayout;
@@ -110,19 +118,30 @@ TfmFetchAll::TfmFetchAll(TSettings& settings, QWidget* parent) : QDialog(parent)
     (m_settings.readProperty(kSection, QStringLiteral("rbMarked.Checked"), false).toBool() ? m_rbMarked : m_rbDisk)->setChecked(true);
     const int stored = m_settings.readProperty(kSection, QStringLiteral("cbSite.ItemIndex"), 2).toInt();
     m_cbSite->setCurrentIndex(stored >= 0 && stored < m_cbSite->count() ? stored : 2);
-    for (int k = 0; k < kInfoKindCount; ++k)
-        m_checks[k]->setChecked(
-            m_settings.readProperty(kSection, QStringLiteral("ch%1.Checked").arg(InfoKindKey(TInfoKind(k))), true).toBool());
+    for (int k = 0; k < kInfoKindCount; ++k) {
+        const QString key = InfoKindKey(TInfoKind(k));
+        m_checks[k]->setChecked(m_settings.readProperty(kSection, QStringLiteral("ch%1.Checked").arg(key), true).toBool());
+        m_replace[k]->setChecked(
+            m_settings.readProperty(kSection, QStringLiteral("chReplace%1.Checked").arg(key), false).toBool());
+        m_replace[k]->setEnabled(m_checks[k]->isChecked());
+    }
     m_chPicture->setChecked(m_settings.readProperty(kSection, QStringLiteral("chPicture.Checked"), true).toBool());
+    m_chReplacePicture->setChecked(
+        m_settings.readProperty(kSection, QStringLiteral("chReplacePicture.Checked"), false).toBool());
+    m_chReplacePicture->setEnabled(m_chPicture->isChecked());
 }
 
 TfmFetchAll::~TfmFetchAll()
 {
     m_settings.writeProperty(kSection, QStringLiteral("rbMarked.Checked"), m_rbMarked->isChecked());
     m_settings.writeProperty(kSection, QStringLiteral("cbSite.ItemIndex"), m_cbSite->currentIndex());
-    for (int k = 0; k < kInfoKindCount; ++k)
-        m_settings.writeProperty(kSection, QStringLiteral("ch%1.Checked").arg(InfoKindKey(TInfoKind(k))), m_checks[k]->isChecked());
+    for (int k = 0; k < kInfoKindCount; ++k) {
+        const QString key = InfoKindKey(TInfoKind(k));
+        m_settings.writeProperty(kSection, QStringLiteral("ch%1.Checked").arg(key), m_checks[k]->isChecked());
+        m_settings.writeProperty(kSection, QStringLiteral("chReplace%1.Checked").arg(key), m_replace[k]->isChecked());
+    }
     m_settings.writeProperty(kSection, QStringLiteral("chPicture.Checked"), m_chPicture->isChecked());
+    m_settings.writeProperty(kSection, QStringLiteral("chReplacePicture.Checked"), m_chReplacePicture->isChecked());
 }
 
 TSiteKind TfmFetchAll::site() const
@@ -137,6 +156,14 @@ TInfoValues TfmFetchAll::fields() const
         v.checked[k] = m_checks[k]->isChecked();
     v.pictureChecked = m_chPicture->isChecked();
     return v;
+}
+
+void TfmFetchAll::chooseFor(TFetchAll& batch) const
+{
+    batch.fields = fields();
+    for (int k = 0; k < kInfoKindCount; ++k)
+        batch.replace[k] = m_checks[k]->isChecked() && m_replace[k]->isChecked();
+    batch.replacePicture = m_chPicture->isChecked() && m_chReplacePicture->isChecked();
 }
 
 void TfmFetchAll::changeEvent(QEvent* event)
@@ -205,7 +232,7 @@ void TFetchAllCommand::acFetchAllExecute()
     http.setTimeLimit(sites::RequestTimeLimit(m_dm.settings()));
     TSettings& settings = m_dm.settings();
     TFetchAll batch(m_dm, http, [&settings, kind, key] { return sites::MakeSite(kind, settings, key, Language::current()); });
-    batch.fields = dialog.fields();
+    dialog.chooseFor(batch);
     m_report = {};
     {
         TProgressWindow progress(parent);
@@ -253,7 +280,8 @@ void TFetchAllCommand::acFetchAllExecute()
             LocateMovie(m_dm, startMovie);
     });
     emit moviesChanged();
-    Messages::information(parent, m_report.summary());
+    m_report.backup = batch.backup();
+    Messages::information(parent, m_report.summary(), m_report.details().join(QLatin1Char('\n')));
 }
 
 } // namespace reelnook

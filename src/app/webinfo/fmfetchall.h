@@ -34,12 +34,17 @@ public:
     QComboBox* cbSite() const { return m_cbSite; }
     QCheckBox* check(TInfoKind kind) const { return m_checks[int(kind)]; }
     QCheckBox* chPicture() const { return m_chPicture; }
+    // "Replace what is there" beside a field: off, a field is written only where a movie has nothing.
+    QCheckBox* replaceCheck(TInfoKind kind) const { return m_replace[int(kind)]; }
+    QCheckBox* chReplacePicture() const { return m_chReplacePicture; }
     QPushButton* btStart() const { return m_btStart; }
     QPushButton* btCancel() const { return m_btCancel; }
 
     TSiteKind site() const;
     // The fields chosen, as the check boxes of the values.
     TInfoValues fields() const;
+    // Sets the batch's fields and the groups it replaces.
+    void chooseFor(TFetchAll& batch) const;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -53,7 +58,9 @@ private:
     QRadioButton* m_rbMarked;
     QComboBox* m_cbSite;
     QCheckBox* m_checks[kInfoKindCount];
+    QCheckBox* m_replace[kInfoKindCount];
     QCheckBox* m_chPicture;
+    QCheckBox* m_chReplacePicture;
     QPushButton* m_btStart;
     QPushButton* m_btCancel;
     TCaptions m_captions;
