@@ -3,11 +3,14 @@
 #include "verbs.h"
 
 #include "catalogue/backups.h"
+#include "catalogue/catalogues.h"
 #include "catalogue/paths.h"
 #include "catalogue/settings.h"
 #include "common/errors.h"
+#include "media/pictures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,14 +56,39 @@ Register check({.name = "check",
                 .summary = "check the catalogue file (PRAGMA quick_check, or integrity_check with --full): "
                            "prints \"ok\", or what is wrong with exit code 1",
                 .args = {{"CATALOGUE", kCatalogueHelp}},
-                .options = {{"full", {}, "the full integrity check, which also compares every index with its table"}},
+                .options = {{"full", {}, "the full integrity check, which also compares every index with its table"},
+                            {"pictures", {}, "also list the picture files of the pictures folder that no catalogue of the "
+                                             "Base folder (nor this one) names, nor any of their kept backups"},
+                            {"remove-orphan-pictures", {}, "remove the picture files that --pictures lists"}},
                 .run = [](const Args& args, Io& io) {
                     const QString path = existingCatalogue(args.positional(0));
                     const QString problems = Backups::check(path, args.isSet("full"));
                     if (!problems.isEmpty())
                         throw Error(QStringLiteral("the catalogue %1 is damaged:\n%2").arg(path, problems));
                     io.out << "ok\n";
-                    return 0;
+                    const bool remove = args.isSet("remove-orphan-pictures");
+                    if (!args.isSet("pictures") && !remove)
+                        return 0;
+                    // The pictures folder is shared by the catalogues of the Base folder: a file is an
+                    // orphan only when none of them, and none of their backups, names it.
+                    QStringList catalogues{path};
+                    const QString base = AppPaths::baseFolder();
+                    for (const QString& name : Catalogues::list(base))
+                        if (!catalogues.contains(base + name))
+                            catalogues << base + name;
+                    const QString images = AppPaths::imagesFolder();
+                    int failed = 0;
+                    for (const QString& file : pictures::OrphanPictures(images, catalogues)) {
+                        if (!remove) {
+                            io.out << "orphan picture: " << terminalSafe(file, Shown::Cell) << '\n';
+                        } else if (QFile::remove(QDir(images).filePath(file))) {
+                            io.out << "removed: " << terminalSafe(file, Shown::Cell) << '\n';
+                        } else {
+                            io.err << "not removed: " << terminalSafe(file, Shown::Message) << '\n';
+                            ++failed;
+                        }
+                    }
+                    return failed > 0 ? 1 : 0;
                 }});
 
 Register backup({.name = "backup",

@@ -1113,6 +1113,16 @@ void TestWebInfo::applyNeverWritesOverAPicture()
     QTest::qWait(100);
     QVERIFY(!QFileInfo::exists(picture("ejik_v_tumane_12.jpg")));
     QVERIFY(QFileInfo::exists(picture("ejik_v_tumane_12-3.jpg")));
+
+    // The magenta picture, named before the restore only, is now named by nothing: the check lists it and
+    // removes it when asked; the movie's picture stays.
+    QCOMPARE(pictures::OrphanPictures(cat.dm.ImagesFolder(), {cat.path}), QStringList{u("ejik_v_tumane_12-2.jpg")});
+    test::CliRun r = test::runCli(cat.env, {QStringLiteral("check"), cat.path, QStringLiteral("--pictures")});
+    QCOMPARE(r.out, QStringLiteral("ok\norphan picture: ejik_v_tumane_12-2.jpg\n"));
+    r = test::runCli(cat.env, {QStringLiteral("check"), cat.path, QStringLiteral("--remove-orphan-pictures")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(picture("ejik_v_tumane_12-2.jpg")));
+    QVERIFY(QFileInfo::exists(picture("ejik_v_tumane_12-3.jpg")));
 }
 
 void TestWebInfo::applyNewMovieOnEmptyDisk()

@@ -1,5 +1,6 @@
 #include "media/pictures.h"
 
+#include "catalogue/backups.h"
 #include "catalogue/datamodule.h"
 #include "common/errors.h"
 #include "common/filewriter.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSet>
 
 #include <cerrno>
 
@@ -85,6 +87,20 @@ QString FreePictureName(const QString& folder, const QString& name, int maxLengt
         if (!taken(head + tail))
             return head + tail;
     }
+}
+
+QStringList OrphanPictures(const QString& folder, const QStringList& cataloguePaths)
+{
+    QSet<QString> named;
+    for (const QString& path : cataloguePaths) {
+        named.unite(Backups::pictureNames(path));
+        named.unite(Backups::picturesOfBackups(path));
+    }
+    QStringList orphans;
+    for (const QString& file : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        if (IsPictureType(file) && !named.contains(file))
+            orphans << file;
+    return orphans;
 }
 
 void CopyPicture(const QString& sourceFile, const QString& folder, const QString& fileName)

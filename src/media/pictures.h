@@ -25,6 +25,11 @@ QString PictureFileName(const QString& title, const QVariant& id, const QString&
 // the file it had stays while a kept backup names it.
 QString FreePictureName(const QString& folder, const QString& name, int maxLength = 0);
 
+// The picture files of folder that no catalogue of cataloguePaths names and none of their kept backups
+// (in each one's Backups folder): left behind when an earlier version wrote a new picture over the old
+// one's name, or when a catalogue or its backups went. Sorted by name.
+QStringList OrphanPictures(const QString& folder, const QStringList& cataloguePaths);
+
 // Whether the program reads pictures of the file's type (its extension): the types offered by "Add
 // picture", which refuses any other.
 bool IsPictureType(const QString& file);
