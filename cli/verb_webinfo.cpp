@@ -166,13 +166,16 @@ int fetch(const Args& args, Io& io)
         }
         if (!shown.isEmpty())
             io.out << '\n';
-        for (TInfoKind k : kKinds)
-            io.out << InfoKindKey(k) << ": "
-                   << terminalSafe(values[k], k == TInfoKind::ikDescription ? Shown::Message : Shown::Cell) << '\n';
-        io.out << "Picture: "
-               << (values.picture.isNull() ? QStringLiteral("none")
-                                           : QStringLiteral("%1x%2").arg(values.picture.width()).arg(values.picture.height()))
-               << '\n';
+        // Nothing found has no values to show.
+        if (!pickList.noMovieFoundShown) {
+            for (TInfoKind k : kKinds)
+                io.out << InfoKindKey(k) << ": "
+                       << terminalSafe(values[k], k == TInfoKind::ikDescription ? Shown::Message : Shown::Cell) << '\n';
+            io.out << "Picture: "
+                   << (values.picture.isNull() ? QStringLiteral("none")
+                                               : QStringLiteral("%1x%2").arg(values.picture.width()).arg(values.picture.height()))
+                   << '\n';
+        }
     }
     // A search that found nothing is no success.
     if (pickList.noMovieFoundShown && !applying) {

@@ -292,7 +292,7 @@ private slots:
         command->acFetchAll()->trigger();
         QCOMPARE(picked, QStringList{QStringLiteral("Heat")});
         QCOMPARE(f.messages.size(), 1);
-        QVERIFY2(f.messages[0].startsWith(QStringLiteral("Applied: 2, chosen: 1, to choose: 0, skipped: 0, failed: 0.")),
+        QVERIFY2(f.messages[0].startsWith(QStringLiteral("Applied: 2, chosen: 1, to choose: 0, not found: 0, skipped: 0, failed: 0.")),
                  qPrintable(f.messages[0]));
         Q_UNUSED(progressShown);
         // Ronin and the file-named Matrix sure, Heat chosen (the second one found); no picture asked for.

@@ -254,16 +254,26 @@ private slots:
     void nothingToSaveShowsNoCard()
     {
         // After "No movie found", OK on a heading or Cancel in the pick window there is no card: the info
-        // window with its "Save" does not open, and the movie stays as it was.
+        // window with its "Save" does not open, and the movie stays as it was. A search that found nothing
+        // says so in the site dialog, which stays open with the title to correct.
         enum class End { NothingFound, HeadingOk, PickCancelled };
         for (End end : {End::NothingFound, End::HeadingOk, End::PickCancelled}) {
             Fixture f(*m_server);
             Driver driver;
             bool infoShown = false;
             bool okOnHeading = true;
+            QString stayedOpen;
             f.net()->aboutToShow = [&](TfmListSites* dialog) {
-                if (end == End::NothingFound)
+                if (end == End::NothingFound) {
                     dialog->edTitle()->setText(QStringLiteral("Nothing"));
+                    QTimer::singleShot(0, dialog, [dialog, &stayedOpen] {
+                        dialog->btOk()->click(); // back once the search is over
+                        if (dialog->isVisible() && dialog->lbNotFound()->isVisible())
+                            stayedOpen = dialog->lbNotFound()->text() + QLatin1Char('|') + dialog->edTitle()->text();
+                        dialog->btCancel()->click();
+                    });
+                    return;
+                }
                 QTimer::singleShot(0, dialog, [dialog] { dialog->btOk()->click(); });
             };
             driver.step = [&](QWidget* modal) {
@@ -290,7 +300,8 @@ private slots:
             QCOMPARE(m_server->requests().size(), 1);
             QCOMPARE(f.field(QStringLiteral("NameAlt")), QStringLiteral("Winter"));
             if (end == End::NothingFound) {
-                QCOMPARE(f.messages, QStringList{QStringLiteral("No movie found")});
+                QCOMPARE(stayedOpen, QStringLiteral("No movie found|Nothing"));
+                QVERIFY2(f.messages.isEmpty(), qPrintable(f.messages.join(QLatin1Char('\n'))));
             } else {
                 QVERIFY(!okOnHeading);
                 QVERIFY2(f.messages.isEmpty(), qPrintable(f.messages.join(QLatin1Char('\n'))));

@@ -15,6 +15,8 @@ private slots:
     void titleFromFileName();
     void foldTitle_data();
     void foldTitle();
+    void titleAndYear_data();
+    void titleAndYear();
 };
 
 void TestFileTitle::titleFromFileName_data()
@@ -116,6 +118,36 @@ void TestFileTitle::foldTitle()
     QFETCH(bool, same);
     QCOMPARE(FoldTitle(a) == FoldTitle(b), same);
     QVERIFY(!FoldTitle(a).isEmpty());
+}
+
+// A typed title with its year in brackets is searched as the title, with the year.
+void TestFileTitle::titleAndYear_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("year");
+    const auto row = [](const char* typed, const char* title, int year) {
+        QTest::newRow(typed) << QString::fromUtf8(typed) << QString::fromUtf8(title) << year;
+    };
+    row("Solaris (1972)", "Solaris", 1972);
+    row("Heat [1995]", "Heat", 1995);
+    row("Солярис  (1972) ", "Солярис", 1972);
+    row("1917", "1917", 0);                           // a title that is a number
+    row("Blade Runner 2049", "Blade Runner 2049", 0); // a number without brackets is the title's
+    row("Movie (12345)", "Movie (12345)", 0);
+    row("Movie (1234)", "Movie (1234)", 0); // no year of a film
+    row("(1972)", "(1972)", 0);             // nothing but the year
+    row("Solaris (1972) remastered", "Solaris (1972) remastered", 0);
+}
+
+void TestFileTitle::titleAndYear()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, title);
+    QFETCH(int, year);
+    const TFileTitle t = TitleAndYear(typed);
+    QCOMPARE(t.title, title);
+    QCOMPARE(t.year, year);
 }
 
 QTEST_GUILESS_MAIN(TestFileTitle)

@@ -154,7 +154,7 @@ private slots:
     void httpRedirectsEndless();
     void cancelWhileWaiting();
     void addressThatCannotBeRequested();
-    void pictureNotJpeg();
+    void pictureTypes();
     void proxyWithBasicAuthentication();
 
     // Addresses from the settings.
@@ -438,7 +438,7 @@ void TestWebInfo::pictureFailureLosesOnlyThePicture()
         {"missing", THttpTestServer::Response{404, "gone"}, QStringLiteral("404")},
         {"too large", huge, QStringLiteral("MiB")},
         {"silent", silent, QStringLiteral("did not answer"), 300},
-        {"not a JPEG", THttpTestServer::Response{200, pngBytes}, QStringLiteral("not a JPEG")},
+        {"not a picture", THttpTestServer::Response{200, "GIF89a" + pngBytes}, QStringLiteral("not a JPEG, PNG or WebP image")},
     };
     for (const Case& c : cases) {
         const QByteArray name = QByteArray(c.name).replace(' ', '_');
@@ -783,21 +783,36 @@ void TestWebInfo::addressThatCannotBeRequested()
     QVERIFY_THROWS_EXCEPTION(Error, http.get("ftp://127.0.0.1/x"));
 }
 
-void TestWebInfo::pictureNotJpeg()
+void TestWebInfo::pictureTypes()
 {
-    QImage png(10, 10, QImage::Format_RGB32);
-    png.fill(Qt::green);
-    QByteArray pngBytes;
-    QBuffer buffer(&pngBytes);
-    buffer.open(QIODevice::WriteOnly);
-    png.save(&buffer, "PNG");
-    m_server->page("/covers/png.jpg", pngBytes);
+    // A poster is taken as JPEG, PNG or WebP, whatever its address says; any other type is refused with
+    // its reason.
+    const auto encoded = [](const char* format) {
+        QImage picture(10, 15, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, format);
+        return bytes;
+    };
+    m_server->page("/covers/png.jpg", encoded("PNG"));
+    m_server->page("/covers/webp.jpg", encoded("WEBP"));
+    m_server->page("/covers/gif.jpg", QByteArray("GIF89a not a poster"));
     m_server->page("/covers/half.jpg", m_picture.left(m_picture.size() / 3));
     m_server->page("/covers/empty.jpg", QByteArray());
+    for (const char* kept : {"png", "webp"}) {
+        Fetch f(std::make_unique<TSiteSharereactor>(m_srSite));
+        f.site->LoadPicture(m_srSite + "/covers/" + kept + ".jpg");
+        QVERIFY2(f.info.values.pictureProblem.isEmpty(), qPrintable(f.info.values.pictureProblem));
+        QCOMPARE(f.info.values.picture.size(), QSize(10, 15));
+        QCOMPARE(f.info.values.picture.pixelColor(3, 3).green(), 255);
+    }
     Fetch f(std::make_unique<TSiteSharereactor>(m_srSite));
-    f.site->LoadPicture(m_srSite + "/covers/png.jpg");
+    f.site->LoadPicture(m_srSite + "/covers/gif.jpg");
     QVERIFY(f.info.values.picture.isNull());
-    QVERIFY2(f.info.values.pictureProblem.contains(QStringLiteral("not a JPEG")), qPrintable(f.info.values.pictureProblem));
+    QVERIFY2(f.info.values.pictureProblem.contains(QStringLiteral("not a JPEG, PNG or WebP image")),
+             qPrintable(f.info.values.pictureProblem));
     // An empty body leaves the picture as it was.
     f.site->LoadPicture(m_srSite + "/covers/empty.jpg");
     QVERIFY(f.info.values.picture.isNull());
@@ -1243,6 +1258,10 @@ void TestWebInfo::cliFetch()
         QVERIFY2(!r.err.contains(QStringLiteral("applied to movie")) && r.err.contains(QStringLiteral("nothing was applied")), qPrintable(r.err));
     }
     QCOMPARE(cat.field(12, QStringLiteral("NameAlt")), u("Old alt"));
+    // A search alone that finds nothing says so and is no success.
+    r = runCliServing(cat.env, {QStringLiteral("fetch"), QStringLiteral("videoguide"), QStringLiteral("Nothing")});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.out, QStringLiteral("No movie found\n"));
     // A year that cannot be saved: the rest is applied, the year named, and the exit code says so.
     m_server->page("/movie/badyear", THttpTestServer::savedPage(QStringLiteral("sr_card.html")).replace("1999", "1999&amp;"));
     m_server->page("/cgi-bin/mzsearch.cgi?search=BadYear", THttpTestServer::savedPage(QStringLiteral("sr_results.html")).replace("/movie/1", "/movie/badyear"));

@@ -1,5 +1,6 @@
 #include "text/filetitle.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -85,6 +86,18 @@ QString cleanEnds(QString s)
 }
 
 } // namespace
+
+TFileTitle TitleAndYear(const QString& title)
+{
+    static const QRegularExpression re(QStringLiteral("^(.*\\S)\\s*(?:\\((\\d{4})\\)|\\[(\\d{4})\\])\\s*$"));
+    const QRegularExpressionMatch m = re.match(title);
+    if (m.hasMatch()) {
+        const int year = (m.captured(2).isEmpty() ? m.captured(3) : m.captured(2)).toInt();
+        if (year >= 1880 && year <= 2100)
+            return {m.captured(1), year};
+    }
+    return {title, 0};
+}
 
 TFileTitle TitleFromFileName(const QString& fileName)
 {

@@ -19,6 +19,10 @@ struct TFileTitle
 };
 TFileTitle TitleFromFileName(const QString& fileName);
 
+// A typed title that carries its year in brackets at its end ("Solaris (1972)", "Heat [1995]"): the
+// title without it and the year. Any other title is given back whole, with year 0.
+TFileTitle TitleAndYear(const QString& title);
+
 // A title folded for comparing: small letters, accents and the diaeresis of "ё" taken off, every run of
 // characters other than letters and digits a single space, no space at the ends.
 QString FoldTitle(const QString& title);

@@ -192,8 +192,10 @@ void TFetchAll::SetSearch(TBatchMovie& movie)
         movie.searchTitle = t.title;
         movie.searchYear = t.year > 0 ? t.year : movie.year;
     } else {
-        movie.searchTitle = title;
-        movie.searchYear = movie.year;
+        // A typed title that carries its year in brackets is searched without it.
+        const TFileTitle t = TitleAndYear(title);
+        movie.searchTitle = t.title;
+        movie.searchYear = movie.year > 0 ? movie.year : t.year;
     }
 }
 

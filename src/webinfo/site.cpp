@@ -347,12 +347,26 @@ void TSite::LoadPicture(const QByteArray& path)
         QByteArray body = PickWindow->http().get(address);
         if (body.isEmpty())
             return;
+        // A poster comes as JPEG, PNG or WebP, told by its first bytes (whatever its address says).
+        const char* format = body.startsWith("\xFF\xD8\xFF")                                  ? "jpeg"
+                             : body.startsWith("\x89PNG\r\n\x1A\n")                           ? "png"
+                             : body.startsWith("RIFF") && body.mid(8, 4) == QByteArrayLiteral("WEBP") ? "webp"
+                                                                                               : nullptr;
+        if (!format)
+            throw Error(TR("The picture at %1 is not a JPEG, PNG or WebP image.").arg(AddressText(address)));
         QBuffer buffer(&body);
         buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "jpeg");
+        QImageReader reader(&buffer, format);
         reader.setDecideFormatFromContent(false);
-        if (!body.startsWith("\xFF\xD8\xFF") || !reader.read(&picture) || picture.isNull())
-            throw Error(TR("The picture at %1 is not a JPEG image.").arg(AddressText(address)));
+        const QSize size = reader.size();
+        if (size.isValid() && qint64(size.width()) * size.height() > pictures::MaxPicturePixels)
+            throw Error(TR("The picture at %1 is %2 x %3 pixels: the program takes pictures of up to %4 million pixels.")
+                            .arg(AddressText(address))
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(pictures::MaxPicturePixels / 1000000));
+        if (!reader.read(&picture) || picture.isNull())
+            throw Error(TR("The picture at %1 cannot be read: %2").arg(AddressText(address), reader.errorString()));
     } catch (const Error& e) {
         // Only the picture is lost; a cancel (an Abort) still ends the fetch.
         InfoWindow->ShowPictureProblem(e.message());

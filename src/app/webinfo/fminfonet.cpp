@@ -43,7 +43,7 @@ constexpr Row kRows[] = {
 TfmInfo::TfmInfo(TSettings& settings, QWidget* parent) : QDialog(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("fmInfo"));
-    resize(760, 520);
+    resize(820, 640);
     auto* layout = new QVBoxLayout(this);
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("Splitter1"));
@@ -87,7 +87,8 @@ TfmInfo::TfmInfo(TSettings& settings, QWidget* parent) : QDialog(parent), m_sett
     m_imPicture = new QLabel(m_frPicture);
     m_imPicture->setObjectName(QStringLiteral("imPicture"));
     m_imPicture->setAlignment(Qt::AlignCenter);
-    m_imPicture->setMinimumSize(60, 60);
+    // A poster is shown large enough to be read (the proportions of a poster, 2:3).
+    m_imPicture->setMinimumSize(200, 300);
     m_imPicture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     frame->addWidget(m_imPicture, 1);
     left->addWidget(m_frPicture, 1);

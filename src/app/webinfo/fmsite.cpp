@@ -73,6 +73,14 @@ TfmListSites::TfmListSites(TdmSource& dm, QWidget* parent) : QDialog(parent), m_
     titles->addWidget(m_edOrigTitle, 1, 1);
     m_edTitle->installEventFilter(this);
     m_edOrigTitle->installEventFilter(this);
+    // A search that found nothing says so here, and the title stays to be corrected.
+    m_lbNotFound = new QLabel(m_rgChooseTitle);
+    m_lbNotFound->setObjectName(QStringLiteral("lbNotFound"));
+    m_lbNotFound->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold"));
+    m_lbNotFound->setVisible(false);
+    titles->addWidget(m_lbNotFound, 2, 1);
+    for (QLineEdit* edit : {m_edTitle, m_edOrigTitle})
+        connect(edit, &QLineEdit::textEdited, m_lbNotFound, &QWidget::hide);
     layout->addWidget(m_rgChooseTitle);
 
     auto* middle = new QHBoxLayout;
@@ -315,6 +323,8 @@ void TfmListSites::btOkClick()
     const QString title = m_rbTitle->isChecked() ? m_edTitle->text() : m_edOrigTitle->text();
     // 2. to 5.
     auto* pick = new TfmPickTree(this);
+    pick->setQuietWhenEmpty(true);
+    m_lbNotFound->hide();
     m_pick = pick;
     pick->http().setProxy(proxy);
     pick->http().setTimeLimit(sites::RequestTimeLimit(m_dm.settings()));
@@ -323,9 +333,11 @@ void TfmListSites::btOkClick()
     info->setExistingPicture(existingPicture());
     std::unique_ptr<TSite> site =
         sites::MakeSite(chosenSite(), m_dm.settings(), m_edTmdbKey->text().trimmed(), Language::current());
-    int year = 0;
-    if (m_dm.tbMovies->isActive() && !m_dm.tbMovies->isEmpty())
+    int year = FYear;
+    if (m_dm.tbMovies->isActive() && !m_dm.tbMovies->isEmpty() &&
+        m_dm.tbMovies->fieldValue(QStringLiteral("YearCreate")).toInt() > 0)
         year = m_dm.tbMovies->fieldValue(QStringLiteral("YearCreate")).toInt();
+    bool foundNothing = false;
     {
         // 6. From here on the pick window and the reader are freed at the end and the dialog closes.
         Flag fetching(m_fetching);
@@ -352,8 +364,15 @@ void TfmListSites::btOkClick()
                     Messages::warning(this, skipped);
             }
         }
+        foundNothing = read && pick->foundNothing() && !pick->http().isCancelled();
         site.reset();
         delete pick;
+    }
+    if (foundNothing) {
+        m_lbNotFound->setText(TR("No movie found"));
+        m_lbNotFound->show();
+        m_edTitle->setFocus();
+        return;
     }
     accept();
 }

@@ -40,6 +40,8 @@ public:
 
     // The interface language code handed over by the command.
     QString FLang;
+    // The year searched with: the movie's, or the one its title carries in brackets; 0 for none.
+    int FYear = 0;
 
     QLineEdit* edTitle() const { return m_edTitle; }
     QLineEdit* edOrigTitle() const { return m_edOrigTitle; }
@@ -61,6 +63,8 @@ public:
     QPushButton* btCancel() const { return m_btCancel; }
     QProgressBar* pbBusy() const { return m_pbBusy; }
     QLabel* lbReading() const { return m_lbReading; }
+    // "No movie found" after a search that found nothing; the dialog stays open for another search.
+    QLabel* lbNotFound() const { return m_lbNotFound; }
 
     // The windows of the fetch that runs now (none between fetches): for the tests.
     TfmPickTree* pickWindow() const;
@@ -103,6 +107,7 @@ private:
     QToolButton* m_btSharereactor;
     QToolButton* m_btTmdb;
     QLabel* m_lbAddressSite;
+    QLabel* m_lbNotFound;
     QLabel* m_lbTmdbKey;
     QLineEdit* m_edTmdbKey;
     QCheckBox* m_chUseProxy;

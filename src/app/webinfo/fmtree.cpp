@@ -91,8 +91,10 @@ bool TfmPickTree::Pick(QByteArray& address)
     // 1.
     address.clear();
     // 2.
-    if (m_tree->topLevelItemCount() == 0) {
-        Messages::information(parentWidget(), TR("No movie found"));
+    m_foundNothing = m_tree->topLevelItemCount() == 0;
+    if (m_foundNothing) {
+        if (!m_quietWhenEmpty)
+            Messages::information(parentWidget(), TR("No movie found"));
         return false;
     }
     // 3.

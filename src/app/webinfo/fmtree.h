@@ -35,6 +35,10 @@ public:
     QStatusBar* StatusBar() const { return m_status; }
     // The text of the status bar's panel.
     QString statusText() const;
+    // An empty list shows no message box of its own: the window that asked says "No movie found".
+    void setQuietWhenEmpty(bool quiet) { m_quietWhenEmpty = quiet; }
+    // Whether the last Pick found the list empty.
+    bool foundNothing() const { return m_foundNothing; }
 
 private:
     void TreeView1Change();
@@ -49,6 +53,8 @@ private:
     QStatusBar* m_status;
     class QLabel* m_panel;
     TCaptions m_captions;
+    bool m_quietWhenEmpty = false;
+    bool m_foundNothing = false;
 };
 
 } // namespace reelnook

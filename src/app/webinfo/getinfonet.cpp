@@ -6,6 +6,7 @@
 #include "catalogue/movieops.h"
 #include "common/errors.h"
 #include "common/i18n.h"
+#include "text/filetitle.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -51,7 +52,10 @@ void TGetInfoNet::acGetInfoNetExecute()
     // 3.
     TfmListSites dialog(m_dm, window());
     dialog.FLang = m_dm.settings().readString(QStringLiteral("fmDisks"), QStringLiteral("Lang"));
-    dialog.edTitle()->setText(title);
+    // A title that carries its year in brackets is searched without it, with the year as the year.
+    const TFileTitle typed = TitleAndYear(title);
+    dialog.edTitle()->setText(typed.title);
+    dialog.FYear = typed.year;
     dialog.edOrigTitle()->setText(original);
     dialog.applied = [this] { emit movieChanged(); };
     if (aboutToShow)
