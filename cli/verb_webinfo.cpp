@@ -201,6 +201,9 @@ int fetch(const Args& args, Io& io)
         dm.tbMovies->insert();
         dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), title);
     }
+    // The picture the movie has stays with the backup taken now: restored, it shows again.
+    if (values.pictureChecked && !values.picture.isNull() && !dm.tbMovies->fieldText(QStringLiteral("Image")).isEmpty())
+        dm.backupBeforeChange();
     const TApplyResult result = ApplySequence(dm, *site, values);
     io.err << "applied to movie " << result.movieId << '\n';
     for (const QString& line : result.skipped)

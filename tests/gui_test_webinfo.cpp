@@ -268,7 +268,7 @@ private slots:
                     dialog->edTitle()->setText(QStringLiteral("Nothing"));
                     QTimer::singleShot(0, dialog, [dialog, &stayedOpen] {
                         dialog->btOk()->click(); // back once the search is over
-                        if (dialog->isVisible() && dialog->lbNotFound()->isVisible())
+                        if (dialog->isVisible() && dialog->lbNotFound()->isVisible() && dialog->btOk()->isEnabled())
                             stayedOpen = dialog->lbNotFound()->text() + QLatin1Char('|') + dialog->edTitle()->text();
                         dialog->btCancel()->click();
                     });

@@ -482,7 +482,7 @@ void TestFetchAll::keepsWhatTheUserEntered()
     QCOMPARE(m_dm->queryColumn(QStringLiteral("SELECT NameAct || '=' || Role FROM Roles WHERE IDFilms = 5 ORDER BY rowid")), roles);
     QVERIFY(!report.backup.isEmpty() && QFileInfo::exists(report.backup));
     QVERIFY2(report.summary().contains(report.backup), qPrintable(report.summary()));
-    QVERIFY2(report.details().join(QLatin1Char('\n')).contains(QStringLiteral("filled: OriginalTitle")),
+    QVERIFY2(report.details().join(QLatin1Char('\n')).contains(QStringLiteral("filled: Original title")),
              qPrintable(report.details().join(QLatin1Char('\n'))));
 }
 

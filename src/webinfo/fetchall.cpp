@@ -123,6 +123,27 @@ int TBatchReport::count(TBatchOutcome outcome) const
     return n;
 }
 
+namespace {
+
+// A field of a change as the user reads it: its caption in the interface language.
+QString fieldCaption(const QString& key)
+{
+    for (int k = 0; k < kInfoKindCount; ++k)
+        if (InfoKindKey(TInfoKind(k)) == key)
+            return TR(InfoKindCaption(TInfoKind(k)));
+    return TR("Picture");
+}
+
+QString captions(const QStringList& keys)
+{
+    QStringList out;
+    for (const QString& key : keys)
+        out << fieldCaption(key);
+    return out.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 QStringList TBatchReport::details() const
 {
     QStringList lines;
@@ -131,12 +152,12 @@ QStringList TBatchReport::details() const
             continue;
         QStringList parts;
         if (!e.filled().isEmpty())
-            parts << TR("filled: %1").arg(e.filled().join(QStringLiteral(", ")));
+            parts << TR("filled: %1").arg(captions(e.filled()));
         for (const TFieldChange& c : e.changes)
             if (c.replaced)
-                parts << TR("replaced: %1 (was \"%2\")").arg(c.field, c.oldValue);
+                parts << TR("replaced: %1 (was \"%2\")").arg(fieldCaption(c.field), c.oldValue);
         if (!e.kept.isEmpty())
-            parts << TR("kept as it was: %1").arg(e.kept.join(QStringLiteral(", ")));
+            parts << TR("kept as it was: %1").arg(captions(e.kept));
         if (parts.isEmpty())
             parts << TR("nothing to write");
         lines << e.movie.title + QStringLiteral(": ") + parts.join(QStringLiteral("; "));

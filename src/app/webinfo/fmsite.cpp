@@ -356,7 +356,13 @@ void TfmListSites::btOkClick()
         if (read && !pick->http().isCancelled() && info->anythingShown() && info->exec() == QDialog::Accepted) {
             const TInfoValues values = info->values();
             TApplyResult result;
-            if (runCommand(this, [&] { result = ApplySequence(m_dm, *site, values); })) {
+            const bool replacesPicture = values.pictureChecked && !values.picture.isNull() && !existingPicture().isEmpty();
+            if (runCommand(this, [&] {
+                    // The picture the movie has stays with the backup taken now: restored, it shows again.
+                    if (replacesPicture)
+                        m_dm.backupBeforeChange();
+                    result = ApplySequence(m_dm, *site, values);
+                })) {
                 if (applied)
                     applied();
                 const QString skipped = SkippedMessage(result);
@@ -369,6 +375,8 @@ void TfmListSites::btOkClick()
         delete pick;
     }
     if (foundNothing) {
+        // Ready for another search: the site's address again, "Get info" enabled.
+        UpdateSite();
         m_lbNotFound->setText(TR("No movie found"));
         m_lbNotFound->show();
         m_edTitle->setFocus();
