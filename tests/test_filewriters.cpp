@@ -23,10 +23,12 @@
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -126,6 +128,8 @@ struct WriterCase
     std::function<std::function<void()>(World&)> prepare;
     // reelnook-cli's arguments doing the same ("<catalogue>", "<target>" and "<source>" replaced), or none.
     QStringList cli;
+    // A picture: never written over, the new one takes a name of its own beside the target.
+    bool newName = false;
 };
 
 QString imagesFolder(World& w)
@@ -211,7 +215,8 @@ QList<WriterCase> writerCases()
              };
          },
          {QStringLiteral("attach-picture"), QStringLiteral("<catalogue>"), QStringLiteral("12"),
-          QStringLiteral("<source>")}},
+          QStringLiteral("<source>")},
+         true},
         {"fetched picture", imagesFolder, QStringLiteral("_12.jpg"),
          [](World& w) -> std::function<void()> {
              auto dm = openAtMovie(w);
@@ -231,7 +236,8 @@ QList<WriterCase> writerCases()
                      throw Error(SkippedMessage(result));
              };
          },
-         {}},
+         {},
+         true},
         {"backup", [](World& w) { return Backups::folderFor(w.catalogue); }, QString(),
          [](World& w) -> std::function<void()> {
              const QString catalogue = w.catalogue;
@@ -336,6 +342,8 @@ private slots:
     void writersOnAFullFileSystem();
     void writersUnderASizeLimit_data();
     void writersUnderASizeLimit();
+    void writersWhenTheDiskCannotSync_data();
+    void writersWhenTheDiskCannotSync();
     void writersSucceedWithRoom_data();
     void writersSucceedWithRoom();
     void permissionBits();
@@ -404,6 +412,38 @@ void TestFileWriters::writersOnAFullFileSystem()
     const test::CliRun run = test::runCli(w.env, args);
     QCOMPARE(run.code, 1);
     QVERIFY2(!run.err.isEmpty(), qPrintable(run.out));
+    QCOMPARE(Snapshot::of(w, folder, c.target), before);
+}
+
+void TestFileWriters::writersWhenTheDiskCannotSync_data()
+{
+    addCases();
+}
+
+// The last step of every write, the flush to the disk, fails (a failing disk, a network file system): the
+// write is reported as failed with the reason, the old file stays, and no temporary file is left.
+void TestFileWriters::writersWhenTheDiskCannotSync()
+{
+    QFETCH(int, index);
+    QFETCH(bool, small);
+    const WriterCase c = writerCases().at(index);
+    World w(small);
+    const QString folder = c.folder(w);
+    QVERIFY(QDir().mkpath(folder));
+    if (!c.target.isEmpty())
+        writeBytes(folder + QLatin1Char('/') + c.target, kBefore);
+    const Snapshot before = Snapshot::of(w, folder, c.target);
+    {
+        const std::function<void()> write = c.prepare(w);
+        TFileWriter::failNextSync(EIO);
+        const auto stop = qScopeGuard([] { TFileWriter::failNextSync(0); });
+        try {
+            write();
+            QFAIL("a write whose flush to the disk failed was reported as done");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(e.message()));
+        }
+    }
     QCOMPARE(Snapshot::of(w, folder, c.target), before);
 }
 
@@ -481,11 +521,16 @@ void TestFileWriters::writersSucceedWithRoom()
     if (!c.target.isEmpty())
         writeBytes(folder + QLatin1Char('/') + c.target, kBefore);
     c.prepare(w)();
-    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    if (c.newName) {
+        // The file of the target's name is left as it was; the new picture is the other file.
+        QCOMPARE(readAll(folder + QLatin1Char('/') + c.target), kBefore);
+        files.removeAll(c.target);
+    }
     QCOMPARE(files.size(), 1);
     const QString written = folder + QLatin1Char('/') + files.first();
     QVERIFY2(QFileInfo(written).size() > w.room, qPrintable(QStringLiteral("%1: %2 bytes").arg(written).arg(QFileInfo(written).size())));
-    if (!c.target.isEmpty())
+    if (!c.target.isEmpty() && !c.newName)
         QCOMPARE(files.first(), c.target);
 }
 
@@ -523,8 +568,8 @@ void TestFileWriters::permissionBits()
 
 void TestFileWriters::linkIsReplacedNotFollowed()
 {
-    // A link in the pictures folder named as the new picture: the link is replaced by the picture, the
-    // file it pointed to outside the folder keeps its bytes.
+    // A link in the pictures folder named as the new picture: neither followed nor replaced, the picture
+    // takes a name of its own, and the file the link points to outside the folder keeps its bytes.
     World w;
     const QString images = imagesFolder(w);
     QVERIFY(QDir().mkpath(images));
@@ -536,8 +581,8 @@ void TestFileWriters::linkIsReplacedNotFollowed()
         w.env, {QStringLiteral("attach-picture"), w.catalogue, QStringLiteral("12"), w.source});
     QVERIFY2(run.code == 0, qPrintable(run.err));
     QCOMPARE(readAll(outside), kBefore);
-    QVERIFY(!QFileInfo(link).isSymLink());
-    QCOMPARE(readAll(link), readAll(w.source));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readAll(images + QStringLiteral("/_12-2.jpg")), readAll(w.source));
 
     // The same for any file the writer replaces.
     const QString other = w.out + QStringLiteral("/link.txt");

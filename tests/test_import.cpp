@@ -137,6 +137,7 @@ private slots:
 
     void importTellico();
     void cancelAndDryRunWriteNothing();
+    void failureHalfWayWritesNothing();
     void readingCancelled();
     void readOnlyCatalogueRefused();
     void entryChecks_data();
@@ -416,6 +417,36 @@ void ImportTest::cancelAndDryRunWriteNothing()
     TImportOptions gone;
     gone.diskId = 999;
     QVERIFY_THROWS_EXCEPTION(Error, ApplyImport(dm, batch, gone, progress));
+}
+
+// An entry whose rows the catalogue refuses while the batch is stored (here a trigger of the test's own
+// catalogue): the whole batch is taken back, the pictures written before it too, and the error names the
+// entry and the reason.
+void ImportTest::failureHalfWayWritesNothing()
+{
+    TestEnv env;
+    TdmSource dm;
+    dm.openCatalogue(env.newCatalogue());
+    Database& db = dm.database();
+    db.exec(QStringLiteral("CREATE TRIGGER RefuseTom BEFORE INSERT ON Films WHEN NEW.NameMain LIKE 'Tom & Jerry%' "
+                           "BEGIN SELECT RAISE(ABORT, 'the test refuses this title'); END"));
+    const TImportBatch batch = ReadTellico(fileBytes(fixture(QStringLiteral("collection.xml"))));
+    const auto state = [&] {
+        return rows(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM Films), (SELECT COUNT(*) FROM Disks), (SELECT COUNT(*) FROM "
+                                       "Actors), (SELECT COUNT(*) FROM Genres), (SELECT COUNT(*) FROM Friends), "
+                                       "(SELECT COUNT(*) FROM Roles)"));
+    };
+    const QStringList before = state();
+    TNullProgress progress;
+    try {
+        ApplyImport(dm, batch, {}, progress);
+        QFAIL("an import whose entry failed was reported as done");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("entry 2 \"Tom & Jerry: The Movie\": ")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("the test refuses this title")), qPrintable(e.message()));
+    }
+    QCOMPARE(state(), before);
+    QCOMPARE(imageFiles(dm), 0); // the first entry's picture, written before, is gone
 }
 
 void ImportTest::readingCancelled()

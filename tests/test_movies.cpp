@@ -645,6 +645,17 @@ void TestMovies::rows_data()
     combined.comparison = Comparison::Less;
     combined.number = 2000;
     QTest::addRow("four panels") << none << combined << title << true << Ids{12};
+    // An exclusion holds an OR: beside another panel, its condition stays whole.
+    TMoviesFilterState letterAndExclusion = letter(QStringLiteral("A"));
+    letterAndExclusion.genresOn = true;
+    letterAndExclusion.genre = QStringLiteral("comedy");
+    letterAndExclusion.exclusion = true;
+    QTest::addRow("letter A, comedy excluded") << none << letterAndExclusion << title << true << Ids{};
+    TMoviesFilterState exclusionAndYear = number(NumericField::Year, Comparison::MoreEqual, 2000);
+    exclusionAndYear.genresOn = true;
+    exclusionAndYear.genre = QStringLiteral("Comedy");
+    exclusionAndYear.exclusion = true;
+    QTest::addRow("comedy excluded, year >= 2000") << none << exclusionAndYear << title << true << Ids{13, 14};
 }
 
 // Each statement runs on a real catalogue; the rows are the same whether read whole or on demand.

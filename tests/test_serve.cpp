@@ -333,14 +333,21 @@ private slots:
             QString url;
             QByteArray cookie;
         };
-        const QByteArray wrong = QByteArray(m_server->token()).replace(0, 1, m_server->token()[0] == 'A' ? "B" : "A");
-        const Case refused[] = {
+        const QByteArray token = m_server->token();
+        const QByteArray wrong = QByteArray(token).replace(0, 1, token[0] == 'A' ? "B" : "A");
+        // The real token shortened (by one character, by half) or lengthened is no token.
+        const QByteArray near[] = {token.left(token.size() - 1), token.left(token.size() / 2), token + 'A'};
+        QList<Case> refused{
             {base, {}},
             {base + sep + QStringLiteral("token=") + QString::fromLatin1(wrong), {}},
             {base + sep + QStringLiteral("token="), {}},
             {base, name + '=' + wrong},
-            {base, TWebServer::cookieName() + "_1=" + m_server->token()}, // the cookie of a server on another port
+            {base, TWebServer::cookieName() + "_1=" + token}, // the cookie of a server on another port
         };
+        for (const QByteArray& n : near) {
+            refused.append({base + sep + QStringLiteral("token=") + QString::fromLatin1(n), {}});
+            refused.append({base, name + '=' + n});
+        }
         for (const Case& c : refused) {
             const Reply r = get(c.url, c.cookie.isEmpty() ? QList<QPair<QByteArray, QByteArray>>{}
                                                           : QList<QPair<QByteArray, QByteArray>>{{"Cookie", c.cookie}});

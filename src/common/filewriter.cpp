@@ -9,6 +9,7 @@
 #include <QIODevice>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -40,6 +41,18 @@ private:
     TFileWriter& m_writer;
 };
 
+std::atomic<int> g_failNextSync{0};
+
+// fsync, or the failure a test asked for.
+int syncFile(int fd)
+{
+    if (const int error = g_failNextSync.exchange(0)) {
+        errno = error;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
 void syncFolder(const QByteArray& folder)
 {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -50,6 +63,11 @@ void syncFolder(const QByteArray& folder)
 }
 
 } // namespace
+
+void TFileWriter::failNextSync(int error)
+{
+    g_failNextSync = error;
+}
 
 QString TFileWriter::failureText(const QString& path, const QString& reason)
 {
@@ -192,7 +210,7 @@ void TFileWriter::finish(bool replace)
             abandon();
         }
     }
-    if (::fsync(m_fd) != 0) {
+    if (syncFile(m_fd) != 0) {
         m_errno = errno;
         abandon();
     }

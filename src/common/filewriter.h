@@ -81,6 +81,10 @@ public:
     // The text every writer shows for a file that cannot be written.
     static QString failureText(const QString& path, const QString& reason);
 
+    // For the tests: the next flush of a written file to the disk fails with the system error number
+    // error (as a failing disk or a network file system makes fsync fail); 0 ends this.
+    static void failNextSync(int error);
+
 private:
     [[noreturn]] void abandon();
     void finish(bool replace);

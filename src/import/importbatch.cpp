@@ -375,7 +375,12 @@ TImportSummary ApplyImport(TdmSource& dm, const TImportBatch& batch, const TImpo
         Writer writer(dm, batch, options, summary);
         for (const TImportMovie& m : batch.movies) {
             progress.checkCancelled();
-            writer.store(m);
+            try {
+                writer.store(m);
+            } catch (const Error& e) {
+                // The whole batch is taken back: the message names the entry that failed and why.
+                throw Error(TR("%1: %2 Nothing was imported.").arg(EntryCaption(m), e.message()));
+            }
             progress.setCounter(importedText, summary.movies);
             progress.advance(EntryCaption(m));
         }
