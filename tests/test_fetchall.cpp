@@ -130,6 +130,15 @@ private:
     // Casablanca (movie 5) as its owner entered it: a note, a cover, genres and a director read from a
     // description file, two actors; its card has a poster of its own.
     void userEntered();
+    // The command-line tool's settings name the test's server as The Movie Database.
+    void pointCliAtServer()
+    {
+        TSettings settings;
+        settings.load(m_env->settingsFile());
+        settings.writeString(QStringLiteral("WebInfo"), QStringLiteral("TmdbApiAddress"), QString::fromLatin1(m_server->url("")));
+        settings.writeString(QStringLiteral("WebInfo"), QStringLiteral("TmdbImageAddress"), QString::fromLatin1(m_server->url("/img")));
+        QCOMPARE(int(settings.save()), int(TSettings::SaveResult::Saved));
+    }
     QByteArray fileBytes(const QString& path)
     {
         QFile f(path);
@@ -351,11 +360,7 @@ void TestFetchAll::markedMovies()
 
 void TestFetchAll::commandLine()
 {
-    TSettings settings;
-    settings.load(m_env->settingsFile());
-    settings.writeString(QStringLiteral("WebInfo"), QStringLiteral("TmdbApiAddress"), QString::fromLatin1(m_server->url("")));
-    settings.writeString(QStringLiteral("WebInfo"), QStringLiteral("TmdbImageAddress"), QString::fromLatin1(m_server->url("/img")));
-    settings.save();
+    pointCliAtServer();
     const QString path = m_dm->cataloguePath();
     const QStringList variables{QStringLiteral("REELNOOK_TMDB_TOKEN=") + kToken};
 
@@ -493,11 +498,7 @@ void TestFetchAll::replacesOnlyWhatIsAsked()
 {
     userEntered();
     const QByteArray cover = fileBytes(m_dm->ImagesFolder() + QStringLiteral("my_cover.jpg"));
-    TSettings settings;
-    settings.load(m_env->settingsFile());
-    settings.writeString(QStringLiteral("WebInfo"), QStringLiteral("TmdbApiAddress"), QString::fromLatin1(m_server->url("")));
-    settings.writeString(QStringLiteral("WebInfo"), QStringLiteral("TmdbImageAddress"), QString::fromLatin1(m_server->url("/img")));
-    settings.save();
+    pointCliAtServer();
     const QString path = m_dm->cataloguePath();
     const test::CliRun r = test::runCliWith(
         *m_env,
