@@ -15,6 +15,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -488,6 +489,30 @@ private slots:
                                             " HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc");
         QVERIFY2(answer.startsWith("HTTP/1.1 405"), answer);
         QCOMPARE(fileHash(m_catalogue), before);
+    }
+
+    // A client that asks for its connection to be closed after the answer gets it closed, with the
+    // answer whole.
+    void connectionCloseHonoured()
+    {
+        for (const QByteArray& target : {"/page.css?token=" + m_server->token(), QByteArray("/page.css")}) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, m_server->port());
+            QVERIFY(s.waitForConnected(5000));
+            s.write("GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+            QByteArray got;
+            QElapsedTimer waited;
+            waited.start();
+            // The server runs on this thread: the event loop turns while the answer comes.
+            while (s.state() == QAbstractSocket::ConnectedState && waited.elapsed() < 5000) {
+                QTest::qWait(20);
+                got += s.readAll();
+            }
+            got += s.readAll();
+            QCOMPARE(s.state(), QAbstractSocket::UnconnectedState);
+            QVERIFY2(got.startsWith(target.contains("token") ? "HTTP/1.1 200" : "HTTP/1.1 403"), got.left(100));
+            QVERIFY2(got.contains("\r\nConnection: close\r\n"), got.left(400));
+        }
     }
 
     void requestsBounded()

@@ -149,6 +149,8 @@ private slots:
     void errorStatusEndsFetch();
     void connectionRefused();
     void silentServer();
+    void slowAnswerIsNotSilence();
+    void credentialsStayWithTheirHost();
     void pageTooLarge();
     void httpRedirects();
     void httpRedirectsEndless();
@@ -714,6 +716,54 @@ void TestWebInfo::silentServer()
     } catch (const Error& e) {
         QVERIFY2(e.message().contains(QStringLiteral("did not answer")), qPrintable(e.message()));
     }
+}
+
+// Silence is no byte either way: an answer that keeps coming past the silence timeout is read whole, and
+// only the request's limit in all ends a slower one, with its own message.
+void TestWebInfo::slowAnswerIsNotSilence()
+{
+    THttpTestServer::Response trickle{200, QByteArray(12, 'x')};
+    trickle.trickleMs = 100; // about 1.2 s in all, each byte well within the 300 ms of silence
+    m_server->route("/slow", trickle);
+    THttpClient http;
+    http.setSilenceTimeout(300);
+    http.setTimeLimit(10000);
+    QCOMPARE(http.get(m_server->url("/slow")), QByteArray(12, 'x'));
+    http.setTimeLimit(600);
+    try {
+        http.get(m_server->url("/slow"));
+        QFAIL("a slow answer was read past the time limit");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("was not read within 1 seconds")), qPrintable(e.message()));
+    }
+}
+
+// The key sent as an Authorization header, or in the address, goes only to the host it was given for: a
+// redirect to another host or port drops it; one on the same host keeps it.
+void TestWebInfo::credentialsStayWithTheirHost()
+{
+    THttpTestServer other;
+    other.page("/landed?x=1", "elsewhere");
+    other.page("/landed", "elsewhere");
+    THttpTestServer::Response away{302, {}};
+    away.headers.append(qMakePair(QByteArray("Location"), other.url("/landed?x=1&api_key=secret")));
+    m_server->route("/away?api_key=secret", away);
+    THttpTestServer::Response home{302, {}};
+    home.headers.append(qMakePair(QByteArray("Location"), QByteArray("/arrived")));
+    m_server->route("/home", home);
+    m_server->page("/arrived", "home");
+    THttpClient http;
+    const QList<THttpClient::Header> key{{"Authorization", "Bearer secret"}};
+
+    QCOMPARE(http.get(m_server->url("/away?api_key=secret"), key), QByteArray("elsewhere"));
+    QCOMPARE(other.requests().size(), 1);
+    QVERIFY(!other.requests().first().headers.contains("authorization"));
+    QVERIFY2(!other.requests().first().target.contains("secret"), other.requests().first().target);
+
+    m_server->clearRequests();
+    QCOMPARE(http.get(m_server->url("/home"), key), QByteArray("home"));
+    QCOMPARE(m_server->requests().size(), 2);
+    QCOMPARE(m_server->requests().last().headers.value("authorization"), QByteArray("Bearer secret"));
 }
 
 void TestWebInfo::pageTooLarge()

@@ -73,11 +73,25 @@ QByteArray cookie(const QHttpServerRequest& request, const QByteArray& name)
     return {};
 }
 
+// Whether the client asked for its connection to be closed after this answer ("Connection: close").
+bool closeAsked(const QHttpServerRequest& request)
+{
+    for (const QByteArray& token : header(request, "Connection").split(','))
+        if (token.trimmed().compare("close", Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Closes the connection once the answer is written, when the client asked for it.
+void closeWhenAsked(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    if (socket && closeAsked(request))
+        socket->disconnectFromHost();
+}
+
 void reply(QTcpSocket* socket, const QHttpServerRequest& request, QHttpServerResponder& r, Status status,
            const QByteArray& type, const QByteArray& body, const Headers& extra = {})
 {
-    Q_UNUSED(socket);
-    Q_UNUSED(request);
     r.writeStatusLine(status);
     if (!type.isEmpty())
         r.writeHeader("Content-Type", type);
@@ -87,8 +101,11 @@ void reply(QTcpSocket* socket, const QHttpServerRequest& request, QHttpServerRes
     r.writeHeader("Cache-Control", "no-store");
     for (const auto& [key, value] : extra)
         r.writeHeader(key, value);
+    if (closeAsked(request))
+        r.writeHeader("Connection", "close");
     r.writeHeader("Content-Length", QByteArray::number(body.size()));
     r.writeBody(body);
+    closeWhenAsked(request, socket);
 }
 
 bool digitsOnly(const QString& text)
@@ -315,8 +332,11 @@ bool TWebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
     bool fromAddress = false;
     if (!authorised(request, &fromAddress)) {
         r.writeStatusLine(Status::Forbidden);
+        if (closeAsked(request))
+            r.writeHeader("Connection", "close");
         r.writeHeader("Content-Length", "0");
         r.writeBody(QByteArray());
+        closeWhenAsked(request, socket);
         return true;
     }
     Headers extra;

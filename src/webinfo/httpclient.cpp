@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <zlib.h>
 
@@ -204,18 +205,42 @@ QByteArray THttpClient::get(const QByteArray& address, const QList<Header>& head
     QUrl url = QUrl::fromEncoded(wire, QUrl::TolerantMode);
     if (!isWebAddress(url))
         throw Error(TR("The address \"%1\" cannot be requested.").arg(hide(AddressText(address))));
+    // Credentials go only to the scheme, host and port they were given for: a redirect elsewhere drops
+    // them, as browsers and curl do.
+    const auto origin = [](const QUrl& u) {
+        const bool secure = u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+        return u.scheme().toLower() + QStringLiteral("://") + u.host().toLower() + QLatin1Char(':') +
+               QString::number(u.port(secure ? 443 : 80));
+    };
+    const QString firstOrigin = origin(url);
+    QList<Header> sent = headers;
     for (int redirects = 0;; ++redirects) {
         QUrl next;
         if (m_minIntervalMs > 0 && m_lastStart.isValid() && m_lastStart.elapsed() < m_minIntervalMs)
             wait(int(m_minIntervalMs - m_lastStart.elapsed()));
         m_lastStart.start();
-        QByteArray body = getOnce(url, wire, &next, headers);
+        QByteArray body = getOnce(url, wire, &next, sent);
         if (next.isEmpty())
             return body;
         if (redirects >= kMaxRedirects)
             throw Error(TR("The site sent the request on more than %1 times; the fetch stops here (%2).")
                             .arg(kMaxRedirects)
                             .arg(hide(url.toDisplayString())));
+        // From a secure address never on to one that is not.
+        if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+            next.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+            throw Error(TR("%1 sends the request on from a secure address to one that is not (%2); the fetch stops "
+                           "here.")
+                            .arg(hide(url.toDisplayString()), hide(next.toDisplayString())));
+        if (origin(next) != firstOrigin) {
+            sent.removeIf([](const Header& h) { return h.first.compare("Authorization", Qt::CaseInsensitive) == 0; });
+            // A key carried in the address is the first host's too.
+            QUrlQuery query(next);
+            if (query.hasQueryItem(QStringLiteral("api_key"))) {
+                query.removeAllQueryItems(QStringLiteral("api_key"));
+                next.setQuery(query);
+            }
+        }
         url = next;
         wire = next.toEncoded();
     }
@@ -352,6 +377,8 @@ QByteArray THttpClient::getOnce(const QUrl& url, const QByteArray& wire, QUrl* r
     const auto consume = [&] {
         if (complete || tooLarge || !failure.isEmpty())
             return;
+        // Silence is no byte either way: an answer that keeps coming is read until the overall limit.
+        silence.start();
         raw += s->readAll();
         if (!headDone) {
             const qsizetype end = raw.indexOf("\r\n\r\n");
