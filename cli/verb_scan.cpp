@@ -51,6 +51,7 @@ void printSummary(const TScanSummary& s, bool completed, bool json, Io& io)
         o.insert(QStringLiteral("bitRatesUnknown"), jsonFiles(s.bitRatesUnknown, false));
         o.insert(QStringLiteral("nameShortened"), jsonFiles(s.nameShortened, false));
         o.insert(QStringLiteral("descriptionNotRead"), jsonFiles(s.descriptionNotRead, true));
+        o.insert(QStringLiteral("foldersNotRead"), jsonFiles(s.foldersNotRead, true));
         printJson(QJsonDocument(o), io);
         return;
     }
@@ -73,6 +74,8 @@ void printSummary(const TScanSummary& s, bool completed, bool json, Io& io)
     list("name shortened", s.nameShortened);
     if (!s.descriptionNotRead.isEmpty())
         list("description not read", s.descriptionNotRead);
+    if (!s.foldersNotRead.isEmpty())
+        list("folders not read", s.foldersNotRead);
     if (!completed)
         io.out << "not completed\n";
 }
@@ -202,7 +205,8 @@ Register scan({.name = "scan",
                        throw;
                    }
                    printSummary(summary, true, json, io);
-                   return 0;
+                   // What could be read is stored; what could not is no success.
+                   return summary.foldersNotRead.isEmpty() ? 0 : 1;
                }});
 
 } // namespace
@@ -217,7 +221,8 @@ const QList<std::pair<TRescanEntry::Kind, const char*>>& rescanClasses()
     using Kind = TRescanEntry::Kind;
     static const QList<std::pair<Kind, const char*>> all{{Kind::Moved, "moved"},     {Kind::Changed, "changed"},
                                                          {Kind::New, "new"},         {Kind::Missing, "missing"},
-                                                         {Kind::Unreadable, "unreadable"}};
+                                                         {Kind::Unreadable, "unreadable"},
+                                                         {Kind::NotLookedAt, "inFolderNotRead"}};
     return all;
 }
 
@@ -255,6 +260,7 @@ void printRescan(const TRescan& r, const std::optional<TRescanApplied>& applied,
             }
             o.insert(QLatin1String(name), list);
         }
+        o.insert(QStringLiteral("foldersNotRead"), jsonFiles(r.foldersNotRead, true));
         o.insert(QStringLiteral("written"), applied.has_value());
         if (applied) {
             QJsonObject w;
@@ -287,6 +293,9 @@ void printRescan(const TRescan& r, const std::optional<TRescanApplied>& applied,
             io.out << '\n';
         }
     }
+    for (const TScanSummary::File& f : r.foldersNotRead)
+        io.out << "folder not read: " << terminalSafe(f.path, Shown::Cell) << ": " << terminalSafe(f.reason, Shown::Cell)
+               << '\n';
     if (applied)
         io.out << "written: " << applied->moved << " moved, " << applied->changed << " changed, " << applied->added
                << " added, " << applied->deleted << " deleted\n";
@@ -344,7 +353,7 @@ Register rescan({.name = "rescan",
                          applied = ApplyRescan(dm, found, progress);
                      }
                      printRescan(found, applied, json, io);
-                     return 0;
+                     return found.foldersNotRead.isEmpty() ? 0 : 1;
                  }});
 
 } // namespace

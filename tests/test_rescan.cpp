@@ -11,17 +11,21 @@
 #include <QSignalSpy>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -205,6 +209,7 @@ private slots:
     void classes_data();
     void classes();
     void namesThatAreNotText();
+    void folderNotReadIsNotMissing();
     void versionFourCatalogueUpgraded();
     void applyWritesTheTickedChanges();
     void missingDeletedWhenTicked();
@@ -458,6 +463,92 @@ void TestRescan::namesThatAreNotText()
     QCOMPARE(r.entries.size(), 2);
     ApplyRescan(c.dm, r, progress);
     QCOMPARE(c.count(QStringLiteral("SELECT count(DISTINCT NameBytes) FROM FilmFiles")), 2);
+}
+
+// Runs reelnook-cli as a user who is not the superuser (who could read any folder): as "nobody" when the
+// test runs as the superuser, else as the test's own user.
+test::CliRun runCliUnprivileged(const TestEnv& env, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_DATA_HOME"), env.root() + QStringLiteral("/data"));
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.root() + QStringLiteral("/config"));
+    p.setProcessEnvironment(e);
+    if (::geteuid() == 0)
+        p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                       QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                                                       QStringLiteral(RN_CLI)} + args);
+    else
+        p.start(QStringLiteral(RN_CLI), args);
+    test::CliRun r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// Every folder and file below path readable by everyone, and (as the superuser) owned by "nobody".
+void openToOthers(const QString& path, bool own)
+{
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList all{path};
+    while (it.hasNext())
+        all << it.next();
+    for (const QString& p : all) {
+        const QByteArray bytes = QFile::encodeName(p);
+        ::chmod(bytes.constData(), QFileInfo(p).isDir() ? 0755 : 0644);
+        if (own && ::geteuid() == 0)
+            QCOMPARE(::chown(bytes.constData(), 65534, 65534), 0);
+    }
+}
+
+// A folder the walk cannot look into is reported, and the movies stored under it are neither missing
+// nor deleted, with or without --delete-missing; scan and rescan store what they could and exit with 1.
+void TestRescan::folderNotReadIsNotMissing()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    placeVideo(QStringLiteral("xvid-mp3.avi"), root + QStringLiteral("/open/a.avi"));
+    placeVideo(QStringLiteral("xvid-mp3.avi"), root + QStringLiteral("/locked/b.avi"));
+    placeVideo(QStringLiteral("h264-aac.mp4"), root + QStringLiteral("/locked/deeper/c.mp4"));
+    Scanned c(root);
+    QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM Films WHERE IdDisk = 1")), 3);
+    c.dm.closeCatalogue();
+    openToOthers(root, false);
+    openToOthers(c.env.root(), true);
+    const QByteArray locked = QFile::encodeName(root + QStringLiteral("/locked"));
+    QCOMPARE(::chmod(locked.constData(), 0), 0);
+    const auto unlock = qScopeGuard([&] { ::chmod(locked.constData(), 0755); });
+
+    test::CliRun r = runCliUnprivileged(c.env, {QStringLiteral("rescan"), c.path, root, QStringLiteral("--disk"),
+                                                QStringLiteral("1"), QStringLiteral("--subdirs"), QStringLiteral("--types"),
+                                                QStringLiteral("avi,mp4"), QStringLiteral("--delete-missing"),
+                                                QStringLiteral("--json")});
+    QCOMPARE(r.code, 1);
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QVERIFY2(!o.isEmpty(), qPrintable(r.out + r.err));
+    QCOMPARE(o.value(QStringLiteral("missing")).toArray().size(), 0);
+    QCOMPARE(o.value(QStringLiteral("inFolderNotRead")).toArray().size(), 2);
+    const QJsonArray notRead = o.value(QStringLiteral("foldersNotRead")).toArray();
+    QCOMPARE(notRead.size(), 1);
+    QCOMPARE(notRead.first().toObject().value(QStringLiteral("path")).toString(), root + QStringLiteral("/locked/"));
+    QCOMPARE(notRead.first().toObject().value(QStringLiteral("reason")).toString(),
+             QString::fromLocal8Bit(std::strerror(EACCES)));
+    {
+        Database db;
+        db.open(c.path, Database::OpenMode::ReadOnly);
+        QCOMPARE(test::scalar(db, QStringLiteral("SELECT count(*) FROM Films WHERE IdDisk = 1")), 3);
+    }
+
+    // A scan of the same tree into a new disk stores what it can read and says what it could not.
+    r = runCliUnprivileged(c.env, {QStringLiteral("scan"), c.path, root, QStringLiteral("--new-disk"),
+                                   QStringLiteral("--subdirs"), QStringLiteral("--types"), QStringLiteral("avi,mp4")});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.out.contains(QStringLiteral("movies added: 1\n")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("folders not read: 1\n  ") + root + QStringLiteral("/locked/: ")),
+             qPrintable(r.out));
 }
 
 // A catalogue of version 4 (roles of 20 characters, files known by their text and size in MB) keeps its

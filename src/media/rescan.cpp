@@ -20,6 +20,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <optional>
 #include <utility>
 
@@ -196,7 +198,7 @@ TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& opt
     }
 
     progress.begin(TR("Directory of searching:"));
-    const QList<TFoundFile> files = FindVideoFiles(folder, options, progress);
+    const QList<TFoundFile> files = FindVideoFiles(folder, options, progress, &rescan.foldersNotRead);
     rescan.searchCompleted = !progress.isCancelled();
     progress.checkCancelled();
 
@@ -226,7 +228,18 @@ TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& opt
     // Every movie: its file found by the walk, still at its place, or gone. Movies known exactly first,
     // so that a movie known only as text never takes the file of one known by its bytes.
     QList<bool> fileTaken(files.size(), false);
-    enum class State { Same, Resized, Gone };
+    enum class State { Same, Resized, Gone, NotLookedAt };
+    // A place the walk could not look into, or whose folder cannot be entered.
+    const auto notLookedAt = [&](const QByteArray& place) {
+        const QString text = QFile::decodeName(place);
+        for (const TScanSummary::File& f : std::as_const(rescan.foldersNotRead)) {
+            const QString folder = f.path.endsWith(QLatin1Char('/')) ? f.path : f.path + QLatin1Char('/');
+            if (text.startsWith(folder) || text == f.path)
+                return true;
+        }
+        struct stat st = {};
+        return ::stat(place.constData(), &st) != 0 && errno != ENOENT && errno != ENOTDIR;
+    };
     struct MovieState
     {
         State state = State::Gone;
@@ -264,7 +277,9 @@ TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& opt
             if (s.file >= 0)
                 fileTaken[s.file] = true;
             if (!now) {
-                s.state = State::Gone;
+                // Not found: gone, unless it could not be looked for.
+                const QByteArray place = exact ? movie.identity.path() : QFile::encodeName(movie.folder + movie.name);
+                s.state = notLookedAt(place) ? State::NotLookedAt : State::Gone;
                 continue;
             }
             s.now = *now;
@@ -327,6 +342,9 @@ TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& opt
             e.info.PathFile = places[f].folder;
             e.info.FileName = places[f].name;
             e.info.FileSize = places[f].sizeMb();
+        } else if (s.state == State::NotLookedAt) {
+            e.kind = Kind::NotLookedAt;
+            e.apply = false;
         } else if (s.state == State::Gone) {
             e.kind = Kind::Missing;
             e.apply = false;
@@ -413,7 +431,8 @@ TRescanApplied ApplyRescan(TdmSource& dm, const TRescan& rescan, TProgress& prog
     // Unchanged movies whose file the catalogue did not know exactly: their identity is stored now.
     QList<const TRescanEntry*> identify;
     for (const TRescanEntry& e : rescan.entries) {
-        if (e.apply && e.kind != Kind::Unchanged)
+        // A movie in a folder that could not be read is never written, let alone deleted.
+        if (e.apply && e.kind != Kind::Unchanged && e.kind != Kind::NotLookedAt)
             work << &e;
         else if (e.kind == Kind::Unchanged && e.identity.isKnown() && !(e.identity == e.storedIdentity))
             identify << &e;
@@ -560,7 +579,8 @@ TRescanApplied ApplyRescan(TdmSource& dm, const TRescan& rescan, TProgress& prog
                     if (movies->remove([](const QString&) { return true; }))
                         ++applied.deleted;
                     break;
-                case Kind::Unchanged: break;
+                case Kind::Unchanged:
+                case Kind::NotLookedAt: break;
                 }
                 progress.setCounter(writtenText, ++written);
             }

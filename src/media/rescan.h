@@ -23,6 +23,9 @@ struct TRescanEntry
         New,        // a file no movie of the disk has: a new movie, as scanning adds it
         Missing,    // a movie whose file was not found
         Unreadable, // a new or changed file the reader could not read (reason says why)
+        // A movie whose file was not found in a folder that could not be read: it may well be there.
+        // Never deleted, whatever apply says.
+        NotLookedAt,
     };
 
     Kind kind = Kind::Unchanged;
@@ -57,6 +60,8 @@ struct TRescan
     TVolume volume; // the volume that holds folder (Apply stores its identity on the disk)
     QList<TRescanEntry> entries; // the movies in Id order, then the files no movie has in the order found
     bool searchCompleted = false;
+    // The folders (and entries) the walk could not look into, with the reason.
+    QList<TScanSummary::File> foldersNotRead;
 
     int count(TRescanEntry::Kind kind) const;
     QList<const TRescanEntry*> of(TRescanEntry::Kind kind) const;

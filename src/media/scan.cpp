@@ -23,6 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -67,9 +69,10 @@ QString cutToLength(const QString& text, int length)
 class Walk
 {
 public:
-    Walk(const TScanOptions& options, QList<FoundFile>& found, TProgress& progress)
+    Walk(const TScanOptions& options, QList<FoundFile>& found, TProgress& progress,
+         QList<TScanSummary::File>* notRead)
         : m_options(options), m_extensions(options.extensions()), m_found(found), m_progress(progress),
-          m_filesFound(TR("Files found:"))
+          m_notRead(notRead), m_filesFound(TR("Files found:"))
     {
     }
 
@@ -80,15 +83,21 @@ public:
         if (m_progress.isCancelled())
             return;
         struct stat st = {};
-        if (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if (::stat(dir.constData(), &st) != 0) {
+            notRead(dir, errno);
+            return;
+        }
+        if (!S_ISDIR(st.st_mode))
             return;
         // A folder met again through a symbolic link is not walked twice, so a link back to a folder
         // above it ends there.
         if (!m_visited.insert({st.st_dev, st.st_ino}).second)
             return;
         DIR* d = ::opendir(dir.constData());
-        if (!d)
+        if (!d) {
+            notRead(dir, errno);
             return;
+        }
         QList<QByteArray> subfolders;
         while (const dirent* entry = ::readdir(d)) {
             const QByteArray name(entry->d_name);
@@ -98,7 +107,13 @@ public:
             bool isFolder = entry->d_type == DT_DIR;
             if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
                 struct stat target = {};
-                isFolder = ::stat(path.constData(), &target) == 0 && S_ISDIR(target.st_mode);
+                if (::stat(path.constData(), &target) == 0) {
+                    isFolder = S_ISDIR(target.st_mode);
+                } else if (errno != ENOENT) {
+                    // What it is cannot be told (a link into a folder that cannot be entered): reported.
+                    notRead(path, errno);
+                    continue;
+                }
             }
             if (isFolder) {
                 if (m_options.SubDirs && !name.startsWith('.'))
@@ -120,20 +135,28 @@ public:
     }
 
 private:
+    void notRead(const QByteArray& path, int error)
+    {
+        if (m_notRead)
+            m_notRead->append(TScanSummary::File{QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(error))});
+    }
+
     const TScanOptions& m_options;
     const QStringList m_extensions;
     QList<FoundFile>& m_found;
     TProgress& m_progress;
+    QList<TScanSummary::File>* m_notRead;
     const QString m_filesFound;
     std::set<std::pair<dev_t, ino_t>> m_visited;
 };
 
-QList<FoundFile> walk(const QString& folder, const TScanOptions& options, TProgress& progress)
+QList<FoundFile> walk(const QString& folder, const TScanOptions& options, TProgress& progress,
+                      QList<TScanSummary::File>* notRead = nullptr)
 {
     QList<FoundFile> found;
     if (!options.anyType() || folder.isEmpty())
         return found;
-    Walk(options, found, progress).folder(QFile::encodeName(folder));
+    Walk(options, found, progress, notRead).folder(QFile::encodeName(folder));
     return found;
 }
 
@@ -432,7 +455,7 @@ void walkAndStore(TdmSource& dm, const QString& folder, const TScanOptions& opti
                   TScanSummary& summary, const TScanSettings& settings, const HeldNames* existing)
 {
     progress.begin(TR("Directory of searching:"));
-    const QList<FoundFile> files = walk(folder, options, progress);
+    const QList<FoundFile> files = walk(folder, options, progress, &summary.foldersNotRead);
     summary.found = int(files.size());
     summary.searchCompleted = !progress.isCancelled();
     MovieStore store(dm, files, existing, progress, summary, settings);
@@ -471,9 +494,10 @@ QString CutToLength(const QString& text, int length)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs.constData()), ucs.size());
 }
 
-QList<TFoundFile> FindVideoFiles(const QString& folder, const TScanOptions& options, TProgress& progress)
+QList<TFoundFile> FindVideoFiles(const QString& folder, const TScanOptions& options, TProgress& progress,
+                                 QList<TScanSummary::File>* notRead)
 {
-    return walk(folder, options, progress);
+    return walk(folder, options, progress, notRead);
 }
 
 QStringList ReadablePaths(const QList<TFoundFile>& files, std::optional<QTemporaryDir>& links)

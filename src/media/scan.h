@@ -80,6 +80,9 @@ struct TScanSummary
     // A description file beside a video (path: the .nfo file) that was not read, or whose picture was
     // not taken; the movie is stored as the video alone gives it.
     QList<File> descriptionNotRead;
+    // Folders (and entries) the walk could not look into, with the system's reason: what lies below them
+    // was not found, which is not the same as not being there.
+    QList<File> foldersNotRead;
     bool searchCompleted = false; // the walk went through the whole folder tree
     bool cancelled = false;       // the user cancelled the scan (found, added and skipped say how far it got)
 };
@@ -124,8 +127,8 @@ struct TScanSettings
 // The walk: appends to found the full path of every file of folder whose extension (from its last dot,
 // without regard to case) is one of the chosen types; a folder's own files in listing order, then,
 // when options.SubDirs, those of each subfolder in listing order. Hidden files are found; hidden
-// folders, symbolic links that lead back into the walk and folders that cannot be listed are passed
-// over. Reports each folder ("Directory of searching:") and the count found ("Files found:") and
+// folders and symbolic links that lead back into the walk are passed over, and folders that cannot be
+// listed too (FindVideoFiles reports them). Reports each folder ("Directory of searching:") and the count found ("Files found:") and
 // returns at once, with what it found so far, when progress is cancelled. Never throws.
 void SearchVideoFiles(const QString& folder, const TScanOptions& options, QStringList& found, TProgress& progress);
 
@@ -136,8 +139,11 @@ struct TFoundFile
     QString path;
 };
 
-// The walk of SearchVideoFiles, with each file's path also as the bytes the file system holds.
-QList<TFoundFile> FindVideoFiles(const QString& folder, const TScanOptions& options, TProgress& progress);
+// The walk of SearchVideoFiles, with each file's path also as the bytes the file system holds. Each
+// folder or entry that could not be looked into (permissions, an I/O error) is appended to notRead with
+// the system's reason.
+QList<TFoundFile> FindVideoFiles(const QString& folder, const TScanOptions& options, TProgress& progress,
+                                 QList<TScanSummary::File>* notRead = nullptr);
 
 // The paths a reader opens for the files: a name that is not valid text in the file system's encoding
 // cannot be opened by its text, so it is read through a link of a plain name to its real bytes, in a

@@ -20,7 +20,8 @@ using Kind = TRescanEntry::Kind;
 // The classes in the order of the tabs.
 const QList<Kind>& kinds()
 {
-    static const QList<Kind> all{Kind::Moved, Kind::Changed, Kind::New, Kind::Missing, Kind::Unreadable, Kind::Unchanged};
+    static const QList<Kind> all{Kind::Moved,      Kind::Changed,     Kind::New,      Kind::Missing,
+                                 Kind::Unreadable, Kind::NotLookedAt, Kind::Unchanged};
     return all;
 }
 
@@ -33,6 +34,7 @@ const char* kindObjectName(Kind kind)
     case Kind::New: return "lvNew";
     case Kind::Missing: return "lvMissing";
     case Kind::Unreadable: return "lvUnreadable";
+    case Kind::NotLookedAt: return "lvNotLookedAt";
     }
     return "";
 }
@@ -46,6 +48,7 @@ QString tabTitle(Kind kind, int count)
     case Kind::New: return TR("New (%1)").arg(count);
     case Kind::Missing: return TR("Missing (%1)").arg(count);
     case Kind::Unreadable: return TR("Unreadable (%1)").arg(count);
+    case Kind::NotLookedAt: return TR("In folders not read (%1)").arg(count);
     }
     return {};
 }
@@ -62,6 +65,7 @@ QString details(const TRescanEntry& e)
         return TR("%1, was %2").arg(now, was);
     }
     case Kind::Unreadable: return e.reason;
+    case Kind::NotLookedAt: return TR("in a folder that could not be read: kept as it is");
     case Kind::Missing: return TR("kept unless ticked: a ticked movie is deleted");
     case Kind::New:
     case Kind::Unchanged: return {};
@@ -81,7 +85,7 @@ TfmRescanReview::TfmRescanReview(const TRescan& rescan, QWidget* parent) : QDial
     m_summary->setWordWrap(true);
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tcClasses"));
-    m_lists.resize(6);
+    m_lists.resize(7);
     for (Kind kind : kinds()) {
         auto* list = new QTreeWidget(m_tabs);
         list->setObjectName(QLatin1String(kindObjectName(kind)));
@@ -102,7 +106,7 @@ TfmRescanReview::TfmRescanReview(const TRescan& rescan, QWidget* parent) : QDial
             item->setText(2, details(e));
             item->setToolTip(2, item->text(2));
             item->setData(0, EntryRole, i);
-            if (kind != Kind::Unchanged) {
+            if (kind != Kind::Unchanged && kind != Kind::NotLookedAt) {
                 item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
                 item->setCheckState(0, e.apply ? Qt::Checked : Qt::Unchecked);
             }
@@ -182,9 +186,13 @@ void TfmRescanReview::retranslate()
                              ? TR("Rescan of disk %1").arg(m_rescan.diskNumber)
                              : TR("Rescan of disk %1 \"%2\"").arg(m_rescan.diskNumber).arg(m_rescan.diskName);
     setWindowTitle(disk);
-    m_summary->setText(TR("Folder: %1. Tick what Apply writes; the catalogue is backed up first. Cancel writes "
-                          "nothing.")
-                           .arg(m_rescan.folder));
+    QString summary = TR("Folder: %1. Tick what Apply writes; the catalogue is backed up first. Cancel writes "
+                         "nothing.")
+                          .arg(m_rescan.folder);
+    // What the walk could not look into: the movies there are neither missing nor deleted.
+    for (const TScanSummary::File& f : m_rescan.foldersNotRead)
+        summary += QLatin1Char('\n') + TR("Could not be read: %1 (%2)").arg(f.path, f.reason);
+    m_summary->setText(summary);
     for (Kind kind : kinds()) {
         m_tabs->setTabText(tabOf(kind), tabTitle(kind, m_rescan.count(kind)));
         list(kind)->setHeaderLabels({TR("Movie"), TR("File"), TR("Details")});

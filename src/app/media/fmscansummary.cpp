@@ -55,6 +55,8 @@ QString TfmScanSummary::countsText(const TScanSummary& summary, bool wizard)
         lines << TR("Name shortened: %1").arg(summary.nameShortened.size());
     if (!summary.descriptionNotRead.isEmpty())
         lines << TR("Description not read: %1").arg(summary.descriptionNotRead.size());
+    if (!summary.foldersNotRead.isEmpty())
+        lines << TR("Folders not read: %1").arg(summary.foldersNotRead.size());
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -71,6 +73,8 @@ QString TfmScanSummary::filesText(const TScanSummary& summary)
         lines << line(f.path, TR("name shortened"));
     for (const TScanSummary::File& f : summary.descriptionNotRead)
         lines << line(f.path, TR("description not read: %1").arg(f.reason));
+    for (const TScanSummary::File& f : summary.foldersNotRead)
+        lines << line(f.path, TR("folder not read: %1").arg(f.reason));
     return lines.join(QLatin1Char('\n'));
 }
 

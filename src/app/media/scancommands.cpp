@@ -300,7 +300,7 @@ void TScanCommands::rescan(const QString& folder)
                 return;
             }
         }
-        if (found.count(TRescanEntry::Kind::Unchanged) == found.entries.size()) {
+        if (found.count(TRescanEntry::Kind::Unchanged) == found.entries.size() && found.foldersNotRead.isEmpty()) {
             // Nothing to review: only the volume's identity is stored.
             TProgressWindow progress(this->window());
             ApplyRescan(m_dm, found, progress);
