@@ -39,7 +39,12 @@ Register writeNfo({.name = "write-nfo",
                        for (const auto& f : s.skipped)
                            io.out << "  " << terminalSafe(f.path, Shown::Cell) << ": "
                                   << terminalSafe(f.reason, Shown::Cell) << '\n';
-                       return 0;
+                       io.out << "failed: " << s.failed.size() << '\n';
+                       for (const auto& f : s.failed)
+                           io.out << "  " << terminalSafe(f.path, Shown::Cell) << ": "
+                                  << terminalSafe(f.reason, Shown::Cell) << '\n';
+                       // A write that failed is no success.
+                       return s.failed.isEmpty() ? 0 : 1;
                    }});
 
 } // namespace

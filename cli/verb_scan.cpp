@@ -155,6 +155,8 @@ std::vector<Option> scanOptionList()
     addReadOptions(list);
     list.push_back({"json", {}, "print the summary as a JSON object"});
     list.push_back({"print-stored", {}, "print \"stored: PATH\" as soon as each movie is committed"});
+    list.push_back({"no-backup", {}, "scan without the catalogue's backup first (a scan whose backup cannot be made "
+                                     "fails otherwise, writing nothing)"});
     return list;
 }
 
@@ -187,6 +189,7 @@ Register scan({.name = "scan",
                        io.err.flush();
                    });
                    dm.openCatalogue(cataloguePath(args.positional(0)));
+                   dm.setAutomaticBackups(!args.isSet("no-backup"));
                    if (byDisk)
                        requireDisk(dm, disk);
                    TTerminalProgress progress;

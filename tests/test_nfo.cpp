@@ -1,12 +1,13 @@
 #include "catalogue/datamodule.h"
 #include "catalogue/sqlite.h"
+#include "common/errors.h"
+#include "common/filewriter.h"
 #include "common/progress.h"
 #include "helpers/testenv.h"
 #include "media/nfo.h"
 #include "media/pictures.h"
 #include "media/rescan.h"
 #include "media/scan.h"
-#include "common/errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace reelnook;
@@ -86,6 +90,7 @@ private slots:
     void documentReadsBackEqual();
     void writtenFilesReadBackEqual();
     void cliWriteNfo();
+    void failedWritesListedApart();
 };
 
 void TestNfo::read_data()
@@ -489,6 +494,38 @@ void TestNfo::cliWriteNfo()
     QVERIFY2(r.err.contains(QStringLiteral("no disk with Id 7")), qPrintable(r.err));
     r = test::runCli(c.env, {QStringLiteral("write-nfo"), c.path, folder});
     QVERIFY(r.code != 0);
+
+    // Writes that fail are listed apart from the files left alone on purpose, and are no success: a folder
+    // the user may not write into (a full disk is the same to the writer).
+    QTemporaryDir closed;
+    c.dm.closeCatalogue();
+    test::openToOthers(c.env.root(), true);
+    QVERIFY(::chmod(QFile::encodeName(closed.path()).constData(), ::geteuid() == 0 ? 0755 : 0555) == 0);
+    r = test::runCliUnprivileged(c.env, {QStringLiteral("write-nfo"), c.path, QStringLiteral("--disk"), QStringLiteral("1"),
+                                         closed.path()});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.out.contains(QStringLiteral(".nfo files written: 0\n")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("left alone: 2\n")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("failed: 1\n  ") + closed.path() + QStringLiteral("/brat.nfo: ")), qPrintable(r.out));
+    ::chmod(QFile::encodeName(closed.path()).constData(), 0700);
+}
+
+// The flush of a file to the disk fails (as on a full or failing disk): the movie is listed as failed,
+// not as left alone, and the file is not there.
+void TestNfo::failedWritesListedApart()
+{
+    WrittenDisk c;
+    QTemporaryDir out;
+    TNullProgress progress;
+    TFileWriter::failNextSync(EIO);
+    const nfo::TNfoWriteSummary s = nfo::WriteNfoFiles(c.dm.database(), 1, out.path(), c.dm.ImagesFolder(), false, progress);
+    TFileWriter::failNextSync(0);
+    QCOMPARE(s.written, 0);
+    QCOMPARE(s.skipped.size(), 2); // no video name; a second video of one name
+    QCOMPARE(s.failed.size(), 1);
+    QCOMPARE(s.failed.first().path, out.filePath(QStringLiteral("brat.nfo")));
+    QVERIFY2(s.failed.first().reason.contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(s.failed.first().reason));
+    QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("brat.nfo"))));
 }
 
 QTEST_GUILESS_MAIN(TestNfo)

@@ -465,45 +465,6 @@ void TestRescan::namesThatAreNotText()
     QCOMPARE(c.count(QStringLiteral("SELECT count(DISTINCT NameBytes) FROM FilmFiles")), 2);
 }
 
-// Runs reelnook-cli as a user who is not the superuser (who could read any folder): as "nobody" when the
-// test runs as the superuser, else as the test's own user.
-test::CliRun runCliUnprivileged(const TestEnv& env, const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("XDG_DATA_HOME"), env.root() + QStringLiteral("/data"));
-    e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.root() + QStringLiteral("/config"));
-    p.setProcessEnvironment(e);
-    if (::geteuid() == 0)
-        p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                                       QStringLiteral("--clear-groups"), QStringLiteral("--"),
-                                                       QStringLiteral(RN_CLI)} + args);
-    else
-        p.start(QStringLiteral(RN_CLI), args);
-    test::CliRun r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-// Every folder and file below path readable by everyone, and (as the superuser) owned by "nobody".
-void openToOthers(const QString& path, bool own)
-{
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    QStringList all{path};
-    while (it.hasNext())
-        all << it.next();
-    for (const QString& p : all) {
-        const QByteArray bytes = QFile::encodeName(p);
-        ::chmod(bytes.constData(), QFileInfo(p).isDir() ? 0755 : 0644);
-        if (own && ::geteuid() == 0)
-            QCOMPARE(::chown(bytes.constData(), 65534, 65534), 0);
-    }
-}
-
 // A folder the walk cannot look into is reported, and the movies stored under it are neither missing
 // nor deleted, with or without --delete-missing; scan and rescan store what they could and exit with 1.
 void TestRescan::folderNotReadIsNotMissing()
@@ -516,13 +477,13 @@ void TestRescan::folderNotReadIsNotMissing()
     Scanned c(root);
     QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM Films WHERE IdDisk = 1")), 3);
     c.dm.closeCatalogue();
-    openToOthers(root, false);
-    openToOthers(c.env.root(), true);
+    test::openToOthers(root, false);
+    test::openToOthers(c.env.root(), true);
     const QByteArray locked = QFile::encodeName(root + QStringLiteral("/locked"));
     QCOMPARE(::chmod(locked.constData(), 0), 0);
     const auto unlock = qScopeGuard([&] { ::chmod(locked.constData(), 0755); });
 
-    test::CliRun r = runCliUnprivileged(c.env, {QStringLiteral("rescan"), c.path, root, QStringLiteral("--disk"),
+    test::CliRun r = test::runCliUnprivileged(c.env, {QStringLiteral("rescan"), c.path, root, QStringLiteral("--disk"),
                                                 QStringLiteral("1"), QStringLiteral("--subdirs"), QStringLiteral("--types"),
                                                 QStringLiteral("avi,mp4"), QStringLiteral("--delete-missing"),
                                                 QStringLiteral("--json")});
@@ -543,7 +504,7 @@ void TestRescan::folderNotReadIsNotMissing()
     }
 
     // A scan of the same tree into a new disk stores what it can read and says what it could not.
-    r = runCliUnprivileged(c.env, {QStringLiteral("scan"), c.path, root, QStringLiteral("--new-disk"),
+    r = test::runCliUnprivileged(c.env, {QStringLiteral("scan"), c.path, root, QStringLiteral("--new-disk"),
                                    QStringLiteral("--subdirs"), QStringLiteral("--types"), QStringLiteral("avi,mp4")});
     QCOMPARE(r.code, 1);
     QVERIFY2(r.out.contains(QStringLiteral("movies added: 1\n")), qPrintable(r.out));

@@ -204,6 +204,7 @@ private slots:
     void catalogueFullKeepsEarlierMovies_data();
     void catalogueFullKeepsEarlierMovies();
     void readOnlyCatalogueRefused();
+    void backupThatFailsStopsTheScan();
     void killedScanLeavesWholeMovies();
 
     void cliScan();
@@ -805,6 +806,67 @@ void TestScan::catalogueFullKeepsEarlierMovies()
     QCOMPARE(summary.added, stored.size());
     QCOMPARE(c.dm.tbMovies->recordCount(), stored.size());
     QCOMPARE(rows(c.dm.database(), QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+}
+
+// A progress that answers every question as told, and remembers them.
+class Answering final : public TProgress
+{
+public:
+    explicit Answering(bool yes) : m_yes(yes) {}
+    bool ask(const QString& question) override
+    {
+        questions << question;
+        return m_yes;
+    }
+    QStringList questions;
+
+protected:
+    void progressChanged(Change) override {}
+
+private:
+    bool m_yes;
+};
+
+// A scan whose automatic backup cannot be made (the Backups folder cannot be made) writes nothing unless
+// the user says to go on without one; the command-line tool fails unless --no-backup.
+void TestScan::backupThatFailsStopsTheScan()
+{
+    QTemporaryDir dir;
+    const QString root = makeVideoTree(dir.path());
+    Catalogue c;
+    QVERIFY(c.dm.tbDisks->locate(QStringLiteral("Id"), 1));
+    QFile blocker(QFileInfo(c.path).absolutePath() + QStringLiteral("/Backups"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder would be
+    blocker.close();
+    TScanSettings settings;
+    settings.reader = inProcessReader();
+
+    Answering no(false);
+    TScanSummary refused;
+    try {
+        ScanDisk(c.dm, root, allTypes(), no, refused, settings);
+        QFAIL("a scan without its backup went on unasked");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("nothing was written")), qPrintable(e.message()));
+    }
+    QCOMPARE(no.questions.size(), 1);
+    QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM Films")), 0);
+
+    Answering yes(true);
+    TScanSummary summary;
+    ScanDisk(c.dm, root, allTypes(), yes, summary, settings);
+    QCOMPARE(yes.questions.size(), 1);
+    QVERIFY(summary.added > 0);
+    QCOMPARE(c.count(QStringLiteral("SELECT count(*) FROM Films")), summary.added);
+
+    c.dm.closeCatalogue();
+    test::CliRun r = test::runCli(c.env, {QStringLiteral("scan"), c.path, root, QStringLiteral("--new-disk"),
+                                          QStringLiteral("--types"), QStringLiteral("avi")});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("nothing was written")), qPrintable(r.err));
+    r = test::runCli(c.env, {QStringLiteral("scan"), c.path, root, QStringLiteral("--new-disk"), QStringLiteral("--types"),
+                             QStringLiteral("avi"), QStringLiteral("--no-backup")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
 }
 
 // A catalogue that can only be read refuses a scan and the wizard, with the reason, before the walk.

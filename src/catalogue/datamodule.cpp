@@ -327,6 +327,19 @@ QString TdmSource::backupBeforeChange(TProgress* progress)
     return {};
 }
 
+QString TdmSource::backupOrAsk(TProgress& progress)
+{
+    if (!m_automaticBackups || !m_db.isOpen() || m_privateCopy)
+        return {};
+    try {
+        return Backups::take(m_db.path(), Backups::keepCount(m_settings), backupFolder(), true, &progress);
+    } catch (const Error& e) {
+        if (progress.ask(TR("No backup of the catalogue could be made: %1\n\nGo on without a backup?").arg(e.message())))
+            return {};
+        throw Error(TR("No backup of the catalogue could be made, so nothing was written: %1").arg(e.message()));
+    }
+}
+
 void TdmSource::reportBackupFailure(const QString& message)
 {
     if (!std::exchange(m_backupFailureTold, true))

@@ -72,6 +72,11 @@ public:
     // made by the progress factory (the window's progress window); a cancel throws Cancelled, so the
     // change that was to follow is not made.
     QString backupBeforeChange(TProgress* progress = nullptr);
+    // The automatic backup before work that writes many rows (a scan): when it cannot be made, the work
+    // does not start unless the user says to go on without it (progress.ask). Returns the backup's path,
+    // empty when backups are off or the user went on without one. Throws Error (nothing written) when
+    // the user does not go on, Cancelled on a cancel.
+    QString backupOrAsk(TProgress& progress);
     // Makes the progress shown by an automatic backup taken without one (the window sets it; unset,
     // such backups show nothing).
     void setProgressFactory(std::function<std::unique_ptr<TProgress>()> make) { m_progressFactory = std::move(make); }

@@ -20,6 +20,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 
@@ -428,22 +429,36 @@ namespace {
 
 // Writes bytes as a new file at path, or over the one there when overwrite. Returns why it was not
 // written, empty when it was.
-QString writeFile(const QString& path, const QByteArray& bytes, bool overwrite)
+// Writes one file: true when written; otherwise the reason goes to the summary, as left alone (a file
+// of that name is there) or as failed.
+bool writeFile(const QString& path, const QByteArray& bytes, bool overwrite, TNfoWriteSummary& summary)
 {
     const QFileInfo target(path);
+    const auto leftAlone = [&] {
+        summary.skipped << TNfoWriteSummary::File{path, TR("A file of that name is there already.")};
+        return false;
+    };
     if (!overwrite && (target.exists() || target.isSymLink()))
-        return TR("A file of that name is there already.");
+        return leftAlone();
     try {
         TFileWriter out(path);
         out.write(bytes);
-        if (overwrite)
+        if (overwrite) {
             out.commit();
-        else
-            out.commitNew();
+        } else {
+            try {
+                out.commitNew();
+            } catch (const Error&) {
+                if (out.errorCode() == EEXIST)
+                    return leftAlone();
+                throw;
+            }
+        }
     } catch (const Error& e) {
-        return e.message();
+        summary.failed << TNfoWriteSummary::File{path, e.message()};
+        return false;
     }
-    return {};
+    return true;
 }
 
 } // namespace
@@ -525,10 +540,8 @@ TNfoWriteSummary WriteNfoFiles(Database& db, qint64 diskId, const QString& folde
             continue;
         }
         taken.insert(stem);
-        if (const QString problem = writeFile(nfoPath, NfoDocument(r.movie), overwrite); !problem.isEmpty()) {
-            summary.skipped << TNfoWriteSummary::File{nfoPath, problem};
+        if (!writeFile(nfoPath, NfoDocument(r.movie), overwrite, summary))
             continue;
-        }
         ++summary.written;
         const QString picture = pictures::PicturePath(imagesFolder, r.image);
         if (picture.isEmpty())
@@ -536,14 +549,12 @@ TNfoWriteSummary WriteNfoFiles(Database& db, qint64 diskId, const QString& folde
         QFile source(picture);
         const QString posterPath = dir + stem + QStringLiteral("-poster.") + QFileInfo(picture).suffix().toLower();
         if (!source.open(QIODevice::ReadOnly)) {
-            summary.skipped << TNfoWriteSummary::File{posterPath, TR("The picture \"%1\" cannot be read: %2")
-                                                                     .arg(QDir::toNativeSeparators(picture), source.errorString())};
+            summary.failed << TNfoWriteSummary::File{posterPath, TR("The picture \"%1\" cannot be read: %2")
+                                                                    .arg(QDir::toNativeSeparators(picture), source.errorString())};
             continue;
         }
         const QByteArray bytes = source.readAll();
-        if (const QString problem = writeFile(posterPath, bytes, overwrite); !problem.isEmpty())
-            summary.skipped << TNfoWriteSummary::File{posterPath, problem};
-        else
+        if (writeFile(posterPath, bytes, overwrite, summary))
             ++summary.pictures;
     }
     } catch (...) {

@@ -108,7 +108,8 @@ struct TNfoWriteSummary
     int movies = 0;   // movies of the disk
     int written = 0;  // description files written
     int pictures = 0; // pictures written beside them
-    QList<File> skipped;
+    QList<File> skipped; // left alone on purpose: a file there already, no video name, a name twice
+    QList<File> failed;  // could not be written (a full disk, no right to write, a picture unreadable)
 };
 
 // Writes "<video name>.nfo" into folder for every movie of the disk diskId (titles, year, plot,

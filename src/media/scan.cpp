@@ -441,7 +441,8 @@ private:
 void savePending(TdmSource& dm, TProgress& progress)
 {
     dm.saveBeforeChange();
-    dm.backupBeforeChange(&progress);
+    // A scan that cannot be undone from a backup starts only when the user says so.
+    dm.backupOrAsk(progress);
 }
 
 void fillDisk(TdmSource& dm, TScanSummary& summary)

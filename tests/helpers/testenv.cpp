@@ -5,11 +5,15 @@
 #include "catalogue/sqlite.h"
 #include "common/errors.h"
 
+#include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace reelnook::test {
 
@@ -134,6 +138,42 @@ CliRun runCliWith(const TestEnv& env, const QStringList& args, const QStringList
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+CliRun runCliUnprivileged(const TestEnv& env, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_DATA_HOME"), env.root() + QStringLiteral("/data"));
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.root() + QStringLiteral("/config"));
+    p.setProcessEnvironment(e);
+    if (::geteuid() == 0)
+        p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                       QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                                                       QStringLiteral(RN_CLI)} + args);
+    else
+        p.start(QStringLiteral(RN_CLI), args);
+    CliRun r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+void openToOthers(const QString& path, bool own)
+{
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList all{path};
+    while (it.hasNext())
+        all << it.next();
+    for (const QString& p : all) {
+        const QByteArray bytes = QFile::encodeName(p);
+        ::chmod(bytes.constData(), QFileInfo(p).isDir() ? 0755 : 0644);
+        if (own && ::geteuid() == 0 && ::chown(bytes.constData(), 65534, 65534) != 0)
+            qWarning("cannot give %s to nobody", bytes.constData());
+    }
 }
 
 QStringList rows(Database& db, const QString& sql)

@@ -45,6 +45,13 @@ CliRun runCli(const TestEnv& env, const QStringList& args);
 // more of its environment ("NAME=value").
 CliRun runCliWith(const TestEnv& env, const QStringList& args, const QStringList& variables = {});
 
+// Runs reelnook-cli as a user who is not the superuser (who could read and write any folder): as
+// "nobody" through setpriv when the test runs as the superuser, else as the test's own user.
+CliRun runCliUnprivileged(const TestEnv& env, const QStringList& args);
+// Makes path and everything below it readable by everyone (folders 0755, files 0644), and, with own and
+// as the superuser, owned by "nobody", so that runCliUnprivileged can use it.
+void openToOthers(const QString& path, bool own);
+
 // Damages a catalogue as a bad disk or a bad copy would: overwrites the middle half of the last leaf page
 // of the Films table that holds a movie with an Info of at least 100 "x" (the newest such movies; opening
 // the catalogue does not read them) with bytes no page holds. The file must not be open. False when no

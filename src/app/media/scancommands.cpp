@@ -243,6 +243,11 @@ void TScanCommands::writeNfo()
             nfo::WriteNfoFiles(m_dm.database(), diskId, folder, m_dm.ImagesFolder(), overwrite, progress);
         QStringList lines;
         lines << TR(".nfo files written: %1 of %2 movies; pictures written: %3.").arg(s.written).arg(s.movies).arg(s.pictures);
+        if (!s.failed.isEmpty()) {
+            lines << TR("Could not be written: %1").arg(s.failed.size());
+            for (const nfo::TNfoWriteSummary::File& f : s.failed)
+                lines << f.path + QStringLiteral(": ") + f.reason;
+        }
         if (!s.skipped.isEmpty()) {
             lines << TR("Left alone: %1").arg(s.skipped.size());
             for (const nfo::TNfoWriteSummary::File& f : s.skipped)
