@@ -211,7 +211,7 @@ void RescanWindowTest::reviewAndApply()
     });
     action(w, "acRescanDisk")->trigger();
     QVERIFY2(d.log.errors.isEmpty(), qPrintable(d.log.errors.join(QLatin1Char('\n'))));
-    QCOMPARE(shownTabs, 6);
+    QCOMPARE(shownTabs, 7); // one for each class, those in folders not read too
     const QString root = d.dir.path() + QLatin1Char('/');
     QStringList after = d.movieFiles();
     after.sort();

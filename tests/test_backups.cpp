@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
@@ -498,6 +499,9 @@ void TestBackups::restoreRefusesWhatIsNoGoodCatalogue_data()
     QTest::newRow("newer version") << QStringLiteral("newer") << QStringLiteral("newer version of the program");
     QTest::newRow("index disagrees with its table")
         << QStringLiteral("index") << QStringLiteral("missing from index FilmsIdDisk");
+    QTest::newRow("a table dropped") << QStringLiteral("no table") << QStringLiteral("The table notduplicates is missing.");
+    QTest::newRow("a column dropped") << QStringLiteral("no column") << QStringLiteral("The column films.opendate is missing.");
+    QTest::newRow("an index dropped") << QStringLiteral("no index") << QStringLiteral("The index rolesnameact is missing.");
 }
 
 // Only a catalogue this program reads that passes the full check is put in a catalogue's place. Any
@@ -526,10 +530,16 @@ void TestBackups::restoreRefusesWhatIsNoGoodCatalogue()
         db.exec(QStringLiteral("CREATE TABLE Notes (Text TEXT); INSERT INTO Notes VALUES ('x')"));
     } else {
         QVERIFY(QFile::copy(path, bad));
-        if (kind == QLatin1String("newer")) {
+        const QHash<QString, QString> damage{
+            {QStringLiteral("newer"), QStringLiteral("PRAGMA user_version = %1").arg(Catalogues::SchemaVersion + 1)},
+            {QStringLiteral("no table"), QStringLiteral("DROP TABLE NotDuplicates")},
+            {QStringLiteral("no column"), QStringLiteral("ALTER TABLE Films DROP COLUMN OpenDate")},
+            {QStringLiteral("no index"), QStringLiteral("DROP INDEX RolesNameAct")},
+        };
+        if (damage.contains(kind)) {
             Database db;
             db.open(bad);
-            db.exec(QStringLiteral("PRAGMA user_version = %1").arg(Catalogues::SchemaVersion + 1));
+            db.exec(damage.value(kind));
         } else {
             QVERIFY(breakMoviesIndex(bad));
         }
@@ -566,10 +576,16 @@ void TestBackups::restoreRefusesWhatIsNoGoodCatalogue()
     QCOMPARE(Backups::newestGood(path), good);
 
     // The command line refuses it the same way, with exit code 1.
-    const CliRun r = runCli(env, {QStringLiteral("restore"), path, bad});
+    CliRun r = runCli(env, {QStringLiteral("restore"), path, bad});
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(reason), qPrintable(r.err));
     QCOMPARE(countsOf(path), before);
+    // And its check names what is wrong.
+    if (kind.startsWith(QLatin1String("no "))) {
+        r = runCli(env, {QStringLiteral("check"), bad, QStringLiteral("--full")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+    }
 }
 
 // A restore reports each step (the check of the backup, the copy of the catalogue as it is, the copy

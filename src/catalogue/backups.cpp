@@ -367,9 +367,12 @@ QString check(const QString& path, bool full, TProgress* progress)
         QStringList lines;
         while (st.step())
             lines << st.text(0);
+        if (lines.isEmpty())
+            return TR("The check gave no answer.");
+        // Whole pages are not enough: the tables, columns and indexes of its version must be there.
         if (lines == QStringList{QStringLiteral("ok")})
-            return {};
-        return lines.isEmpty() ? TR("The check gave no answer.") : lines.join(QLatin1Char('\n'));
+            lines = Catalogues::schemaProblems(db);
+        return lines.join(QLatin1Char('\n'));
     } catch (const Error& e) {
         if (progress && progress->isCancelled())
             throw Cancelled();

@@ -8,9 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <mutex>
 
 #include <sqlite3.h>
 
@@ -104,6 +107,82 @@ void buildTemplate(const QString& path)
         db.exec(readResource(QStringLiteral("seed.sql")));
     });
     db.exec(QStringLiteral("VACUUM"));
+}
+
+namespace {
+
+// The tables with their columns (in small letters) and the indexes of a schema.
+struct Shape
+{
+    QMap<QString, QStringList> columns;
+    QStringList indexes;
+};
+
+Shape shapeOf(Database& db)
+{
+    Shape shape;
+    QStringList tables;
+    {
+        Statement st = db.prepare(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT "
+                                                 "LIKE 'sqlite\\_%' ESCAPE '\\'"),
+                                  false);
+        while (st.step())
+            tables << st.text(0);
+    }
+    for (const QString& table : tables) {
+        Statement info = db.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"), false);
+        info.bind(1, table);
+        QStringList columns;
+        while (info.step())
+            columns << info.text(0).toLower();
+        shape.columns.insert(table.toLower(), columns);
+    }
+    Statement st = db.prepare(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL"), false);
+    while (st.step())
+        shape.indexes << st.text(0).toLower();
+    return shape;
+}
+
+// The schema a catalogue of a version has, built once in memory from the upgrade steps.
+Shape expectedShape(int version)
+{
+    static std::mutex guard;
+    static QHash<int, Shape> shapes;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (const auto it = shapes.constFind(version); it != shapes.constEnd())
+        return *it;
+    Database db;
+    db.open(QStringLiteral(":memory:"), Database::OpenMode::ReadWriteCreate);
+    db.transaction([&] {
+        for (int v = 1; v <= version; ++v)
+            db.exec(upgradeScript(v));
+    });
+    return *shapes.insert(version, shapeOf(db));
+}
+
+} // namespace
+
+QStringList schemaProblems(Database& db)
+{
+    const int version = pragmaInt(db, "user_version");
+    if (pragmaInt(db, "application_id") != ApplicationId || version < 1 || version > SchemaVersion)
+        return {};
+    const Shape expected = expectedShape(version);
+    const Shape actual = shapeOf(db);
+    QStringList problems;
+    for (auto it = expected.columns.constBegin(); it != expected.columns.constEnd(); ++it) {
+        if (!actual.columns.contains(it.key())) {
+            problems << TR("The table %1 is missing.").arg(it.key());
+            continue;
+        }
+        for (const QString& column : it.value())
+            if (!actual.columns.value(it.key()).contains(column))
+                problems << TR("The column %1.%2 is missing.").arg(it.key(), column);
+    }
+    for (const QString& index : expected.indexes)
+        if (!actual.indexes.contains(index))
+            problems << TR("The index %1 is missing.").arg(index);
+    return problems;
 }
 
 int versionOf(Database& db)

@@ -34,6 +34,11 @@ QString notReadable(Database& db);
 // The schema version of the catalogue open on db (PRAGMA user_version). Reads only.
 int versionOf(Database& db);
 
+// What the catalogue open on db lacks of its version's schema (tables, columns, indexes), each as a
+// sentence for the user; empty when nothing is missing, or when the file is no catalogue of a version
+// this program knows. Reads only.
+QStringList schemaProblems(Database& db);
+
 // Sets the connection up for the program (foreign keys), checks that the file is a catalogue and
 // brings an older schema up to date, calling beforeUpgrade first (the automatic backup). Throws Error
 // with a clear text otherwise. Reads only, unless the schema needs bringing up to date.
