@@ -297,10 +297,19 @@ void ImportTest::tellicoArchiveDamaged()
     flipped[40] = char(flipped[40] ^ 0x5A); // inside the packed document: its checksum fails
     const QString other = dir.filePath(QStringLiteral("other.tc"));
     QVERIFY(writeZip(other, {{QStringLiteral("books.xml"), QByteArray("<x/>")}}));
+    // A bomb: a small archive whose document unpacks to more than any collection needs.
+    const QString bomb = dir.filePath(QStringLiteral("bomb.tc"));
+    QByteArray huge = "<tellico><collection title=\"x\" type=\"3\"><entry id=\"1\"><title>x</title><plot>";
+    huge += QByteArray(65 * 1024 * 1024, ' ');
+    huge += "</plot></entry></collection></tellico>";
+    QVERIFY(writeZip(bomb, {{QStringLiteral("tellico.xml"), huge}}));
+    huge.clear();
+    QVERIFY(QFileInfo(bomb).size() < 1024 * 1024);
     const Case cases[] = {
         {"cut in half", bytes.left(bytes.size() / 2), "Cannot read the archive"},
         {"damaged member", flipped, "Cannot read"},
         {"no document", fileBytes(other), "holds no tellico.xml"},
+        {"a bomb", fileBytes(bomb), "larger than 64 MB"},
     };
     for (const Case& c : cases) {
         const QString path = dir.filePath(QStringLiteral("case.tc"));
@@ -504,6 +513,12 @@ void ImportTest::entryChecks_data()
     QTest::newRow("disk") << "disk" << QString(101, QLatin1Char('k')) << QStringLiteral("The disk name");
     QTest::newRow("year") << "year" << QStringLiteral("40000") << QStringLiteral("year 40000");
     QTest::newRow("a day long") << "minutes" << QStringLiteral("1440") << QStringLiteral("24 hours");
+    QTest::newRow("1000 actors") << "actors" << QStringLiteral("1000") << QString();
+    QTest::newRow("1001 actors") << "actors" << QStringLiteral("1001")
+                                 << QStringLiteral("The movie lists 1001 actors: at most 1000 are taken.");
+    QTest::newRow("a description of a million characters") << "plot" << QString(1'000'000, QLatin1Char('p')) << QString();
+    QTest::newRow("a description over a million characters")
+        << "plot" << QString(1'000'001, QLatin1Char('p')) << QStringLiteral("The description is longer than 1000000 characters.");
     QTest::newRow("rating") << "rating" << QStringLiteral("100") << QStringLiteral("-99 to 99");
     QTest::newRow("no title") << "title" << QString() << QStringLiteral("no title");
 }
@@ -543,6 +558,11 @@ void ImportTest::entryChecks()
         m.minutes = value.toInt();
     else if (field == QLatin1String("rating"))
         m.rating = value.toInt();
+    else if (field == QLatin1String("plot"))
+        m.plot = value;
+    else if (field == QLatin1String("actors"))
+        for (int i = 1; i < value.toInt(); ++i)
+            m.actors.append({QStringLiteral("Actor %1").arg(i), QString()});
     const QString refused = CheckEntry(dm, m);
     if (reason.isEmpty())
         QVERIFY2(refused.isEmpty(), qPrintable(refused));

@@ -91,6 +91,8 @@ private slots:
     void writtenFilesReadBackEqual();
     void cliWriteNfo();
     void failedWritesListedApart();
+    void boundsRefuseWithReasons_data();
+    void boundsRefuseWithReasons();
 };
 
 void TestNfo::read_data()
@@ -526,6 +528,39 @@ void TestNfo::failedWritesListedApart()
     QCOMPARE(s.failed.first().path, out.filePath(QStringLiteral("brat.nfo")));
     QVERIFY2(s.failed.first().reason.contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(s.failed.first().reason));
     QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("brat.nfo"))));
+}
+
+// Descriptions past the bounds no real one reaches are refused with a reason, read no further.
+void TestNfo::boundsRefuseWithReasons_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("reason"); // empty: read and storable
+    const auto many = [](int count, const QByteArray& item) {
+        QByteArray xml = "<movie><title>Crowd</title>";
+        for (int i = 0; i < count; ++i)
+            xml += QByteArray(item).replace("N", QByteArray::number(i));
+        return xml + "</movie>";
+    };
+    const QByteArray actor = "<actor><name>Actor N</name><role>Role N</role></actor>";
+    QTest::newRow("1000 actors") << many(1000, actor) << QString();
+    QTest::newRow("1001 actors") << many(1001, actor) << QStringLiteral("The description lists more than 1000 actors.");
+    QTest::newRow("1001 genres") << many(1001, "<genre>Genre N</genre>")
+                                 << QStringLiteral("The description lists more than 1000 genres.");
+    QTest::newRow("a plot over a million characters")
+        << "<movie><title>Long</title><plot>" + QByteArray(1'000'001, 'p') + "</plot></movie>"
+        << QStringLiteral("The description is longer than 1000000 characters.");
+}
+
+void TestNfo::boundsRefuseWithReasons()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, reason);
+    TestEnv env;
+    TdmSource dm;
+    dm.openCatalogue(env.newCatalogue());
+    const nfo::TNfoRead read = nfo::ReadNfo(xml);
+    const QString refused = read.movie ? nfo::CheckDescription(dm, *read.movie) : read.reason;
+    QCOMPARE(refused, reason);
 }
 
 QTEST_GUILESS_MAIN(TestNfo)

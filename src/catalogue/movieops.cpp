@@ -130,6 +130,10 @@ QString ActorListSortedSql()
 
 QString CheckMovieTexts(TdmSource& dm, const TMovieTexts& t)
 {
+    if (t.roles.size() > MaxActorsPerMovie)
+        return TR("The movie lists %1 actors: at most %2 are taken.").arg(t.roles.size()).arg(MaxActorsPerMovie);
+    if (t.description.size() > MaxTextCharacters)
+        return TR("The description is longer than %1 characters.").arg(MaxTextCharacters);
     QString reason;
     const auto check = [&](TDataSet* table, const char* column, const char* what, const QString& value) {
         if (reason.isEmpty())

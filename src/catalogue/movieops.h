@@ -49,10 +49,17 @@ struct TMovieTexts
     QString production;
     QStringList genres;
     QList<QPair<QString, QString>> roles; // actor and role
+    QString description;
 };
-// Why the texts cannot be stored as they stand: the first one longer than its column (a genre, and the
-// genres joined as Films.Genres keeps them, an actor's name, a role), named with its value and the
-// column's width. Empty when all fit. Such texts are refused, never cut.
+
+// Bounds no real description reaches, and what a hostile file would pass: a value beyond them is refused
+// with a reason, never cut.
+constexpr int MaxTextCharacters = 1'000'000; // the description, or any other text value
+constexpr int MaxActorsPerMovie = 1000;
+// Why the texts cannot be stored as they stand: more actors than MaxActorsPerMovie, a description longer
+// than MaxTextCharacters, or the first text longer than its column (a genre, and the genres joined as
+// Films.Genres keeps them, an actor's name, a role), named with its value and the column's width. Empty
+// when all fit. Such texts are refused, never cut.
 QString CheckMovieTexts(TdmSource& dm, const TMovieTexts& texts);
 
 // The statements that fill the editor's lists of known companies, directors and actors.

@@ -84,7 +84,7 @@ QString CheckEntry(TdmSource& dm, const TImportMovie& m)
 {
     if (!m.problem.isEmpty())
         return m.problem;
-    TMovieTexts texts{m.title, m.originalTitle, m.director, m.studio, m.genres, {}};
+    TMovieTexts texts{m.title, m.originalTitle, m.director, m.studio, m.genres, {}, m.plot};
     for (const TImportActor& a : m.actors)
         texts.roles.append({a.name, a.role});
     QString reason = CheckMovieTexts(dm, texts);

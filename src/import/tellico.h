@@ -21,7 +21,7 @@ namespace reelnook::import {
 // A borrower's loan makes the entry's disk lent to the borrower since the loan's date.
 
 // The largest collection document read, and the largest picture.
-constexpr qint64 MaxTellicoBytes = 512LL * 1024 * 1024;
+constexpr qint64 MaxTellicoBytes = 64LL * 1024 * 1024;
 constexpr qint64 MaxTellicoPictureBytes = 32LL * 1024 * 1024;
 
 // Reads the collection document from its bytes. pictures reads an image by its id (the images of a

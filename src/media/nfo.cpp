@@ -118,11 +118,14 @@ TNfoActor readActor(QXmlStreamReader& xml, bool& hasOrder)
     return actor;
 }
 
-QString joined(const QString& before, const QString& more)
+// Appends more to a list of names parted by ", ", in place: a long list grows in linear time.
+void append(QString& list, const QString& more)
 {
     if (more.isEmpty())
-        return before;
-    return before.isEmpty() ? more : before + QStringLiteral(", ") + more;
+        return;
+    if (!list.isEmpty())
+        list += QStringLiteral(", ");
+    list += more;
 }
 
 } // namespace
@@ -186,10 +189,16 @@ TNfoRead ReadNfo(const QByteArray& bytes)
                 for (const QString& genre : splitGenres(text()))
                     if (!movie.genres.contains(genre, Qt::CaseInsensitive))
                         movie.genres << genre;
+                if (movie.genres.size() > MaxActorsPerMovie)
+                    return fail(TR("The description lists more than %1 genres.").arg(MaxActorsPerMovie));
             } else if (name == QLatin1String("director")) {
-                movie.director = joined(movie.director, text().simplified());
+                append(movie.director, text().simplified());
+                if (movie.director.size() > MaxTextCharacters)
+                    return fail(TR("The description's directors are longer than %1 characters.").arg(MaxTextCharacters));
             } else if (name == QLatin1String("studio")) {
-                movie.studio = joined(movie.studio, text().simplified());
+                append(movie.studio, text().simplified());
+                if (movie.studio.size() > MaxTextCharacters)
+                    return fail(TR("The description's studios are longer than %1 characters.").arg(MaxTextCharacters));
             } else if (name == QLatin1String("rating")) {
                 if (const auto value = number(text()))
                     movie.rating = movie.rating ? movie.rating : value;
@@ -201,6 +210,9 @@ TNfoRead ReadNfo(const QByteArray& bytes)
                 const TNfoActor actor = readActor(xml, hasOrder);
                 if (!actor.name.isEmpty())
                     actors << OrderedActor{actor, hasOrder ? actor.order : INT_MAX, int(actors.size())};
+                // No real cast is that long: the reading stops here, whatever the rest holds.
+                if (actors.size() > MaxActorsPerMovie)
+                    return fail(TR("The description lists more than %1 actors.").arg(MaxActorsPerMovie));
             } else {
                 xml.skipCurrentElement();
             }
@@ -304,7 +316,7 @@ int CatalogueRating(double outOfTen)
 
 QString CheckDescription(TdmSource& dm, const TNfoMovie& d)
 {
-    TMovieTexts texts{d.title, d.originalTitle, d.director, d.studio, d.genres, {}};
+    TMovieTexts texts{d.title, d.originalTitle, d.director, d.studio, d.genres, {}, d.plot};
     for (const TNfoActor& actor : d.actors)
         texts.roles.append({actor.name, actor.role});
     const QString reason = CheckMovieTexts(dm, texts);
