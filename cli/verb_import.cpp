@@ -83,6 +83,8 @@ Register importVerb(
                   "original-title, year, genres, director, production, actors, description, length, rating, mark, disk, "
                   "disk-number, file-name, directory or file-size (csv only)",
                   Option::Repeatable},
+                 {"encoding", "NAME", "csv only: read the table as utf-8 or windows-1251 (found from its bytes unless "
+                                      "given; a table that mixes the two is refused until one is given)"},
                  {"dry-run", {}, "check and count everything, write nothing"},
                  {"json", {}, "print the summary as one JSON object"}},
      .run = [](const Args& args, Io& io) {
@@ -107,7 +109,18 @@ Register importVerb(
          if (kind == QLatin1String("tellico")) {
              batch = ReadTellicoFile(file, &progress);
          } else {
-             const TCsvTable table = ReadCsvFile(file, &progress);
+             std::optional<TCsvTable::Encoding> encoding;
+             if (args.isSet("encoding")) {
+                 const QString name = args.value("encoding").toLower();
+                 if (name == QLatin1String("utf-8") || name == QLatin1String("utf8"))
+                     encoding = TCsvTable::Encoding::Utf8;
+                 else if (name == QLatin1String("windows-1251") || name == QLatin1String("cp1251"))
+                     encoding = TCsvTable::Encoding::Windows1251;
+                 else
+                     args.fail(QStringLiteral("--encoding takes utf-8 or windows-1251, not \"%1\"")
+                                   .arg(terminalSafe(args.value("encoding"), Shown::Message)));
+             }
+             const TCsvTable table = ReadCsvFile(file, &progress, encoding);
              const QList<TImportField> mapping = mappingOf(table, args);
              if (!mapping.contains(TImportField::Title) && !mapping.contains(TImportField::OriginalTitle))
                  throw Error(QStringLiteral("no column is imported as the title; name one with --map COLUMN=title (the "

@@ -6,6 +6,7 @@
 #include "app/import/fmimportsummary.h"
 #include "app/import/importcommands.h"
 #include "catalogue/sqlite.h"
+#include "text/cp1251.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 using namespace reelnook;
 using namespace reelnook::test;
@@ -43,6 +45,7 @@ class ImportWindowTest : public QObject
 private slots:
     void commandsInImportMenu();
     void csvThroughTheMappingWindow();
+    void csvOfTwoEncodingsAsked();
     void tellicoWithSummaryWindow();
 };
 
@@ -118,6 +121,39 @@ void ImportWindowTest::csvThroughTheMappingWindow()
     QCOMPARE(dm.tbMovies->fieldText(QStringLiteral("NameMain")), QStringLiteral("Брат"));
     QVERIFY(dm.tbMovies->fieldValue(QStringLiteral("Rating")).isNull());
     QVERIFY(sample.log.errors.isEmpty());
+    QVERIFY(sample.stop());
+}
+
+// A table mixing UTF-8 and Windows-1251 lines: the window says so, naming the lines, and reads it as
+// Windows-1251 only when the user says so; "No" imports nothing.
+void ImportWindowTest::csvOfTwoEncodingsAsked()
+{
+    SampleRun sample;
+    QVERIFY(sample.start());
+    TfmDisks& w = sample.w();
+    TImportCommands* commands = w.importCommands();
+    QTemporaryDir dir;
+    const QString table = dir.filePath(QStringLiteral("mixed.csv"));
+    QFile f(table);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Title;Year\n" + QStringLiteral("Брат;1997\n").toUtf8() + cp1251::fromUnicode(QStringLiteral("Сталкер;1979\n")));
+    f.close();
+    commands->chooseFile = [&](const QString&, const QString&) { return table; };
+    QString shownInWindow;
+    commands->mapColumns = [&](TfmCsvImport& window) {
+        shownInWindow = window.tvPreview()->item(1, 0)->text();
+        return false;
+    };
+    sample.log.answer = false;
+    action(w, "acImportCsv")->trigger();
+    QCOMPARE(sample.log.questions.size(), 1);
+    QVERIFY2(sample.log.questions.first().contains(QStringLiteral("line 2 is UTF-8 text, line 3 is not")),
+             qPrintable(sample.log.questions.first()));
+    QVERIFY(shownInWindow.isEmpty());
+    sample.log.answer = true;
+    action(w, "acImportCsv")->trigger();
+    QCOMPARE(shownInWindow, QStringLiteral("Сталкер"));
+    QVERIFY2(sample.log.errors.isEmpty(), qPrintable(sample.log.errors.join(QLatin1Char('\n'))));
     QVERIFY(sample.stop());
 }
 

@@ -8,6 +8,7 @@
 #include "import/csvtable.h"
 #include "import/importbatch.h"
 #include "import/tellico.h"
+#include "text/cp1251.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -151,6 +152,7 @@ private slots:
     void csvValues_data();
     void csvValues();
     void csvWindows1251Fixture();
+    void csvMixedEncodings();
 
     void cliImport();
     void cliRefusals_data();
@@ -708,6 +710,51 @@ void ImportTest::csvValues()
         QVERIFY2(m.problem.isEmpty(), qPrintable(m.problem));
     else
         QVERIFY2(m.problem.contains(problem), qPrintable(m.problem));
+}
+
+// A table that mixes UTF-8 lines with Windows-1251 ones is refused, naming a line of each, instead of
+// being read garbled; the encoding given decides; a Windows-1251 table alone is read as before, also one
+// whose bytes hold a pair that is a UTF-8 letter by chance ("Рік" is D0 B3 in its first two bytes).
+void ImportTest::csvMixedEncodings()
+{
+    const QByteArray mixed = "Title;Year\n" + QStringLiteral("Брат;1997\n").toUtf8() +
+                             cp1251::fromUnicode(QStringLiteral("Сталкер;1979\n"));
+    try {
+        ParseCsv(mixed);
+        QFAIL("a table of two encodings was read");
+    } catch (const TCsvEncodingError& e) {
+        QCOMPARE(e.message(), QStringLiteral("The table mixes two encodings: line 2 is UTF-8 text, line 3 is not. "
+                                             "Choose the encoding to read it in."));
+    }
+    try {
+        ParseCsv(mixed, nullptr, TCsvTable::Encoding::Utf8);
+        QFAIL("a line that is not UTF-8 was read as UTF-8");
+    } catch (const TCsvEncodingError& e) {
+        QCOMPARE(e.message(), QStringLiteral("Line 3 of the table is not UTF-8 text."));
+    }
+    const TCsvTable chosen = ParseCsv(mixed, nullptr, TCsvTable::Encoding::Windows1251);
+    QCOMPARE(chosen.rows.size(), 2);
+    QCOMPARE(chosen.rows[1].value(0), QStringLiteral("Сталкер"));
+
+    const TCsvTable ukrainian = ParseCsv(cp1251::fromUnicode(QStringLiteral("Рік;Назва\n1979;Сталкер\n")));
+    QCOMPARE(ukrainian.encoding, TCsvTable::Encoding::Windows1251);
+    QCOMPARE(ukrainian.header, (QStringList{QStringLiteral("Рік"), QStringLiteral("Назва")}));
+
+    // The command line refuses it the same way, and reads it as told.
+    TestEnv env;
+    const QString path = env.newCatalogue();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("mixed.csv"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(mixed);
+    f.close();
+    test::CliRun r = test::runCli(env, {QStringLiteral("import"), QStringLiteral("csv"), path, file, QStringLiteral("--dry-run")});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("line 2 is UTF-8 text, line 3 is not")), qPrintable(r.err));
+    r = test::runCli(env, {QStringLiteral("import"), QStringLiteral("csv"), path, file, QStringLiteral("--dry-run"),
+                           QStringLiteral("--encoding"), QStringLiteral("windows-1251")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
 }
 
 void ImportTest::csvWindows1251Fixture()

@@ -117,8 +117,12 @@ QChar detectSeparator(const QString& text)
     return best;
 }
 
-QString decode(const QByteArray& bytes, TCsvTable::Encoding& encoding)
+QString decode(const QByteArray& bytes, TCsvTable::Encoding& encoding, std::optional<TCsvTable::Encoding> chosen)
 {
+    if (chosen == TCsvTable::Encoding::Windows1251) {
+        encoding = TCsvTable::Encoding::Windows1251;
+        return cp1251::toUnicode(bytes);
+    }
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         encoding = TCsvTable::Encoding::Utf8;
         return QString::fromUtf8(bytes.mid(3));
@@ -129,6 +133,31 @@ QString decode(const QByteArray& bytes, TCsvTable::Encoding& encoding)
         encoding = TCsvTable::Encoding::Utf8;
         return text;
     }
+    // Line by line: the first that is not UTF-8, and the first that is UTF-8 text beyond ASCII.
+    int notUtf8 = 0, utf8Text = 0;
+    qsizetype start = 0;
+    for (int line = 1; start < bytes.size() && (notUtf8 == 0 || utf8Text == 0); ++line) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArray part = bytes.mid(start, end - start);
+        QStringDecoder check(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = check.decode(part);
+        if (check.hasError()) {
+            if (notUtf8 == 0)
+                notUtf8 = line;
+        } else if (utf8Text == 0 && decoded.size() < part.size()) {
+            utf8Text = line;
+        }
+        start = end + 1;
+    }
+    if (chosen == TCsvTable::Encoding::Utf8)
+        throw TCsvEncodingError(TR("Line %1 of the table is not UTF-8 text.").arg(notUtf8));
+    if (utf8Text > 0)
+        throw TCsvEncodingError(TR("The table mixes two encodings: line %1 is UTF-8 text, line %2 is not. Choose the encoding "
+                       "to read it in.")
+                        .arg(utf8Text)
+                        .arg(notUtf8));
     encoding = TCsvTable::Encoding::Windows1251;
     return cp1251::toUnicode(bytes);
 }
@@ -268,10 +297,10 @@ std::optional<bool> markOf(const QString& text)
 
 } // namespace
 
-TCsvTable ParseCsv(const QByteArray& bytes, TProgress* progress)
+TCsvTable ParseCsv(const QByteArray& bytes, TProgress* progress, std::optional<TCsvTable::Encoding> encoding)
 {
     TCsvTable table;
-    const QString text = decode(bytes, table.encoding);
+    const QString text = decode(bytes, table.encoding, encoding);
     table.separator = detectSeparator(text);
     QList<int> lines;
     QList<QStringList> records;
@@ -297,14 +326,14 @@ TCsvTable ParseCsv(const QByteArray& bytes, TProgress* progress)
     return table;
 }
 
-TCsvTable ReadCsvFile(const QString& path, TProgress* progress)
+TCsvTable ReadCsvFile(const QString& path, TProgress* progress, std::optional<TCsvTable::Encoding> encoding)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(TR("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     if (file.size() > MaxCsvBytes)
         throw Error(TR("The file \"%1\" is larger than %2 MB.").arg(QDir::toNativeSeparators(path)).arg(MaxCsvBytes / (1024 * 1024)));
-    return ParseCsv(file.readAll(), progress);
+    return ParseCsv(file.readAll(), progress, encoding);
 }
 
 const QList<TImportFieldInfo>& ImportFields()

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "common/errors.h"
 #include "import/importbatch.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace reelnook {
 class TProgress;
@@ -29,14 +32,26 @@ struct TCsvTable
 
 constexpr qint64 MaxCsvBytes = 256LL * 1024 * 1024;
 
-// Reads a table from its bytes: UTF-8 when they start with its byte order mark or are valid UTF-8,
-// Windows-1251 otherwise; the separator is the one of comma, semicolon and tab that splits the first
-// records into the same number of fields, the most of them. Blank records are dropped. Throws Error when
-// a quoted field is not closed (naming its line) or there is no header. With a progress, reading reports
-// how far it is and stops with Cancelled when the user cancels.
-TCsvTable ParseCsv(const QByteArray& bytes, TProgress* progress = nullptr);
+// A table whose bytes do not fit the encoding given, or that mixes two.
+class TCsvEncodingError : public Error
+{
+public:
+    using Error::Error;
+};
+
+// Reads a table from its bytes in the encoding given, or found: UTF-8 when they start with its byte
+// order mark or are valid UTF-8, Windows-1251 when no line is UTF-8 text with letters beyond ASCII. A
+// table that mixes the two (lines of UTF-8 text beside lines that are not) is refused, naming a line of
+// each, and so is a line that is not UTF-8 when UTF-8 is given: it is never read garbled. The separator
+// is the one of comma, semicolon and tab that splits the first records into the same number of fields,
+// the most of them. Blank records are dropped. Throws Error when a quoted field is not closed (naming
+// its line) or there is no header. With a progress, reading reports how far it is and stops with
+// Cancelled when the user cancels.
+TCsvTable ParseCsv(const QByteArray& bytes, TProgress* progress = nullptr,
+                   std::optional<TCsvTable::Encoding> encoding = std::nullopt);
 // The same for a file; a file larger than MaxCsvBytes is refused.
-TCsvTable ReadCsvFile(const QString& path, TProgress* progress = nullptr);
+TCsvTable ReadCsvFile(const QString& path, TProgress* progress = nullptr,
+                      std::optional<TCsvTable::Encoding> encoding = std::nullopt);
 
 // What a column of the table is imported as.
 enum class TImportField {

@@ -15,6 +15,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace reelnook {
 
 using namespace import;
@@ -78,12 +80,32 @@ void TImportCommands::importCsv(const QString& file)
     if (path.isEmpty())
         return;
     TCsvTable table;
+    std::optional<TCsvTable::Encoding> encoding;
+    const auto read = [&] {
+        TProgressWindow progress(window());
+        progress.setObjectName(QStringLiteral("fmProgressBar"));
+        table = ReadCsvFile(path, &progress, encoding);
+    };
+    QString mixed;
     if (!runCommand(window(), [&] {
-            TProgressWindow progress(window());
-            progress.setObjectName(QStringLiteral("fmProgressBar"));
-            table = ReadCsvFile(path, &progress);
+            try {
+                read();
+            } catch (const TCsvEncodingError& e) {
+                mixed = e.message();
+            }
         }))
         return;
+    // A table that is not UTF-8 throughout is read as Windows-1251 only when the user says so: its UTF-8
+    // lines would be garbled.
+    if (!mixed.isEmpty()) {
+        if (!Messages::confirm(window(), mixed + QStringLiteral("\n\n") +
+                                             TR("Read the whole table as Windows-1251 (Cyrillic)? Its UTF-8 lines "
+                                                "will not read right; saving the file in one encoding is better.")))
+            return;
+        encoding = TCsvTable::Encoding::Windows1251;
+        if (!runCommand(window(), read))
+            return;
+    }
     TfmCsvImport mapping(m_dm, table, path, window());
     if (!mapColumns(mapping))
         return;
