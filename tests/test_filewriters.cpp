@@ -347,6 +347,8 @@ private slots:
     void writersSucceedWithRoom_data();
     void writersSucceedWithRoom();
     void permissionBits();
+    void modesFollowOneRule_data();
+    void modesFollowOneRule();
     void linkIsReplacedNotFollowed();
     void cancelAndLibraryWrites();
 
@@ -536,8 +538,8 @@ void TestFileWriters::writersSucceedWithRoom()
 
 void TestFileWriters::permissionBits()
 {
-    // A backup, the SQL script of the whole catalogue and their temporary files take the catalogue's bits,
-    // whatever the umask; a replaced file keeps its own; a new export is a new file of the user.
+    // A backup, a copy of the catalogue and their temporary files take the catalogue's bits, whatever the
+    // umask; a replaced file keeps its own; a new export, the SQL script too, is a new file of the user.
     World w;
     const mode_t mask = ::umask(022);
     QCOMPARE(::chmod(QFile::encodeName(w.catalogue).constData(), 0600), 0);
@@ -553,7 +555,7 @@ void TestFileWriters::permissionBits()
         TNullProgress progress;
         const QString script = w.out + QStringLiteral("/site.sql");
         WriteSqlScript(db, script, progress);
-        QCOMPARE(modeOf(script), 0600);
+        QCOMPARE(modeOf(script), 0644);
     }
     const QString kept = w.out + QStringLiteral("/kept.txt");
     writeBytes(kept, kBefore);
@@ -564,6 +566,49 @@ void TestFileWriters::permissionBits()
     WriteWholeFile(fresh, "new");
     QCOMPARE(modeOf(fresh), 0644);
     ::umask(mask);
+}
+
+void TestFileWriters::modesFollowOneRule_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("replacing");
+    const QList<WriterCase> cases = writerCases();
+    for (int i = 0; i < cases.size(); ++i)
+        for (bool replacing : {true, false})
+            if (replacing ? !cases[i].target.isEmpty() && !cases[i].newName : true)
+                QTest::addRow("%s, %s", cases[i].name, replacing ? "replacing a file" : "a new file") << i << replacing;
+}
+
+// One rule for every writer: a replaced file keeps its mode; a new file gets the mode the umask gives,
+// except a backup, which takes the catalogue's.
+void TestFileWriters::modesFollowOneRule()
+{
+    QFETCH(int, index);
+    QFETCH(bool, replacing);
+    const WriterCase c = writerCases().at(index);
+    World w(true);
+    QCOMPARE(::chmod(QFile::encodeName(w.catalogue).constData(), 0600), 0);
+    const QString folder = c.folder(w);
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + QLatin1Char('/') + c.target;
+    if (replacing) {
+        writeBytes(target, kBefore);
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+    }
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    const mode_t mask = ::umask(027);
+    const auto restore = qScopeGuard([mask] { ::umask(mask); });
+    c.prepare(w)();
+    if (replacing) {
+        QCOMPARE(modeOf(target), 0600);
+        return;
+    }
+    QStringList made = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : before)
+        made.removeAll(name);
+    QCOMPARE(made.size(), 1);
+    const bool isBackup = c.target.isEmpty();
+    QCOMPARE(modeOf(folder + QLatin1Char('/') + made.first()), isBackup ? 0600 : 0640);
 }
 
 void TestFileWriters::linkIsReplacedNotFollowed()

@@ -345,7 +345,8 @@ qint64 WriteSqlScript(Database& db, const QString& path, TProgress& progress)
     }
     progress.begin(TR("Export"), total);
     // The script holds all of the catalogue: it is as private as the catalogue.
-    TextOut out(path, CopyMode(db.path()));
+    // An export as any other: a replaced file keeps its mode, a new one gets the mode the umask gives.
+    TextOut out(path);
     qint64 done = 0;
     const QLatin1Char comma(',');
     QString line;
