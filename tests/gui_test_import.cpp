@@ -151,8 +151,20 @@ void ImportWindowTest::csvOfTwoEncodingsAsked()
              qPrintable(sample.log.questions.first()));
     QVERIFY(shownInWindow.isEmpty());
     sample.log.answer = true;
+    QString afterUtf8;
+    commands->mapColumns = [&](TfmCsvImport& window) {
+        shownInWindow = window.tvPreview()->item(1, 0)->text();
+        // UTF-8 chosen in the window: refused with the line, and the table stays as it was read.
+        window.cbEncoding()->setCurrentIndex(window.cbEncoding()->findText(QStringLiteral("UTF-8")));
+        emit window.cbEncoding()->activated(window.cbEncoding()->currentIndex());
+        afterUtf8 = window.cbEncoding()->currentText() + QLatin1Char('|') + window.tvPreview()->item(1, 0)->text();
+        return false;
+    };
     action(w, "acImportCsv")->trigger();
     QCOMPARE(shownInWindow, QStringLiteral("Сталкер"));
+    QCOMPARE(afterUtf8, QStringLiteral("Windows-1251|Сталкер"));
+    QCOMPARE(sample.log.errors, QStringList{QStringLiteral("Line 3 of the table is not UTF-8 text.")});
+    sample.log.errors.clear();
     QVERIFY2(sample.log.errors.isEmpty(), qPrintable(sample.log.errors.join(QLatin1Char('\n'))));
     QVERIFY(sample.stop());
 }

@@ -1,8 +1,10 @@
 #include "app/import/fmcsvimport.h"
 
+#include "app/messages.h"
 #include "app/uihelpers.h"
 #include "catalogue/datamodule.h"
 #include "catalogue/sqlite.h"
+#include "common/errors.h"
 #include "common/i18n.h"
 
 #include <QButtonGroup>
@@ -52,7 +54,20 @@ TfmCsvImport::TfmCsvImport(TdmSource& dm, const TCsvTable& table, const QString&
     m_lbFile = new QLabel(this);
     m_lbFile->setObjectName(QStringLiteral("lbFile"));
     m_lbFile->setWordWrap(true);
-    layout->addWidget(m_lbFile);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_lbFile, 1);
+    auto* encodingLabel = new QLabel(this);
+    m_captions.add(TRN("Encoding:"), [encodingLabel](const QString& t) { encodingLabel->setText(t); });
+    m_cbEncoding = new QComboBox(this);
+    m_cbEncoding->setObjectName(QStringLiteral("cbEncoding"));
+    m_cbEncoding->addItem(QStringLiteral("UTF-8"), int(TCsvTable::Encoding::Utf8));
+    m_cbEncoding->addItem(QStringLiteral("Windows-1251"), int(TCsvTable::Encoding::Windows1251));
+    m_cbEncoding->setCurrentIndex(m_cbEncoding->findData(int(m_table.encoding)));
+    encodingLabel->setBuddy(m_cbEncoding);
+    connect(m_cbEncoding, &QComboBox::activated, this, &TfmCsvImport::encodingChosen);
+    fileRow->addWidget(encodingLabel);
+    fileRow->addWidget(m_cbEncoding);
+    layout->addLayout(fileRow);
 
     auto* upper = new QHBoxLayout;
     auto* columnsBox = new QGroupBox(this);
@@ -230,6 +245,30 @@ void TfmCsvImport::updatePreview()
     const bool titled = fields.contains(TImportField::Title) || fields.contains(TImportField::OriginalTitle);
     m_btImport->setEnabled(titled && !m_table.rows.isEmpty());
     m_btImport->setToolTip(titled ? QString() : TR("Choose the column that holds the titles."));
+}
+
+void TfmCsvImport::encodingChosen()
+{
+    const auto encoding = TCsvTable::Encoding(m_cbEncoding->currentData().toInt());
+    if (encoding == m_table.encoding)
+        return;
+    TCsvTable table;
+    const bool read = runCommand(this, [&] {
+        table = ReadCsvFile(m_fileName, nullptr, encoding);
+        if (table.header.size() != m_table.header.size())
+            throw Error(TR("Read as %1, the table has other columns; it is left as it was read.")
+                            .arg(m_cbEncoding->currentText()));
+    });
+    if (!read) {
+        m_cbEncoding->setCurrentIndex(m_cbEncoding->findData(int(m_table.encoding)));
+        return;
+    }
+    m_table = std::move(table);
+    for (int c = 0; c < m_table.header.size(); ++c) {
+        m_columns->item(c, 0)->setText(m_table.header[c]);
+        m_columns->item(c, 2)->setText(m_table.rows.isEmpty() ? QString() : m_table.rows.first().value(c));
+    }
+    retranslate();
 }
 
 void TfmCsvImport::fillFieldBoxes()

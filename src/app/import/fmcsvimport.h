@@ -44,6 +44,8 @@ public:
     QRadioButton* rbOneDisk() const { return m_rbOneDisk; }
     QComboBox* cbDisk() const { return m_cbDisk; }
     QPushButton* btImport() const { return m_btImport; }
+    // The encoding the table is read in: another one read it again, the mapping kept, the preview anew.
+    QComboBox* cbEncoding() const { return m_cbEncoding; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -54,11 +56,13 @@ private:
     // A field chosen for one column is taken from any other; then the preview follows.
     void fieldChosen(int column);
     void updatePreview();
+    void encodingChosen();
 
     TdmSource& m_dm;
     import::TCsvTable m_table;
     QString m_fileName;
     QLabel* m_lbFile;
+    QComboBox* m_cbEncoding;
     QTableWidget* m_columns;
     QTableWidget* m_preview;
     QRadioButton* m_rbTableDisks;
