@@ -97,14 +97,23 @@ bool breakMoviesIndex(const QString& path)
     }
 }
 
-CliRun runCli(const TestEnv& env, const QStringList& args)
+namespace {
+
+// The tool's environment: the test's own data and settings folders.
+QProcessEnvironment cliEnvironment(const TestEnv& env)
 {
-    QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QStringLiteral("XDG_DATA_HOME"), env.root() + QStringLiteral("/data"));
     e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.root() + QStringLiteral("/config"));
-    p.setProcessEnvironment(e);
-    p.start(QStringLiteral(RN_CLI), args);
+    return e;
+}
+
+// Runs program to its end (two minutes at most) and gives what it printed.
+CliRun runToEnd(const TestEnv& env, const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessEnvironment(cliEnvironment(env));
+    p.start(program, args);
     CliRun r;
     if (!p.waitForFinished(120000))
         return r;
@@ -114,12 +123,17 @@ CliRun runCli(const TestEnv& env, const QStringList& args)
     return r;
 }
 
+} // namespace
+
+CliRun runCli(const TestEnv& env, const QStringList& args)
+{
+    return runToEnd(env, QStringLiteral(RN_CLI), args);
+}
+
 CliRun runCliWith(const TestEnv& env, const QStringList& args, const QStringList& variables)
 {
     QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("XDG_DATA_HOME"), env.root() + QStringLiteral("/data"));
-    e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.root() + QStringLiteral("/config"));
+    QProcessEnvironment e = cliEnvironment(env);
     for (const QString& v : variables)
         e.insert(v.section(QLatin1Char('='), 0, 0), v.section(QLatin1Char('='), 1));
     p.setProcessEnvironment(e);
@@ -142,24 +156,12 @@ CliRun runCliWith(const TestEnv& env, const QStringList& args, const QStringList
 
 CliRun runCliUnprivileged(const TestEnv& env, const QStringList& args)
 {
-    QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("XDG_DATA_HOME"), env.root() + QStringLiteral("/data"));
-    e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.root() + QStringLiteral("/config"));
-    p.setProcessEnvironment(e);
-    if (::geteuid() == 0)
-        p.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                                       QStringLiteral("--clear-groups"), QStringLiteral("--"),
-                                                       QStringLiteral(RN_CLI)} + args);
-    else
-        p.start(QStringLiteral(RN_CLI), args);
-    CliRun r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    if (::geteuid() != 0)
+        return runCli(env, args);
+    return runToEnd(env, QStringLiteral("setpriv"),
+                    QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                QStringLiteral("--clear-groups"), QStringLiteral("--"), QStringLiteral(RN_CLI)} +
+                        args);
 }
 
 void openToOthers(const QString& path, bool own)
