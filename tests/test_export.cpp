@@ -325,6 +325,8 @@ void TestExport::exportLists()
     QCOMPARE(lists.available, expected);
     if (stored == QLatin1String("ar0"))
         QCOMPARE(captionsOf(lists.exported), QStringLiteral("Disks - Number; Movie - Filename; Movie - Title"));
+    // The genres' caption reads as it should, in the dialog and in the exported header.
+    QCOMPARE(captionsOf(QStringLiteral("j")), QStringLiteral("Movie - Genres"));
 }
 
 void TestExport::sortKeys()

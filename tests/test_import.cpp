@@ -590,7 +590,7 @@ void ImportTest::csvParse_data()
                          << L({"Title|Genres", "Heat|Crime, Drama"}) << QList<int>{2};
     QTest::newRow("line breaks inside quotes")
         << QByteArray("Title,Plot\nHeat,\"one\ntwo\r\nthree\"\nAlien,x\n") << "," << false
-        << L({"Title|Plot", "Heat|one\ntwo\r\nthree", "Alien|x"}) << QList<int>{2, 5};
+        << L({"Title|Plot", "Heat|one\ntwo\nthree", "Alien|x"}) << QList<int>{2, 5}; // stored with line feeds alone
     QTest::newRow("blank lines dropped") << QByteArray("Title\n\nHeat\n\n\nAlien\n") << "," << false
                                          << L({"Title", "Heat", "Alien"}) << QList<int>{3, 6};
     QTest::newRow("UTF-8 with BOM")
@@ -772,7 +772,7 @@ void ImportTest::csvWindows1251Fixture()
     QCOMPARE(batch.defaultDiskName, QStringLiteral("films-1251"));
     const TImportMovie& brat = batch.movies[0];
     QCOMPARE(actorsText(brat), QStringLiteral("Сергей Бодров=Данила; Виктор Сухоруков=Виктор"));
-    QCOMPARE(brat.plot, QStringLiteral("Данила возвращается из армии.\r\nПервая строка; вторая строка"));
+    QCOMPARE(brat.plot, QStringLiteral("Данила возвращается из армии.\nПервая строка; вторая строка"));
     QCOMPARE(brat.minutes, 96);
     QCOMPARE(batch.movies[1].title, QStringLiteral("Ёлки; 2"));
     QCOMPARE(batch.movies[1].plot, QStringLiteral("Новогодняя \"сказка\""));

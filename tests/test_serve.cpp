@@ -184,6 +184,8 @@ private slots:
         const QStringList none;
         QTest::newRow("part of a title, other case") << QStringLiteral("LONG sum") << QStringList{QStringLiteral("/movie/1")} << none;
         QTest::newRow("ё finds Ё") << QStringLiteral("ёжик") << QStringList{QStringLiteral("/movie/2")} << none;
+        QTest::newRow("е finds Ё, as Russian readers type") << QStringLiteral("ежик") << QStringList{QStringLiteral("/movie/2")} << none;
+        QTest::newRow("Е finds ё in an actor's name") << QStringLiteral("ЕЛКИНА") << QStringList{QStringLiteral("/movie/2")} << none;
         QTest::newRow("original title") << QStringLiteral("hedgehog") << QStringList{QStringLiteral("/movie/2")} << none;
         QTest::newRow("actor") << QStringLiteral("karenina") << QStringList{QStringLiteral("/movie/1")} << none;
         QTest::newRow("Cyrillic actor, other case") << QStringLiteral("ЁЛКИНА") << QStringList{QStringLiteral("/movie/2")} << none;

@@ -17,7 +17,7 @@ const QList<TBaseField>& ExportFields()
         {u'g', TRN("Disks - Loan"), QStringLiteral("Disks.Family")},
         {u'h', TRN("Disks - Date of Loan"), QStringLiteral("Disks.DateofLoan")},
         {u'i', TRN("Movie - Original Title"), QStringLiteral("Films.NameAlt")},
-        {u'j', TRN("Movie - Gentes"), QStringLiteral("Films.Genres")},
+        {u'j', TRN("Movie - Genres"), QStringLiteral("Films.Genres")},
         {u'k', TRN("Movie - Country"), QStringLiteral("Films.Company")},
         {u'l', TRN("Movie - Director"), QStringLiteral("Films.Producer")},
         {u'm', TRN("Movie - Actors"), QStringLiteral("Films.Id")},

@@ -55,6 +55,9 @@ QList<QStringList> splitRecords(const QString& text, QChar sep, int maxRecords, 
                 } else {
                     quoted = false;
                 }
+            } else if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) {
+                // A line break inside quotes is stored as the catalogue's own: a line feed alone.
+                continue;
             } else {
                 if (c == QLatin1Char('\n'))
                     ++line;

@@ -61,17 +61,24 @@ TCatalogueView::DiskLine diskLine(Statement& st, int first)
     return d;
 }
 
+// The page's search reads "ё" as "е", as Russian readers type it ("ежик" finds "Ёжик в тумане"); both
+// are two bytes in UTF-8, so the folded text keeps its length. The Movies page keeps the letters apart.
+QByteArray asSearched(QByteArray key)
+{
+    return key.replace("\xD1\x91", "\xD0\xB5");
+}
+
 QByteArray folded(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    return nocaseSortKey(utf8.constData(), int(utf8.size()));
+    return asSearched(nocaseSortKey(utf8.constData(), int(utf8.size())));
 }
 
 // A text column of the current row folded, straight from SQLite's UTF-8.
 QByteArray foldedColumn(Statement& st, int column)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.handle(), column));
-    return text ? nocaseSortKey(text, sqlite3_column_bytes(st.handle(), column)) : QByteArray();
+    return text ? asSearched(nocaseSortKey(text, sqlite3_column_bytes(st.handle(), column))) : QByteArray();
 }
 
 bool contains(const QByteArray& text, const QByteArray& part)
