@@ -78,6 +78,8 @@ private slots:
     void downOnLastRowAddsNothing();
     void refusedValueLeavesRowUnsaved_data();
     void refusedValueLeavesRowUnsaved();
+    void dateTypedWhole_data();
+    void dateTypedWhole();
     void leavingGridSavesPendingEdit();
     void escapeDropsNewDisk();
     void ctrlEnterInCellEditorAppliesRow();
@@ -334,6 +336,51 @@ void DisksPageTest::refusedValueLeavesRowUnsaved()
     m_run->stop();
     m_run.reset();
     QCOMPARE(diskNames(m_catalogue).first(), QStringLiteral("Alpha disk"));
+}
+
+void DisksPageTest::dateTypedWhole_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("stored"); // null: refused, the date as it was
+    QTest::newRow("numeric, day first") << "14.12.2025" << QDate(2025, 12, 14);
+    QTest::newRow("numeric, another month") << "01.11.2025" << QDate(2025, 11, 1);
+    QTest::newRow("year first") << "2025-12-14" << QDate(2025, 12, 14);
+    QTest::newRow("as shown") << "14 Dec 2025" << QDate(2025, 12, 14);
+    QTest::newRow("no such month") << "14.13.2025" << QDate();
+    QTest::newRow("a day alone") << "14" << QDate();
+}
+
+// A loan's date typed into its cell is read whole, or refused with the field named: never the typed
+// day with the month and year of the date before.
+void DisksPageTest::dateTypedWhole()
+{
+    QFETCH(QString, typed);
+    QFETCH(QDate, stored);
+    TDataSet* disks = dm().tbDisks;
+    const int col = grDisks()->dataModel()->columnOfField(QStringLiteral("DateOfLoan"));
+    goToCell(grDisks(), disks, QStringLiteral("Beta disk"), col); // the lent one
+    const QDateTime before = disks->fieldValue(QStringLiteral("DateOfLoan")).toDateTime();
+    QVERIFY(before.isValid());
+    const QModelIndex index = grDisks()->currentIndex();
+    QAbstractItemDelegate* delegate = grDisks()->itemDelegateForIndex(index);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(delegate->createEditor(grDisks()->viewport(), option, index));
+    auto* line = qobject_cast<QLineEdit*>(editor.get());
+    QVERIFY(line);
+    delegate->setEditorData(line, index);
+    QCOMPARE(line->text(), before.toString(QStringLiteral("dd MMM yyyy")));
+    line->setText(typed);
+    delegate->setModelData(line, grDisks()->model(), index);
+    if (stored.isNull()) {
+        QTRY_COMPARE(m_log->errors.size(), 1);
+        QVERIFY2(m_log->errors.first().contains(QStringLiteral("Date of Loan")) ||
+                     m_log->errors.first().contains(QStringLiteral("DateOfLoan")),
+                 qPrintable(m_log->errors.first()));
+        QCOMPARE(disks->fieldValue(QStringLiteral("DateOfLoan")).toDateTime(), before);
+    } else {
+        QVERIFY2(m_log->errors.isEmpty(), qPrintable(m_log->errors.join(QLatin1Char('\n'))));
+        QCOMPARE(disks->fieldValue(QStringLiteral("DateOfLoan")).toDateTime().date(), stored);
+    }
 }
 
 void DisksPageTest::leavingGridSavesPendingEdit()

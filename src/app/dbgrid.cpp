@@ -133,6 +133,12 @@ public:
             fitPopupToEntries(box);
             return box;
         }
+        // A date is typed as text and read whole by the table object (the display form, 14.12.2025 or
+        // 2025-12-14), never through a section editor that would keep the month and year of the date
+        // before and take the typed day alone.
+        const int dateField = ds->fieldIndex(col.field);
+        if (dateField >= 0 && ds->fieldAt(dateField).type == FieldType::DateTime)
+            return new QLineEdit(parent);
         QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(w)) {
             int fi = ds->fieldIndex(col.field);
