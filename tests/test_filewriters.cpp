@@ -149,6 +149,18 @@ std::shared_ptr<TdmSource> openAtMovie(World& w)
     return dm;
 }
 
+// The folder a writer writes into, made, with the file it replaces (holding kBefore) when it replaces
+// one; empty when the folder cannot be made.
+QString preparedFolder(const WriterCase& c, World& w)
+{
+    const QString folder = c.folder(w);
+    if (!QDir().mkpath(folder))
+        return {};
+    if (!c.target.isEmpty())
+        writeBytes(folder + QLatin1Char('/') + c.target, kBefore);
+    return folder;
+}
+
 QList<WriterCase> writerCases()
 {
     const auto outFolder = [](World& w) { return w.out; };
@@ -430,10 +442,8 @@ void TestFileWriters::writersWhenTheDiskCannotSync()
     QFETCH(bool, small);
     const WriterCase c = writerCases().at(index);
     World w(small);
-    const QString folder = c.folder(w);
-    QVERIFY(QDir().mkpath(folder));
-    if (!c.target.isEmpty())
-        writeBytes(folder + QLatin1Char('/') + c.target, kBefore);
+    const QString folder = preparedFolder(c, w);
+    QVERIFY(!folder.isEmpty());
     const Snapshot before = Snapshot::of(w, folder, c.target);
     {
         const std::function<void()> write = c.prepare(w);
@@ -460,10 +470,8 @@ void TestFileWriters::writersUnderASizeLimit()
     QFETCH(bool, small);
     const WriterCase c = writerCases().at(index);
     World w(small);
-    const QString folder = c.folder(w);
-    QVERIFY(QDir().mkpath(folder));
-    if (!c.target.isEmpty())
-        writeBytes(folder + QLatin1Char('/') + c.target, kBefore);
+    const QString folder = preparedFolder(c, w);
+    QVERIFY(!folder.isEmpty());
     const Snapshot before = Snapshot::of(w, folder, c.target);
 
     int pipeFds[2];
@@ -518,10 +526,8 @@ void TestFileWriters::writersSucceedWithRoom()
     QFETCH(bool, small);
     const WriterCase c = writerCases().at(index);
     World w(small);
-    const QString folder = c.folder(w);
-    QVERIFY(QDir().mkpath(folder));
-    if (!c.target.isEmpty())
-        writeBytes(folder + QLatin1Char('/') + c.target, kBefore);
+    const QString folder = preparedFolder(c, w);
+    QVERIFY(!folder.isEmpty());
     c.prepare(w)();
     QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     if (c.newName) {

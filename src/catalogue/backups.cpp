@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -454,9 +455,32 @@ QSet<QString> pictureNames(const QString& path)
 
 QSet<QString> picturesOfBackups(const QString& cataloguePath, const QString& folder)
 {
+    // A backup does not change once written: what it names is read once for its path, size and time,
+    // not again at every picture a delete leaves behind.
+    struct Read
+    {
+        qint64 size;
+        QDateTime modified;
+        QSet<QString> names;
+    };
+    static std::mutex guard;
+    static QHash<QString, Read> cache;
     QSet<QString> names;
-    for (const Found& f : findBackups(cataloguePath, folder))
-        names.unite(pictureNames(f.path));
+    for (const Found& f : findBackups(cataloguePath, folder)) {
+        const QFileInfo file(f.path);
+        {
+            const std::lock_guard<std::mutex> lock(guard);
+            const auto it = cache.constFind(f.path);
+            if (it != cache.constEnd() && it->size == file.size() && it->modified == file.lastModified()) {
+                names.unite(it->names);
+                continue;
+            }
+        }
+        const QSet<QString> read = pictureNames(f.path);
+        names.unite(read);
+        const std::lock_guard<std::mutex> lock(guard);
+        cache.insert(f.path, Read{file.size(), file.lastModified(), read});
+    }
     return names;
 }
 

@@ -305,9 +305,19 @@ QString TdmSource::backupFolder(const QString& path) const
     return m_backupFolder.isEmpty() ? Backups::folderFor(path) : m_backupFolder;
 }
 
+bool TdmSource::backsUp() const
+{
+    return m_automaticBackups && m_db.isOpen() && !m_privateCopy;
+}
+
+QString TdmSource::takeAutomaticBackup(TProgress* progress)
+{
+    return Backups::take(m_db.path(), Backups::keepCount(m_settings), backupFolder(), true, progress);
+}
+
 QString TdmSource::backupBeforeChange(TProgress* progress)
 {
-    if (!m_automaticBackups || !m_db.isOpen() || m_privateCopy)
+    if (!backsUp())
         return {};
     std::unique_ptr<TProgress> own;
     if (!progress && m_progressFactory) {
@@ -315,7 +325,7 @@ QString TdmSource::backupBeforeChange(TProgress* progress)
         progress = own.get();
     }
     try {
-        QString taken = Backups::take(m_db.path(), Backups::keepCount(m_settings), backupFolder(), true, progress);
+        QString taken = takeAutomaticBackup(progress);
         if (own)
             own->end();
         return taken;
@@ -329,10 +339,10 @@ QString TdmSource::backupBeforeChange(TProgress* progress)
 
 QString TdmSource::backupOrAsk(TProgress& progress)
 {
-    if (!m_automaticBackups || !m_db.isOpen() || m_privateCopy)
+    if (!backsUp())
         return {};
     try {
-        return Backups::take(m_db.path(), Backups::keepCount(m_settings), backupFolder(), true, &progress);
+        return takeAutomaticBackup(&progress);
     } catch (const Error& e) {
         if (progress.ask(TR("No backup of the catalogue could be made: %1\n\nGo on without a backup?").arg(e.message())))
             return {};

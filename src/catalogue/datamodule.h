@@ -153,6 +153,10 @@ signals:
     void backupFailed(const QString& message);
 
 private:
+    // Whether automatic backups are taken now: on, a catalogue open, and not a private copy.
+    bool backsUp() const;
+    // The automatic backup itself; throws Error when it cannot be made.
+    QString takeAutomaticBackup(TProgress* progress);
     void installRules();
     TDataSet* makeTable(const QString& name, const QString& table, const QString& order);
     TDataSet* makeQuery(const QString& name, const QString& sql);

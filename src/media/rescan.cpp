@@ -450,9 +450,12 @@ TRescanApplied ApplyRescan(TdmSource& dm, const TRescan& rescan, TProgress& prog
         }
     };
     if (work.isEmpty()) {
-        // A catalogue that can only be read keeps what it has; nothing to write is no failure.
-        if (!dm.isReadOnly() && !identify.isEmpty())
+        // A catalogue that can only be read keeps what it has; nothing to write is no failure. Many rows
+        // may be written (every movie of a disk stored before files were known exactly): backup first.
+        if (!dm.isReadOnly() && !identify.isEmpty()) {
+            dm.backupBeforeChange(&progress);
             db.transaction(storeIdentities);
+        }
         StoreVolumeIdentity(dm, rescan.diskId, rescan.folder, rescan.volume);
         return applied;
     }

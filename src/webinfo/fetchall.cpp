@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "common/i18n.h"
 #include "common/progress.h"
+#include "media/infoaviwriter.h"
 #include "text/filetitle.h"
 #include "webinfo/httpclient.h"
 
@@ -80,9 +81,7 @@ Held readHeld(Database& db, const TBatchMovie& movie)
     h.image = st.text(6);
     // The original title a scan took from the file's name is no one's entry: it counts as empty.
     const QString fileName = st.text(7);
-    const int dot = int(fileName.lastIndexOf(QLatin1Char('.')));
-    const QString fileTitle = dot > 0 ? fileName.left(dot) : fileName;
-    if (!fileName.isEmpty() && h.text[int(TInfoKind::ikOriginalTitle)] == fileTitle)
+    if (!fileName.isEmpty() && h.text[int(TInfoKind::ikOriginalTitle)] == titleFromFileName(fileName))
         h.has[int(TInfoKind::ikOriginalTitle)] = false;
     QStringList actors;
     Statement roles = db.prepare(QStringLiteral("SELECT NameAct, Role FROM Roles WHERE IDFilms = ? ORDER BY rowid"));

@@ -1,6 +1,5 @@
 #include "webinfo/site.h"
 
-#include "catalogue/backups.h"
 #include "catalogue/datamodule.h"
 #include "common/errors.h"
 #include "common/filewriter.h"
@@ -12,7 +11,6 @@
 #include "webinfo/sites.h"
 
 #include <QBuffer>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
