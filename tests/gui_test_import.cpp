@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 using namespace reelnook;
 using namespace reelnook::test;
@@ -81,6 +82,19 @@ void ImportWindowTest::csvThroughTheMappingWindow()
         // The guesses from the Russian header.
         QCOMPARE(window->fieldBox(0)->currentText(), QStringLiteral("Title"));
         QCOMPARE(window->fieldBox(5)->currentText(), QStringLiteral("Actors"));
+        // The wheel turned over a box, focused or not, scrolls the list and leaves the box as it was.
+        for (bool focused : {false, true}) {
+            QComboBox* box = window->fieldBox(5);
+            if (focused)
+                box->setFocus();
+            for (int delta : {-120, 120, -120}) {
+                const QPointF at(box->width() / 2.0, box->height() / 2.0);
+                QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(box, &wheel);
+            }
+            QCOMPARE(box->currentText(), QStringLiteral("Actors"));
+        }
         QVERIFY(window->findChild<QLabel*>(QStringLiteral("lbFile"))->text().contains(QStringLiteral("Windows-1251")));
         QTableWidget* preview = window->tvPreview();
         QCOMPARE(preview->rowCount(), 4);

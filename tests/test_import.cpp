@@ -649,6 +649,11 @@ void ImportTest::csvGuess_data()
     QTest::newRow("the program's export")
         << L({"Disks - Number", "Disks - Name", "Movie - Original Title", "Movie - Country", "Movie - Filename", "Movie - Title"})
         << L({"disk-number", "disk", "original-title", "production", "file-name", "title"});
+    QTest::newRow("notes as the description")
+        << L({"Название", "Примечание"}) << L({"title", "description"});
+    QTest::newRow("notes, Ukrainian and English")
+        << L({"Назва", "Примітка", "Notes"}) << L({"title", "description", "none"});
+    QTest::newRow("a comment as the description") << L({"Title", "Comment"}) << L({"title", "description"});
     QTest::newRow("each field once, unknown left out") << L({"Name", "Title", "ISBN", " YEAR "})
                                                         << L({"title", "none", "none", "year"});
 }
@@ -682,6 +687,7 @@ void ImportTest::csvValues_data()
     QTest::newRow("hours, minutes, seconds") << "length" << "01:45:00" << "1:45" << "";
     QTest::newRow("length in words") << "length" << "long" << "" << "long";
     QTest::newRow("rating decimal") << "rating" << "7,6" << "8" << "";
+    QTest::newRow("rating with a decimal comma, half up") << "rating" << "8,5" << "9" << "";
     QTest::newRow("rating words") << "rating" << "good" << "" << "good";
     QTest::newRow("mark yes") << "mark" << "да" << "Yes" << "";
     QTest::newRow("mark true") << "mark" << "True" << "Yes" << "";

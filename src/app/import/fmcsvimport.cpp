@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace reelnook {
 
@@ -43,6 +44,17 @@ QString separatorName(QChar separator)
         return TR("tab");
     return TR("comma");
 }
+
+// A column's field box changes only when clicked or typed in: a wheel turned over it while the list
+// scrolls goes on to the list.
+class TFieldBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
 
 } // namespace
 
@@ -82,7 +94,8 @@ TfmCsvImport::TfmCsvImport(TdmSource& dm, const TCsvTable& table, const QString&
     const QList<TImportField> guessed = GuessFields(m_table.header);
     for (int c = 0; c < m_table.header.size(); ++c) {
         m_columns->setItem(c, 0, readOnlyItem(m_table.header[c]));
-        auto* box = new QComboBox(m_columns);
+        auto* box = new TFieldBox(m_columns);
+        box->setFocusPolicy(Qt::StrongFocus);
         box->setObjectName(QStringLiteral("cbField%1").arg(c));
         for (const TImportFieldInfo& f : ImportFields())
             box->addItem(QString(), int(f.field));
