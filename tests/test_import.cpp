@@ -178,7 +178,9 @@ void ImportTest::tellicoDocument()
     QCOMPARE(brat.minutes, 127);
     QCOMPARE(brat.rating, std::optional<int>(10)); // five stars of five
     QCOMPARE(brat.picture, QStringLiteral("brat2.png"));
-    QCOMPARE(brat.diskName, QStringLiteral("Полка 1")); // the location before the medium
+    QCOMPARE(brat.diskName, QStringLiteral("Полка 1")); // the location groups its entries on one disk
+    QCOMPARE(brat.diskType, QStringLiteral("DVD"));
+    QVERIFY(!brat.diskOfItsOwn);
     QCOMPARE(brat.borrower, QStringLiteral("Петя"));
     QCOMPARE(brat.loanDate, QDate(2024, 3, 5));
     QVERIFY(brat.problem.isEmpty());
@@ -187,12 +189,16 @@ void ImportTest::tellicoDocument()
     QCOMPARE(tom.title, QStringLiteral("Tom & Jerry: The Movie"));
     QCOMPARE(tom.plot, QStringLiteral("A <b>cat</b> & a mouse.")); // CDATA as it stands
     QCOMPARE(actorsText(tom), QStringLiteral("John Smith=Father; John Smith=Son"));
-    QCOMPARE(tom.diskName, QStringLiteral("VHS")); // no location: the medium
+    // No location: the entry is a disk of its own, named as the entry, its medium the disk's type.
+    QCOMPARE(tom.diskName, QStringLiteral("Tom & Jerry: The Movie"));
+    QCOMPARE(tom.diskType, QStringLiteral("VHS"));
+    QVERIFY(tom.diskOfItsOwn);
     QVERIFY(tom.borrower.isEmpty());
 
     const TImportMovie& bare = batch.movies[2];
     QCOMPARE(bare.title, QStringLiteral("Untitled home video"));
-    QVERIFY(!bare.year && bare.genres.isEmpty() && bare.actors.isEmpty() && bare.diskName.isEmpty() && bare.minutes == 0);
+    QVERIFY(!bare.year && bare.genres.isEmpty() && bare.actors.isEmpty() && bare.diskType.isEmpty() && bare.minutes == 0);
+    QCOMPARE(bare.diskName, bare.title);
 
     QVERIFY(batch.movies[4].problem.contains(QStringLiteral("nineteen")));
 
@@ -333,13 +339,13 @@ void ImportTest::importTellico()
     TestEnv env;
     TdmSource dm;
     dm.openCatalogue(env.newCatalogue());
-    addDisk(dm, 1, QStringLiteral("vhs")); // the medium of entry 2, spelled otherwise
+    addDisk(dm, 1, QStringLiteral("tom & jerry: the movie")); // entry 2 is a disk of its own all the same
     const TImportBatch batch = ReadTellico(fileBytes(fixture(QStringLiteral("collection.xml"))));
     TNullProgress progress;
     const TImportSummary s = ApplyImport(dm, batch, {}, progress);
 
     QCOMPARE(s.movies, 3);
-    QCOMPARE(s.disks, 2);   // "Полка 1" and the collection's own disk for entry 3
+    QCOMPARE(s.disks, 3);   // "Полка 1", and one for each of entries 2 and 3
     QCOMPARE(s.actors, 3);  // John Smith once
     QCOMPARE(s.genres, 2);
     QCOMPARE(s.friends, 1);
@@ -354,16 +360,21 @@ void ImportTest::importTellico()
     QCOMPARE(entryReasons(s.notes), QStringList{QStringLiteral("entry 2 \"Tom & Jerry: The Movie\": The picture \"missing.jpeg\" is not in the file.")});
 
     Database& db = dm.database();
-    // New disks numbered as the add-disk wizard numbers them: the first free number from 0.
-    QCOMPARE(rows(db, QStringLiteral("SELECT Number, Name, Family, DateOfLoan FROM Disks ORDER BY Number")),
-             (QStringList{QStringLiteral("0|Полка 1|Петя|2024-03-05 00:00:00"), QStringLiteral("1|vhs|<null>|<null>"),
-                          QStringLiteral("2|Домашние фильмы|<null>|<null>")}));
+    // New disks numbered as the add-disk wizard numbers them: the first free number from 0. The medium
+    // is the disk's type, as the Types list spells it, added to the list when missing.
+    QCOMPARE(rows(db, QStringLiteral("SELECT Number, Name, TypeDisk, Family, DateOfLoan FROM Disks ORDER BY Number")),
+             (QStringList{QStringLiteral("0|Полка 1|DVD|Петя|2024-03-05 00:00:00"),
+                          QStringLiteral("1|tom & jerry: the movie|<null>|<null>|<null>"),
+                          QStringLiteral("2|Tom & Jerry: The Movie|VHS|<null>|<null>"),
+                          QStringLiteral("3|Untitled home video|<null>|<null>|<null>")}));
+    QCOMPARE(test::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Types WHERE Name = 'VHS'")), 1);
+    QCOMPARE(test::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Types WHERE Name = 'DVD'")), 1);
     QCOMPARE(rows(db, QStringLiteral("SELECT d.Name, f.NameMain, f.NameAlt, f.YearCreate, f.Genres, f.Producer, f.Company, "
                                      "f.LengthFilm, f.Rating, f.Info FROM Films f JOIN Disks d ON d.Id = f.IdDisk ORDER BY f.Id")),
              (QStringList{QStringLiteral("Полка 1|Брат 2|Brother 2|2000|Боевик, Криминал|Алексей Балабанов|СТВ|02:07:00|10|"
                                          "Данила едет в Америку & ищет “правду”."),
-                          QStringLiteral("vhs|Tom & Jerry: The Movie|<null>|1992|<null>|<null>|<null>|<null>|<null>|A <b>cat</b> & a mouse."),
-                          QStringLiteral("Домашние фильмы|Untitled home video|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>")}));
+                          QStringLiteral("Tom & Jerry: The Movie|Tom & Jerry: The Movie|<null>|1992|<null>|<null>|<null>|<null>|<null>|A <b>cat</b> & a mouse."),
+                          QStringLiteral("Untitled home video|Untitled home video|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>")}));
     QCOMPARE(rows(db, QStringLiteral("SELECT f.NameMain, r.NameAct, r.Role FROM Roles r JOIN Films f ON f.Id = r.IDFilms ORDER BY r.rowid")),
              (QStringList{QStringLiteral("Брат 2|Сергей Бодров|Данила"), QStringLiteral("Брат 2|Виктор Сухоруков|Виктор"),
                           QStringLiteral("Tom & Jerry: The Movie|John Smith|Father"),
@@ -377,12 +388,14 @@ void ImportTest::importTellico()
     QCOMPARE(QImage(QDir(dm.ImagesFolder()).filePath(image)).pixelColor(0, 0), QColor(Qt::red));
 
     // The table objects show what was imported.
-    QCOMPARE(dm.tbDisks->recordCount(), 3);
+    QCOMPARE(dm.tbDisks->recordCount(), 4);
 
-    // Imported again: the disks, actors, genres and friends are there; the lent disk stays lent once.
+    // Imported again: the location's disk, actors, genres and friends are there; the lent disk stays lent
+    // once; the items of their own are new items again.
     const TImportSummary again = ApplyImport(dm, batch, {}, progress);
     QCOMPARE(again.movies, 3);
-    QCOMPARE(again.disks + again.actors + again.genres + again.friends + again.loans, 0);
+    QCOMPARE(again.disks, 2);
+    QCOMPARE(again.actors + again.genres + again.friends + again.loans, 0);
     QVERIFY(entryReasons(again.notes).join(QLatin1Char('\n')).contains(QStringLiteral("lent already")));
     QCOMPARE(test::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Films")), 6);
 }

@@ -44,8 +44,9 @@ QHash<QString, QString> listNames(Database& db, const QString& table, const QStr
 class NameList
 {
 public:
-    NameList(Database& db, const QString& table, const QString& column)
-        : m_db(db), m_names(listNames(db, table, column)),
+    // A name longer than width (when given) is used as it is and not added to the list.
+    NameList(Database& db, const QString& table, const QString& column, int width = 0)
+        : m_db(db), m_names(listNames(db, table, column)), m_width(width),
           m_insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(quotedIdentifier(table), quotedIdentifier(column)))
     {
     }
@@ -56,6 +57,8 @@ public:
         const auto it = m_names.constFind(key);
         if (it != m_names.constEnd())
             return *it;
+        if (m_width > 0 && name.size() > m_width)
+            return name;
         Statement st = m_db.prepare(m_insert);
         st.bind(1, name);
         st.run();
@@ -68,6 +71,7 @@ public:
 private:
     Database& m_db;
     QHash<QString, QString> m_names;
+    int m_width = 0;
     QString m_insert;
     int m_added = 0;
 };
@@ -95,6 +99,7 @@ QString CheckEntry(TdmSource& dm, const TImportMovie& m)
     check(dm.tbMovies, "FileName", TRN("The file name"), m.fileName);
     check(dm.tbMovies, "PathFile", TRN("The directory"), m.directory);
     check(dm.tbDisks, "Name", TRN("The disk name"), m.diskName);
+    check(dm.tbDisks, "TypeDisk", TRN("The medium"), m.diskType);
     check(dm.tbFamily, "FIO", TRN("The borrower"), m.borrower);
     if (!reason.isEmpty())
         return reason;
@@ -143,7 +148,9 @@ public:
         : m_dm(dm), m_db(dm.database()), m_batch(batch), m_options(options), m_summary(summary),
           m_actors(m_db, QStringLiteral("Actors"), QStringLiteral("Name")),
           m_genres(m_db, QStringLiteral("Genres"), QStringLiteral("Name")),
-          m_friends(m_db, QStringLiteral("Friends"), QStringLiteral("FIO")), m_images(dm.ImagesFolder()),
+          m_friends(m_db, QStringLiteral("Friends"), QStringLiteral("FIO")),
+          m_types(m_db, QStringLiteral("Types"), QStringLiteral("Name"), dm.tbType->field(QStringLiteral("Name")).size),
+          m_images(dm.ImagesFolder()),
           m_imageWidth(dm.tbMovies->field(QStringLiteral("Image")).size)
     {
         // A name shared by several disks stands for the first of them by number.
@@ -180,8 +187,10 @@ public:
         qint64 diskId = 0;
         if (m_options.diskId > 0) {
             diskId = m_options.diskId;
+        } else if (m.diskOfItsOwn) {
+            diskId = newDisk(m.diskName, m.diskType);
         } else if (!m.diskName.isEmpty()) {
-            diskId = diskNamed(m.diskName);
+            diskId = diskNamed(m.diskName, m.diskType);
         } else if (m.diskNumber) {
             diskId = m_disksByNumber.value(*m.diskNumber);
             if (diskId == 0) {
@@ -243,18 +252,29 @@ public:
     }
 
 private:
-    qint64 diskNamed(const QString& name)
+    // The disk of that name (letter case aside), made when the catalogue has none.
+    qint64 diskNamed(const QString& name, const QString& type = {})
     {
         const QString key = foldCase(name);
         if (const qint64 id = m_disksByName.value(key))
             return id;
-        Statement st = m_db.prepare(QStringLiteral("INSERT INTO Disks (Number, Name) VALUES (?, ?)"));
+        const qint64 id = newDisk(name, type);
+        m_disksByName.insert(key, id);
+        return id;
+    }
+
+    // A new disk under the next free number.
+    qint64 newDisk(const QString& name, const QString& type)
+    {
+        Statement st = m_db.prepare(QStringLiteral("INSERT INTO Disks (Number, Name, TypeDisk) VALUES (?, ?, ?)"));
         const int number = NextDiskNumber(m_numbers);
         st.bind(1, number);
         st.bind(2, textOrNull(name));
+        st.bind(3, type.isEmpty() ? QVariant() : QVariant(m_types.take(type)));
         st.run();
         const qint64 id = m_db.lastInsertRowId();
-        m_disksByName.insert(key, id);
+        if (!m_disksByName.contains(foldCase(name)))
+            m_disksByName.insert(foldCase(name), id);
         m_disksByNumber.insert(number, id);
         m_numbers.insert(std::lower_bound(m_numbers.begin(), m_numbers.end(), number,
                                           [](const QVariant& a, int b) { return a.isNull() || a.toLongLong() < b; }),
@@ -332,6 +352,7 @@ private:
     NameList m_actors;
     NameList m_genres;
     NameList m_friends;
+    NameList m_types;
     QHash<QString, qint64> m_disksByName;
     QHash<qint64, qint64> m_disksByNumber;
     // The disks' distinct numbers in order (a null first), as the add-disk wizard numbers from them.

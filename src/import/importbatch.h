@@ -36,6 +36,11 @@ struct TImportMovie
     // else by number (the catalogue must have it); neither: the import's own disk.
     QString diskName;
     std::optional<int> diskNumber;
+    // The entry is a physical item of its own: it becomes a new disk named diskName, whatever disks
+    // the catalogue has by that name.
+    bool diskOfItsOwn = false;
+    // The disk's type (the medium) when the import makes the disk; added to the Types list when missing.
+    QString diskType;
 
     QString title;
     QString originalTitle;

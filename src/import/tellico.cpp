@@ -259,9 +259,14 @@ TImportMovie movieOf(const Entry& e, const Collection& c)
             m.problem = TR("The rating \"%1\" is not a number.").arg(rating);
     }
     m.picture = e.values.value(QStringLiteral("cover"));
+    // An entry is one physical item: a disk of its own, named as the entry, unless it names the place it
+    // is kept, which groups the entries kept there on one disk of that name. Its medium is the disk's type.
+    m.diskType = e.values.value(QStringLiteral("medium"));
     m.diskName = e.values.value(QStringLiteral("location"));
-    if (m.diskName.isEmpty())
-        m.diskName = e.values.value(QStringLiteral("medium"));
+    if (m.diskName.isEmpty()) {
+        m.diskOfItsOwn = true;
+        m.diskName = m.title.isEmpty() ? m.originalTitle : m.title;
+    }
     const auto loan = c.loans.constFind(e.id);
     if (loan != c.loans.constEnd() && !loan->borrower.isEmpty()) {
         m.borrower = loan->borrower;
