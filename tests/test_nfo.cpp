@@ -252,12 +252,12 @@ void TestNfo::scanTakesTheDescriptions()
         "ifnull(Producer, ''), ifnull(Company, ''), ifnull(Rating, ''), CodecVideo <> '' FROM Films ORDER BY FileName"));
     QCOMPARE(films, (QStringList{
                         QStringLiteral("Brat.avi|Брат|Брат (1997)|1997|Драма, Криминал, Боевик|Алексей Балабанов|СТВ|8|1"),
-                        QStringLiteral("first.mpg|first|first||||||1"),
-                        QStringLiteral("long.mp4|long|long||||||1"),
-                        QStringLiteral("prestige.mp4|The Prestige|prestige|||Christopher Nolan, Jonathan Nolan|||1"),
-                        QStringLiteral("second.avi|second|second||||||1"),
-                        QStringLiteral("url.mp4|url|url||||||1"),
-                        QStringLiteral("voice.mp4|Voices|voice||||||1"),
+                        QStringLiteral("first.mpg|first|||||||1"),
+                        QStringLiteral("long.mp4|long|||||||1"),
+                        QStringLiteral("prestige.mp4|The Prestige||||Christopher Nolan, Jonathan Nolan|||1"),
+                        QStringLiteral("second.avi|second|||||||1"),
+                        QStringLiteral("url.mp4|url|||||||1"),
+                        QStringLiteral("voice.mp4|Voices|||||||1"),
                     }));
     QCOMPARE(rows(db, QStringLiteral("SELECT Info FROM Films WHERE FileName = 'Brat.avi'")),
              QStringList{QStringLiteral("Демобилизованный Данила Багров приезжает в Петербург к старшему брату.")});

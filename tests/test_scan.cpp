@@ -5,6 +5,7 @@
 #include "common/progress.h"
 #include "helpers/testenv.h"
 #include "media/infoavi.h"
+#include "media/rescan.h"
 #include "media/scan.h"
 
 #include <QDir>
@@ -197,6 +198,7 @@ private slots:
     void cancel_data();
     void cancel();
     void longNamesAreShortened();
+    void titlesAndYearsFromFileNames();
     void nameThatIsNotText();
     void unreadableFilesListed();
     void errorWhileStoringKeepsEarlierMovies_data();
@@ -641,6 +643,55 @@ void TestScan::longNamesAreShortened()
     ScanDisk(c.dm, dir.path(), allTypes(), progress, again);
     QCOMPARE(again.added, 0);
     QCOMPARE(again.skipped, 3);
+}
+
+// A movie added for a file is titled as its name reads as a release name, with the year the name holds and
+// no original title; a rescan titles the files it adds by the same rule.
+void TestScan::titlesAndYearsFromFileNames()
+{
+    struct Case
+    {
+        const char* file;
+        const char* row; // NameMain|NameAlt|YearCreate
+    };
+    const Case scanned[] = {
+        {"Solaris (1972).avi", "Solaris|<null>|1972"},
+        {"The.Matrix.1999.1080p.BluRay.x264-GRP.mp4", "The Matrix|<null>|1999"},
+        {"Ёжик_в_тумане_(1975)_DVDRip.mpg", "Ёжик в тумане|<null>|1975"},
+        {"1917.2019.mp4", "1917|<null>|2019"},
+        {"holiday.avi", "holiday|<null>|<null>"},
+        {"1080p.mp4", "1080p|<null>|<null>"}, // nothing but a tag: the name as it stands
+    };
+    const QString sources[] = {QStringLiteral("xvid-mp3.avi"), QStringLiteral("h264-aac.mp4"), QStringLiteral("mpeg2-mp2.mpg")};
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Case& c : scanned)
+        placeVideo(sources[n++ % 3], dir.filePath(QString::fromUtf8(c.file)));
+    Catalogue c;
+    TNullProgress progress;
+    TScanSummary summary;
+    ScanDisk(c.dm, dir.path(), allTypes(), progress, summary);
+    QCOMPARE(summary.added, int(std::size(scanned)));
+    const auto titleOf = [&](const QString& file) {
+        Statement st = c.dm.database().prepare(
+            QStringLiteral("SELECT NameMain, NameAlt, YearCreate FROM Films WHERE FileName = ?"));
+        st.bind(1, file);
+        if (!st.step())
+            return QStringLiteral("(no movie)");
+        QStringList row;
+        for (int col = 0; col < 3; ++col)
+            row << (st.isNull(col) ? QStringLiteral("<null>") : st.text(col));
+        return row.join(QLatin1Char('|'));
+    };
+    for (const Case& k : scanned)
+        QCOMPARE(titleOf(QString::fromUtf8(k.file)), QString::fromUtf8(k.row));
+
+    placeVideo(sources[0], dir.filePath(QStringLiteral("Stalker.1979.DVDRip.avi")));
+    const TRescan r = RescanDisk(c.dm, dir.path(), allTypes(), progress);
+    QCOMPARE(r.count(TRescanEntry::Kind::New), 1);
+    ApplyRescan(c.dm, r, progress);
+    QCOMPARE(titleOf(QStringLiteral("Stalker.1979.DVDRip.avi")), QStringLiteral("Stalker|<null>|1979"));
+    QCOMPARE(titleOf(QStringLiteral("Solaris (1972).avi")), QStringLiteral("Solaris|<null>|1972"));
 }
 
 // A name with bytes that are not UTF-8 is found, read through its real bytes and stored as text.

@@ -3,6 +3,7 @@
 #include "catalogue/datamodule.h"
 #include "common/errors.h"
 #include "common/i18n.h"
+#include "text/filetitle.h"
 
 #include <QTime>
 
@@ -45,6 +46,17 @@ QString titleFromFileName(const QString& fileName)
 {
     int dot = fileName.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? fileName.left(dot) : fileName;
+}
+
+void TitleNewMovie(TdmSource& dm, const QString& fileName)
+{
+    TDataSet* m = dm.tbMovies;
+    const TFileTitle read = TitleFromFileName(fileName);
+    const QString title = read.title.isEmpty() ? titleFromFileName(fileName) : read.title;
+    m->setFieldValue(QStringLiteral("NameMain"), fitTitle(title, m->field(QStringLiteral("NameMain")).size));
+    m->clearField(QStringLiteral("NameAlt"));
+    if (read.year > 0 && read.year <= 32767)
+        m->setFieldValue(QStringLiteral("YearCreate"), read.year);
 }
 
 void WriteInfoAvi(const TInfoAvi& info, TdmSource& dm)

@@ -20,4 +20,9 @@ void WriteInfoAvi(const TInfoAvi& info, TdmSource& dm);
 // The title a file gives a movie: its name without the extension.
 QString titleFromFileName(const QString& fileName);
 
+// A movie just added for a video file (tbMovies inserting or editing it, not posted) takes its title and
+// year from the file's name as release names are read (TitleFromFileName: "Solaris (1972).avi" gives
+// "Solaris" and 1972), and no original title; a description file read afterwards may give both.
+void TitleNewMovie(TdmSource& dm, const QString& fileName);
+
 } // namespace reelnook

@@ -553,6 +553,8 @@ TRescanApplied ApplyRescan(TdmSource& dm, const TRescan& rescan, TProgress& prog
                     }
                     try {
                         WriteInfoAvi(e->info, dm);
+                        if (e->movieId < 0)
+                            TitleNewMovie(dm, e->info.FileName);
                         if (!description)
                             movies->post();
                     } catch (...) {

@@ -346,6 +346,7 @@ private:
         movies->insert();
         try {
             WriteInfoAvi(p.info, m_dm);
+            TitleNewMovie(m_dm, p.info.FileName);
             if (!p.description) {
                 movies->post();
                 FileIdentities::store(m_dm.database(), movies->fieldValue(QStringLiteral("Id")).toLongLong(),
