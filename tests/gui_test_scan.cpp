@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QListWidget>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -33,6 +34,16 @@ QAction* action(TfmDisks& w, const char* name)
     return w.findChild<QAction*>(QLatin1String(name));
 }
 
+// The folder dialog's file type boxes.
+QList<QCheckBox*> boxes(TfmChooseDir& dialog)
+{
+    QList<QCheckBox*> out;
+    for (QCheckBox* b : dialog.findChildren<QCheckBox*>())
+        if (b->text().startsWith(QLatin1String("*.")))
+            out << b;
+    return out;
+}
+
 // A folder with two fixture videos, one in a subfolder, and a text file.
 struct VideoTree
 {
@@ -46,7 +57,7 @@ struct VideoTree
         QFile notes(dir.filePath(QStringLiteral("notes.txt")));
         notes.open(QIODevice::WriteOnly);
     }
-    // The folder dialog's choice of this folder, with *.mp4 added to the first types.
+    // The folder dialog's choice of this folder, *.mp4 ticked.
     std::function<bool(TfmChooseDir&)> chosen(bool subfolders)
     {
         return [this, subfolders](TfmChooseDir& dialog) {
@@ -115,6 +126,9 @@ void ScanWindowTest::commandsInDiskMenu()
     QCOMPARE(actions.value(back + 1), action(w, "acScanDisk"));
     QCOMPARE(actions.value(back + 2), action(w, "acRescanDisk"));
     QCOMPARE(actions.value(back + 3), action(w, "acAddDisk"));
+    // The wizard is in the Database menu as well, before the rescan.
+    const auto database = w.findChild<QMenu*>(QStringLiteral("miDatabase"))->actions();
+    QCOMPARE(database.value(database.indexOf(action(w, "acAddDisk")) + 1), action(w, "acRescanDisk"));
     QCOMPARE(action(w, "acScanDisk")->text(), QStringLiteral("&Scan disk..."));
     QCOMPARE(action(w, "acScanDisk")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     QCOMPARE(action(w, "acAddDisk")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
@@ -221,15 +235,31 @@ void ScanWindowTest::folderDialogMaskAndStoredChoices()
     TSettings settings;
     {
         TfmChooseDir dialog(settings);
-        // First states: *.avi, *.mpg and *.dat.
-        QCOMPARE(dialog.mask(), QStringLiteral("*.avi;*.mpg;*.dat;"));
-        for (const char* name : {"chAvi", "chMPG", "chDat"})
-            dialog.box(name)->setChecked(false);
+        // First states: every video type.
+        QCOMPARE(dialog.mask(), QStringLiteral("*.avi;*.mpg;*.mpeg;*.mp4;*.vob;*.dat;*.mkv;*.mov;*.m4v;*.wmv;*.webm;*.ts;"
+                                               "*.m2ts;*.flv;*.3gp;"));
+        QVERIFY(dialog.options().Mkv && dialog.options().Mp4 && !dialog.options().SubDirs);
+        // The file list shows the chosen folder's own video files of the ticked types, or says it has none.
+        const auto listed = [&] {
+            QStringList names;
+            for (int i = 0; i < dialog.lbListFile()->count(); ++i)
+                names << dialog.lbListFile()->item(i)->text();
+            return names;
+        };
+        dialog.setFolder(tree.dir.path());
+        QCOMPARE(listed(), QStringList{QStringLiteral("First Movie.avi")});
+        dialog.setFolder(tree.dir.filePath(QStringLiteral("sub")));
+        QCOMPARE(listed(), QStringList{QStringLiteral("Second.mp4")});
+        for (QCheckBox* b : boxes(dialog))
+            b->setChecked(false);
         QCOMPARE(dialog.mask(), QStringLiteral("no"));
+        QCOMPARE(listed(), QStringList{QStringLiteral("No file type is ticked.")});
         dialog.box("chMp4")->setChecked(true);
         QCOMPARE(dialog.mask(), QStringLiteral("*.mp4;"));
+        QCOMPARE(listed(), QStringList{QStringLiteral("Second.mp4")});
         dialog.box("chFindDir")->setChecked(true);
         dialog.setFolder(tree.dir.path());
+        QCOMPARE(listed(), QStringList{QStringLiteral("This folder holds no video file of the ticked types.")});
         QCOMPARE(QDir(dialog.folder()), QDir(tree.dir.path()));
         const TScanOptions o = dialog.options();
         QVERIFY(o.Mp4 && o.SubDirs && !o.Avi && !o.Mpg && !o.Dat && !o.Mpeg && !o.Vob);
@@ -255,8 +285,8 @@ void ScanWindowTest::folderDialogOffersEveryVideoType()
             });
             QVERIFY2(found != boxes.end(), t.extension);
         }
-        for (const char* name : {"chAvi", "chMPG", "chDat"})
-            dialog.box(name)->setChecked(false);
+        for (QCheckBox* b : boxes(dialog))
+            b->setChecked(false);
         for (const char* name : {"chMkv", "ch3gp", "chM2ts"})
             dialog.box(name)->setChecked(true);
         QCOMPARE(dialog.mask(), QStringLiteral("*.mkv;*.m2ts;*.3gp;"));

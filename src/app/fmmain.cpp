@@ -277,6 +277,7 @@ void TfmDisks::createMenus()
     m_miDatabase->addAction(m_catalogues->acOpenFile());
     m_miDatabase->addAction(m_catalogues->acRestoreBackup());
     m_miDatabase->addSeparator();
+    m_miDatabase->addAction(m_scanCommands->acAddDisk());
     m_miDatabase->addAction(m_scanCommands->acRescanDisk());
     m_miDatabase->addAction(m_scanCommands->acWriteNfo());
     QMenu* miImport = m_miDatabase->addMenu(QString());

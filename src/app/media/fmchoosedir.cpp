@@ -15,7 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStorageInfo>
@@ -28,7 +28,8 @@ namespace {
 
 const QString kSection = QStringLiteral("fmChooseDir");
 
-// The type boxes in the order the preview mask lists them, with their extension and the initial state.
+// The type boxes in the order the preview mask lists them, with their extension and the initial state:
+// every video type, so that a first scan finds every video file.
 struct TypeBox
 {
     const char* name;
@@ -36,10 +37,10 @@ struct TypeBox
     bool initial;
 };
 constexpr TypeBox kTypes[] = {
-    {"chAvi", "avi", true},    {"chMPG", "mpg", true},   {"chMpeg", "mpeg", false}, {"chMp4", "mp4", false},
-    {"chVOB", "vob", false},   {"chDat", "dat", true},   {"chMkv", "mkv", false},   {"chMov", "mov", false},
-    {"chM4v", "m4v", false},   {"chWmv", "wmv", false},  {"chWebm", "webm", false}, {"chTs", "ts", false},
-    {"chM2ts", "m2ts", false}, {"chFlv", "flv", false},  {"ch3gp", "3gp", false},
+    {"chAvi", "avi", true},   {"chMPG", "mpg", true},  {"chMpeg", "mpeg", true}, {"chMp4", "mp4", true},
+    {"chVOB", "vob", true},   {"chDat", "dat", true},  {"chMkv", "mkv", true},   {"chMov", "mov", true},
+    {"chM4v", "m4v", true},   {"chWmv", "wmv", true},  {"chWebm", "webm", true}, {"chTs", "ts", true},
+    {"chM2ts", "m2ts", true}, {"chFlv", "flv", true},  {"ch3gp", "3gp", true},
 };
 // The boxes stand in rows of this many.
 constexpr int kTypeColumns = 5;
@@ -68,13 +69,9 @@ TfmChooseDir::TfmChooseDir(TSettings& settings, QWidget* parent) : QDialog(paren
     m_edPath->setObjectName(QStringLiteral("edPath"));
     m_edPath->setClearButtonEnabled(true);
 
-    m_files = new QFileSystemModel(this);
-    m_files->setFilter(QDir::Files | QDir::Hidden | QDir::System);
-    m_files->setNameFilterDisables(false);
-    m_lbListFile = new QListView(this);
+    m_lbListFile = new QListWidget(this);
     m_lbListFile->setObjectName(QStringLiteral("lbListFile"));
-    m_lbListFile->setModel(m_files);
-    m_lbListFile->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_lbListFile->setSelectionMode(QAbstractItemView::NoSelection);
     m_lbListFile->setMinimumWidth(200);
 
     auto* group = new QGroupBox(this);
@@ -276,8 +273,7 @@ void TfmChooseDir::showFolder(bool showPath)
     const int drive = m_cbDrive->findData(QStorageInfo(m_folder).rootPath());
     if (drive >= 0)
         m_cbDrive->setCurrentIndex(drive);
-    m_files->setRootPath(m_folder);
-    m_lbListFile->setRootIndex(m_files->index(m_folder));
+    updatePreview();
 }
 
 bool TfmChooseDir::pathTyped(bool accepting)
@@ -308,10 +304,26 @@ QString TfmChooseDir::mask() const
 
 void TfmChooseDir::updatePreview()
 {
+    // The chosen folder's own files of the ticked types, letter case aside, as the scan finds them there.
+    m_lbListFile->clear();
     QStringList filters;
-    for (const QString& part : mask().split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        filters << part;
-    m_files->setNameFilters(filters);
+    for (const TypeBox& t : kTypes)
+        if (box(t.name)->isChecked())
+            filters << QStringLiteral("*.") + QLatin1String(t.extension);
+    QStringList files;
+    if (!filters.isEmpty() && !m_folder.isEmpty())
+        files = QDir(m_folder).entryList(filters, QDir::Files | QDir::Hidden | QDir::System,
+                                         QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+    m_lbListFile->addItems(files);
+    if (files.isEmpty()) {
+        auto* none = new QListWidgetItem(filters.isEmpty() ? TR("No file type is ticked.")
+                                                           : TR("This folder holds no video file of the ticked types."),
+                                         m_lbListFile);
+        none->setFlags(Qt::NoItemFlags);
+        QFont font = none->font();
+        font.setItalic(true);
+        none->setFont(font);
+    }
 }
 
 TScanOptions TfmChooseDir::options() const

@@ -10,7 +10,7 @@ class QComboBox;
 class QFileSystemModel;
 class QLabel;
 class QLineEdit;
-class QListView;
+class QListWidget;
 class QPushButton;
 class QTreeView;
 
@@ -20,8 +20,8 @@ class TSettings;
 
 // The folder dialog of "Scan disk..." and "Add disk (wizard)...": the mounted volumes of this machine
 // (cbDrive, each with its label), the folder tree of the chosen volume (lbDirectory) opened on the
-// folder OK scans, that folder's path, which can be typed (edPath), a preview of its video files
-// (lbListFile), the video file types (TScanOptions::types()) and "Search in subdirectories". The
+// folder OK scans, that folder's path, which can be typed (edPath), the video files of the ticked types
+// in that folder (lbListFile; a line saying so when it has none), the video file types (TScanOptions::types()) and "Search in subdirectories". The
 // choices are kept in the settings file under fmChooseDir.
 class TfmChooseDir : public QDialog
 {
@@ -40,7 +40,7 @@ public:
     QComboBox* cbDrive() const { return m_cbDrive; }
     QTreeView* lbDirectory() const { return m_lbDirectory; }
     QLineEdit* edPath() const { return m_edPath; }
-    QListView* lbListFile() const { return m_lbListFile; }
+    QListWidget* lbListFile() const { return m_lbListFile; }
     QCheckBox* box(const char* name) const;
     QPushButton* btOK() const { return m_btOK; }
 
@@ -70,9 +70,8 @@ private:
     QComboBox* m_cbDrive;
     QTreeView* m_lbDirectory;
     QLineEdit* m_edPath;
-    QListView* m_lbListFile;
+    QListWidget* m_lbListFile;
     QFileSystemModel* m_folders;
-    QFileSystemModel* m_files;
     QCheckBox* m_chFindDir;
     QPushButton* m_btOK;
     QPushButton* m_btCancel;
