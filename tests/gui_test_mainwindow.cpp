@@ -370,26 +370,23 @@ void MainWindowTest::nameFieldKeyFilter_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<bool>("pasted");
-    QTest::addColumn<QString>("kept");
-    QTest::addColumn<bool>("hinted"); // the allowed characters are named under the box
-    QTest::newRow("latin letters") << QStringLiteral("HomeMovies") << false << QStringLiteral("HomeMovies") << false;
-    QTest::newRow("refused letter last") << QStringLiteral("Kidsй") << false << QStringLiteral("Kids") << true;
-    QTest::newRow("digits and underscore") << QStringLiteral("films_2024") << false << QStringLiteral("films_2024")
-                                           << false;
-    QTest::newRow("space, then a letter") << QStringLiteral("my films") << false << QStringLiteral("myfilms") << false;
-    QTest::newRow("cyrillic") << QStringLiteral("фильмы") << false << QString() << true;
-    QTest::newRow("accented latin") << QStringLiteral("café") << false << QStringLiteral("caf") << true;
-    QTest::newRow("punctuation") << QStringLiteral("a.b-c!d/e\\f") << false << QStringLiteral("abcdef") << false;
-    QTest::newRow("pasted mixture") << QStringLiteral("new base: №1 (фильмы)") << true << QStringLiteral("newbase1")
-                                    << true;
+    QTest::addColumn<QString>("refused"); // what the message under the box names; empty: no message, OK possible
+    QTest::newRow("latin letters") << QStringLiteral("HomeMovies") << false << QString();
+    QTest::newRow("spaces and any alphabet") << QStringLiteral("Домашняя видеотека") << false << QString();
+    QTest::newRow("Ukrainian, digits, dash, underscore") << QStringLiteral("Фільми-2024_ї") << true << QString();
+    QTest::newRow("accented latin") << QStringLiteral("Café Ciné") << false << QString();
+    QTest::newRow("slash") << QStringLiteral("a/b") << false << QStringLiteral("\"/\"");
+    QTest::newRow("punctuation, each named once") << QStringLiteral("a.b.c!") << false << QStringLiteral("\".\" \"!\"");
+    QTest::newRow("pasted mixture") << QStringLiteral("new base: №1 (фильмы)") << true << QStringLiteral("\":\" \"№\" \"(\" \")\"");
+    QTest::newRow("a line break pasted") << QStringLiteral("two\nlines") << true << QStringLiteral("U+000A");
+    QTest::newRow("leading dash") << QStringLiteral("-x") << false << QStringLiteral("start with a space or \"-\"");
 }
 
 void MainWindowTest::nameFieldKeyFilter()
 {
     QFETCH(QString, input);
     QFETCH(bool, pasted);
-    QFETCH(QString, kept);
-    QFETCH(bool, hinted);
+    QFETCH(QString, refused);
     TfmNewDataBase dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -398,14 +395,20 @@ void MainWindowTest::nameFieldKeyFilter()
         dialog.edName()->insert(input);
     else
         typeText(dialog.edName(), input);
-    QCOMPARE(dialog.edName()->text(), kept);
-    QCOMPARE(dialog.btOk()->isEnabled(), !kept.isEmpty());
-    // The allowed characters are named while the last key (or paste) was refused.
-    QCOMPARE(dialog.lbAllowed()->isVisible(), hinted);
-    QTest::keyClick(dialog.edName(), Qt::Key_Backspace);
-    QCOMPARE(dialog.edName()->text(), kept.chopped(kept.isEmpty() ? 0 : 1));
-    if (!kept.isEmpty()) // a key that changed the name
-        QVERIFY(!dialog.lbAllowed()->isVisible());
+    // Nothing typed is dropped: the name stays as typed, and a name that cannot be is refused with a reason.
+    QCOMPARE(dialog.edName()->text(), input);
+    QCOMPARE(dialog.btOk()->isEnabled(), refused.isEmpty());
+    QCOMPARE(dialog.lbAllowed()->isVisible(), !refused.isEmpty());
+    if (!refused.isEmpty())
+        QVERIFY2(dialog.lbAllowed()->text().contains(refused), qPrintable(dialog.lbAllowed()->text()));
+    // OK on a refused name leaves the dialog open; the name cleared, the message goes.
+    if (!refused.isEmpty()) {
+        dialog.accept();
+        QVERIFY(dialog.isVisible());
+    }
+    dialog.edName()->clear();
+    QVERIFY(!dialog.lbAllowed()->isVisible());
+    QVERIFY(!dialog.btOk()->isEnabled());
 }
 
 void MainWindowTest::recordCommandsFollowFocus_data()

@@ -270,6 +270,7 @@ private slots:
     void createRefusesExistingName();
     void createRefusesInvalidName_data();
     void createRefusesInvalidName();
+    void createTakesNamesOfAnyAlphabet();
     void createFailures_data();
     void createFailures();
 };
@@ -1329,12 +1330,25 @@ void TestCatalogue::createRefusesInvalidName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("empty") << QString();
-    QTest::newRow("blank") << QStringLiteral("my films");
-    QTest::newRow("cyrillic") << QStringLiteral("Фильмы");
     QTest::newRow("folder") << QStringLiteral("../films");
     QTest::newRow("slash") << QStringLiteral("a/b");
     QTest::newRow("dot") << QStringLiteral("films.old");
-    QTest::newRow("hyphen") << QStringLiteral("my-films");
+    QTest::newRow("line break") << QStringLiteral("my\nfilms");
+    QTest::newRow("leading dash, an option to a command line") << QStringLiteral("-films");
+    QTest::newRow("trailing space") << QStringLiteral("films ");
+}
+
+// A name of letters of any alphabet, digits, spaces, "-" and "_" is the file's name as typed.
+void TestCatalogue::createTakesNamesOfAnyAlphabet()
+{
+    TestEnv env;
+    for (const QString& name : {QStringLiteral("Домашняя видеотека"), QStringLiteral("Home Videos"),
+                                QStringLiteral("Фільми-2024_ї"), QStringLiteral("Ciné club")}) {
+        const QString path = Catalogues::createFromTemplate(env.baseFolder(), name, QStringLiteral(RN_TEMPLATE));
+        QCOMPARE(QFileInfo(path).fileName(), name + QStringLiteral(".rnk"));
+        QVERIFY(QFileInfo(path).isFile());
+    }
+    QCOMPARE(Catalogues::list(env.baseFolder()).size(), 4);
 }
 
 void TestCatalogue::createRefusesInvalidName()

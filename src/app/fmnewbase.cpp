@@ -2,6 +2,7 @@
 
 #include "app/messages.h"
 #include "app/uihelpers.h"
+#include "catalogue/catalogues.h"
 #include "common/i18n.h"
 
 #include <QHBoxLayout>
@@ -12,31 +13,6 @@
 
 namespace reelnook {
 
-QValidator::State CatalogueNameValidator::validate(QString& input, int& pos) const
-{
-    auto allowed = [](QChar c) {
-        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
-    };
-    QString kept;
-    kept.reserve(input.size());
-    int newPos = pos;
-    for (int i = 0; i < input.size(); ++i) {
-        if (allowed(input[i]))
-            kept += input[i];
-        else if (i < pos)
-            --newPos;
-    }
-    const bool refused = kept.size() != input.size();
-    const bool again = input == m_lastKept;
-    input = kept;
-    pos = newPos;
-    m_lastKept = kept;
-    if (checked && !again)
-        checked(refused);
-    return Acceptable;
-}
-
 TfmNewDataBase::TfmNewDataBase(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmNewDataBase"));
@@ -44,13 +20,11 @@ TfmNewDataBase::TfmNewDataBase(QWidget* parent) : QDialog(parent)
     m_lbName->setObjectName(QStringLiteral("lbName"));
     m_edName = new QLineEdit(this);
     m_edName->setObjectName(QStringLiteral("edName"));
-    auto* validator = new CatalogueNameValidator(m_edName);
-    m_edName->setValidator(validator);
     m_lbAllowed = new QLabel(this);
     m_lbAllowed->setObjectName(QStringLiteral("lbAllowed"));
     m_lbAllowed->setWordWrap(true);
+    m_lbAllowed->setMaximumWidth(designedPx(this, 320));
     m_lbAllowed->hide();
-    validator->checked = [this](bool refused) { m_lbAllowed->setVisible(refused); };
     m_edName->setMinimumWidth(designedPx(this, 220));
     m_lbName->setBuddy(m_edName);
     m_btOk = new QPushButton(this);
@@ -72,8 +46,7 @@ TfmNewDataBase::TfmNewDataBase(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(m_edName, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_btOk->setEnabled(!text.isEmpty()); });
+    connect(m_edName, &QLineEdit::textChanged, this, &TfmNewDataBase::nameChanged);
     connect(m_btOk, &QPushButton::clicked, this, &TfmNewDataBase::accept);
     connect(m_btCancel, &QPushButton::clicked, this, &TfmNewDataBase::reject);
     retranslate();
@@ -84,9 +57,18 @@ QString TfmNewDataBase::name() const
     return m_edName->text();
 }
 
+void TfmNewDataBase::nameChanged()
+{
+    // Nothing typed is taken out: a character a name cannot hold is named, and OK waits for a good name.
+    const QString problem = m_edName->text().isEmpty() ? QString() : Catalogues::nameProblem(name());
+    m_lbAllowed->setText(problem);
+    m_lbAllowed->setVisible(!problem.isEmpty());
+    m_btOk->setEnabled(!m_edName->text().isEmpty() && problem.isEmpty());
+}
+
 void TfmNewDataBase::accept()
 {
-    if (name().isEmpty())
+    if (!Catalogues::isValidName(name()))
         return;
     if (m_create) {
         QString path;
@@ -101,7 +83,7 @@ void TfmNewDataBase::retranslate()
 {
     setWindowTitle(TR("New database"));
     m_lbName->setText(TR("Name"));
-    m_lbAllowed->setText(TR("A name may have the letters A to Z, the digits 0 to 9 and \"_\" only."));
+    nameChanged();
     m_btOk->setText(TR("OK"));
     m_btCancel->setText(TR("Cancel"));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QValidator>
 
 #include <functional>
 
@@ -11,22 +10,8 @@ class QPushButton;
 
 namespace reelnook {
 
-// Keeps only the letters A to Z and a to z, the digits and "_" of what is typed or pasted.
-class CatalogueNameValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& pos) const override;
-    // Told after each check of a new text whether a character was left out (the box checks the text it
-    // was left with again; that check tells nothing).
-    std::function<void(bool refused)> checked;
-
-private:
-    mutable QString m_lastKept;
-};
-
-// The new-catalogue dialog: the name of the new catalogue file. "OK" is possible while the name is not
-// empty; the caller's create step runs on "OK", and a name it refuses keeps the dialog open with the
+// The new-catalogue dialog: the name of the new catalogue file, kept as typed. "OK" is possible while the
+// name is one a catalogue can have (Catalogues::nameProblem); otherwise the reason shows under the box; the caller's create step runs on "OK", and a name it refuses keeps the dialog open with the
 // reason shown, so the dialog closes with OK only when the catalogue was made.
 class TfmNewDataBase : public QDialog
 {
@@ -37,7 +22,7 @@ public:
     QLineEdit* edName() const { return m_edName; }
     QPushButton* btOk() const { return m_btOk; }
     QPushButton* btCancel() const { return m_btCancel; }
-    // Under the box while the last key or paste was refused: which characters a name may have.
+    // Under the box while the name typed cannot be a catalogue's: why, naming the characters refused.
     QLabel* lbAllowed() const { return m_lbAllowed; }
     QString name() const;
 
@@ -52,6 +37,8 @@ public slots:
     void accept() override;
 
 private:
+    void nameChanged();
+
     QLabel* m_lbName;
     QLineEdit* m_edName;
     QLabel* m_lbAllowed;

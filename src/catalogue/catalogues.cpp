@@ -273,16 +273,38 @@ QString startupChoice(const QString& baseFolder, const QString& baseSetting)
     return found.isEmpty() ? QString() : folder + found.first();
 }
 
+QString nameProblem(const QString& name)
+{
+    if (name.isEmpty())
+        return TR("Type the new catalogue's name.");
+    QString refused;
+    for (const char32_t c : name.toUcs4()) {
+        const bool allowed = QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == U' ' || c == U'-' || c == U'_';
+        if (!allowed) {
+            // A character that does not show is named by its code.
+            const QString shown = QChar::isPrint(c) ? QStringLiteral("\"%1\"").arg(QString::fromUcs4(&c, 1))
+                                                    : QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+            if (!refused.contains(shown))
+                refused += (refused.isEmpty() ? QString() : QStringLiteral(" ")) + shown;
+        }
+    }
+    if (!refused.isEmpty())
+        return TR("A catalogue name cannot hold %1: use letters, digits, spaces, \"-\" and \"_\".").arg(refused);
+    // A name that starts with "-" would read as an option on a command line.
+    if (name.front() == QLatin1Char(' ') || name.front() == QLatin1Char('-') || name.back() == QLatin1Char(' '))
+        return TR("A catalogue name cannot start with a space or \"-\", nor end with a space.");
+    return {};
+}
+
 bool isValidName(const QString& name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_]+$"));
-    return re.match(name).hasMatch();
+    return nameProblem(name).isEmpty();
 }
 
 QString createFromTemplate(const QString& baseFolder, const QString& name, const QString& templatePath)
 {
-    if (!isValidName(name))
-        throw Error(TR("\"%1\" cannot be a catalogue name: use only the letters A to Z, digits and \"_\".").arg(name));
+    if (const QString problem = nameProblem(name); !problem.isEmpty())
+        throw Error(problem);
     QString folder = baseFolder.endsWith(QLatin1Char('/')) ? baseFolder : baseFolder + QLatin1Char('/');
     QString target = folder + name + Extension;
 

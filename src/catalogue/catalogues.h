@@ -56,7 +56,10 @@ QStringList list(const QString& baseFolder);
 // one found, else an empty text.
 QString startupChoice(const QString& baseFolder, const QString& baseSetting);
 
-// Whether a new catalogue name is acceptable: A-Z, a-z, 0-9 and "_" only, not empty.
+// Why a new catalogue cannot have this name, naming the characters it cannot hold; empty when it can. A
+// name holds letters of any alphabet, digits, spaces, "-" and "_", starts with neither a space nor "-",
+// does not end with a space, and is not empty ("Домашняя видеотека", "Home Videos", "films_2024").
+QString nameProblem(const QString& name);
 bool isValidName(const QString& name);
 
 // Copies the template into baseFolder + name + ".rnk". Never replaces an existing file: a name in use
