@@ -84,7 +84,10 @@ private slots:
                 url = d->laAddress()->text().section(QLatin1Char('"'), 1, 1);
                 QVERIFY2(url.startsWith(QStringLiteral("http://127.0.0.1:%1/?token=").arg(port)), qPrintable(url));
                 QVERIFY(d->laQrCode()->pixmap().width() > 100);
-                // The code is shown whole.
+                // The address is shown on one line, whole; the code whole.
+                QApplication::processEvents();
+                QVERIFY(d->laAddress()->width() >= d->laAddress()->sizeHint().width());
+                QVERIFY(d->laAddress()->height() < 2 * d->laAddress()->fontMetrics().lineSpacing());
                 QVERIFY(d->laQrCode()->height() >= d->laQrCode()->pixmap().height());
                 QVERIFY(d->laQrCode()->width() >= d->laQrCode()->pixmap().width());
                 // The page answers while the window waits in its dialog.

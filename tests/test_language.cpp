@@ -2,6 +2,9 @@
 // locale (also without a Russian or Ukrainian one), the stored "Lang" codes, and Qt's own texts
 // following the chosen language.
 
+#include "catalogue/dataset.h"
+#include "catalogue/datasetmodel.h"
+#include "common/errors.h"
 #include "common/i18n.h"
 
 #include <QCoreApplication>
@@ -57,6 +60,8 @@ private slots:
     void textsFollowSelectedLanguage();
     void qtOwnTextsFollowSelectedLanguage_data();
     void qtOwnTextsFollowSelectedLanguage();
+    void datesFollowSelectedLanguage_data();
+    void datesFollowSelectedLanguage();
 
 private:
     QTemporaryDir m_locale;
@@ -180,6 +185,31 @@ void LanguageTest::qtOwnTextsFollowSelectedLanguage()
     Language::select(language);
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), yes);
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&No"), no);
+}
+
+// A date shows with the interface language's month names, and the form shown is read back as that date.
+void LanguageTest::datesFollowSelectedLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Russian") << "ru" << QStringLiteral("14 дек. 2025");
+    QTest::newRow("Ukrainian") << "ua" << QStringLiteral("14 груд. 2025");
+    QTest::newRow("English") << "en" << QStringLiteral("14 Dec 2025");
+}
+
+void LanguageTest::datesFollowSelectedLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, shown);
+    Language::select(language);
+    const QDateTime date(QDate(2025, 12, 14), QTime(0, 0));
+    QCOMPARE(TDataSetModel::displayText(date, QStringLiteral("dd MMM yyyy")), shown);
+    Field field;
+    field.name = QStringLiteral("DateOfLoan");
+    field.type = FieldType::DateTime;
+    QCOMPARE(TDataSet::normalize(field, shown), QVariant(date));
+    QCOMPARE(TDataSet::normalize(field, QStringLiteral("14.12.2025")), QVariant(date));
+    QVERIFY_THROWS_EXCEPTION(Error, TDataSet::normalize(field, QStringLiteral("14 Dez 2025")));
 }
 
 QTEST_GUILESS_MAIN(LanguageTest)

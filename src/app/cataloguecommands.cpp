@@ -147,7 +147,7 @@ void TCatalogueCommands::askAboutDamage(const QString& path, const QString& prob
                                          "that what can be read may be copied."));
         return;
     }
-    const QString taken = QLocale().toString(QFileInfo(newestGood).lastModified(), QLocale::ShortFormat);
+    const QString taken = Language::dateLocale().toString(QFileInfo(newestGood).lastModified(), QLocale::ShortFormat);
     if (!isOpen) {
         // The catalogue could not be opened at all.
         if (!Messages::confirm(window(), damaged + QStringLiteral("\n\n") +
@@ -192,7 +192,7 @@ void TCatalogueCommands::RestoreFromBackup()
     if (!Messages::confirm(window(), TR("Restore the catalogue \"%1\" from the backup taken %2? The catalogue as it "
                                         "is now is kept as a backup, so this can be undone.")
                                          .arg(QFileInfo(path).completeBaseName(),
-                                              QLocale().toString(chosen.taken, QLocale::ShortFormat))))
+                                              Language::dateLocale().toString(chosen.taken, QLocale::ShortFormat))))
         return;
     restoreFrom(chosen.path);
 }

@@ -3,6 +3,9 @@
 #include "common/errors.h"
 #include "common/i18n.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -23,6 +26,24 @@ QString programName()
     return TR("Reelnook Keeper");
 }
 
+// A message box wide enough for its whole title: a short message would otherwise make a box whose
+// title bar the window manager cuts ("Ree...per").
+int show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+         QMessageBox::StandardButtons buttons, const QString& details = {})
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        // The title's width with room for the title bar's icon and buttons.
+        const int width = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title) +
+                          box.fontMetrics().averageCharWidth() * 24;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
+    return box.exec();
+}
+
 QString describe(const std::exception& e)
 {
     return TR("Unexpected error: %1").arg(QString::fromLocal8Bit(e.what()));
@@ -38,7 +59,7 @@ void error(QWidget* parent, const QString& text)
         handler().error(parent, text);
         return;
     }
-    QMessageBox::critical(parent, programName(), text);
+    show(parent, QMessageBox::Critical, programName(), text, QMessageBox::Ok);
 }
 
 void errorLater(QWidget* parent, const QString& text)
@@ -51,7 +72,7 @@ bool confirm(QWidget* parent, const QString& question)
 {
     if (handler().confirm)
         return handler().confirm(parent, question);
-    return QMessageBox::question(parent, programName(), question, QMessageBox::Yes | QMessageBox::No) ==
+    return show(parent, QMessageBox::Question, programName(), question, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
 }
 
@@ -65,7 +86,7 @@ void warning(QWidget* parent, const QString& text)
         handler().error(parent, text);
         return;
     }
-    QMessageBox::warning(parent, TR("Warning"), text, QMessageBox::Ok);
+    show(parent, QMessageBox::Warning, TR("Warning"), text, QMessageBox::Ok);
 }
 
 void information(QWidget* parent, const QString& text)
@@ -74,7 +95,7 @@ void information(QWidget* parent, const QString& text)
         handler().information(parent, text);
         return;
     }
-    QMessageBox::information(parent, programName(), text);
+    show(parent, QMessageBox::Information, programName(), text, QMessageBox::Ok);
 }
 
 void information(QWidget* parent, const QString& text, const QString& details)
@@ -87,9 +108,7 @@ void information(QWidget* parent, const QString& text, const QString& details)
         handler().information(parent, text + QStringLiteral("\n\n") + details);
         return;
     }
-    QMessageBox box(QMessageBox::Information, programName(), text, QMessageBox::Ok, parent);
-    box.setDetailedText(details);
-    box.exec();
+    show(parent, QMessageBox::Information, programName(), text, QMessageBox::Ok, details);
 }
 
 void setHandler(Handler h)

@@ -1,9 +1,8 @@
 #include "catalogue/datasetmodel.h"
 
-#include "common/i18n.h"
-
 #include "catalogue/dataset.h"
 #include "common/errors.h"
+#include "common/i18n.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -80,11 +79,11 @@ QString TDataSetModel::displayText(const QVariant& v, const QString& format)
         return {};
     switch (v.typeId()) {
     case QMetaType::QDateTime:
-        return format.isEmpty() ? QLocale().toString(v.toDateTime(), QLocale::ShortFormat)
-                                : QLocale().toString(v.toDateTime(), format);
+        return format.isEmpty() ? Language::dateLocale().toString(v.toDateTime(), QLocale::ShortFormat)
+                                : Language::dateLocale().toString(v.toDateTime(), format);
     case QMetaType::QTime:
-        return format.isEmpty() ? QLocale().toString(v.toTime(), QLocale::ShortFormat)
-                                : QLocale().toString(v.toTime(), format);
+        return format.isEmpty() ? Language::dateLocale().toString(v.toTime(), QLocale::ShortFormat)
+                                : Language::dateLocale().toString(v.toTime(), format);
     case QMetaType::Bool: return {};
     default: return v.toString();
     }

@@ -162,10 +162,16 @@ QVariant TDataSet::normalize(const Field& f, const QVariant& v)
                 if (dt.isValid())
                     break;
             }
+            // The display form in the interface language ("14 дек. 2025"), then its short form.
+            const QLocale shown = Language::dateLocale();
+            for (const QString& fmt : {QStringLiteral("dd MMM yyyy"), QStringLiteral("d MMM yyyy")}) {
+                if (!dt.isValid())
+                    dt = shown.toDateTime(s, fmt);
+            }
             if (!dt.isValid())
-                dt = QLocale().toDateTime(s, QLocale::ShortFormat);
+                dt = shown.toDateTime(s, QLocale::ShortFormat);
             if (!dt.isValid()) {
-                QDate d = QLocale().toDate(s, QLocale::ShortFormat);
+                QDate d = shown.toDate(s, QLocale::ShortFormat);
                 if (d.isValid())
                     dt = QDateTime(d, QTime(0, 0));
             }

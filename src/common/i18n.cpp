@@ -90,5 +90,17 @@ QString current()
     return g_language;
 }
 
+QLocale dateLocale()
+{
+    if (g_language == QLatin1String("ru"))
+        return QLocale(QLocale::Russian, QLocale::Russia);
+    if (g_language == QLatin1String("ua"))
+        return QLocale(QLocale::Ukrainian, QLocale::Ukraine);
+    const QLocale system;
+    return system.language() == QLocale::English || system.language() == QLocale::C
+               ? system
+               : QLocale(QLocale::English, system.territory());
+}
+
 } // namespace Language
 } // namespace reelnook

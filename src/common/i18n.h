@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 namespace reelnook {
@@ -22,6 +23,9 @@ QString fromSetting(const QString& stored);
 // not the system has a locale for that language.
 void select(const QString& code);
 QString current();
+// The locale dates are shown and read in: the interface language's, so that month names follow it
+// ("14 дек. 2025" in Russian), with the system's region for English.
+QLocale dateLocale();
 // Folder of the compiled catalogues (<locale>/<lang>/LC_MESSAGES/reelnook.mo).
 QString localeFolder();
 } // namespace Language

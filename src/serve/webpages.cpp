@@ -92,7 +92,7 @@ QString TWebPages::page(const QString& title, const QString& query, const QStrin
                            "aria-label=\"%4\" autocomplete=\"off\">\n"
                            "<button type=\"submit\">%4</button>\n</form>\n</header>\n<main>\n")
                 .arg(htmlEscaped(m_catalogue), htmlEscaped(query),
-                     htmlEscaped(text(TRN("Title, actor, disk number or name"))), htmlEscaped(text(TRN("Search"))));
+                     htmlEscaped(text(TRN("Title, actor or disk"))), htmlEscaped(text(TRN("Search"))));
     html += body;
     html += QStringLiteral("</main>\n</body>\n</html>\n");
     return html;

@@ -45,7 +45,8 @@ TfmWebAccess::TfmWebAccess(TWebService& service, QWidget* parent) : QDialog(pare
     m_laAddress->setTextFormat(Qt::RichText);
     m_laAddress->setOpenExternalLinks(true);
     m_laAddress->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    m_laAddress->setWordWrap(true);
+    // The address stands on one line: a line broken inside the token would be copied or typed wrong.
+    m_laAddress->setWordWrap(false);
     m_laQr = new QLabel(this);
     m_laQr->setObjectName(QStringLiteral("laQrCode"));
     m_laQr->setAlignment(Qt::AlignCenter);
@@ -148,7 +149,8 @@ void TfmWebAccess::showState()
                               "opens it from the code below.")
                                .arg(QDir::toNativeSeparators(m_service.cataloguePath())));
         const QString url = m_service.url();
-        m_laAddress->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(htmlEscaped(url)));
+        m_laAddress->setText(
+            QStringLiteral("<a href=\"%1\" style=\"white-space: nowrap\">%1</a>").arg(htmlEscaped(url)));
         const QImage code = QrCodeImage(url, 5);
         m_laQr->setPixmap(QPixmap::fromImage(code));
         // The whole code, however the window was sized before: a cut code cannot be read.
