@@ -19,6 +19,7 @@
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -85,6 +86,7 @@ private slots:
     void duplicates();
     void overview();
     void typeCapacityEdited();
+    void manyGenresEachOnALine();
 };
 
 void OverviewWindowTest::commandsInDatabaseMenu()
@@ -239,6 +241,39 @@ void OverviewWindowTest::overview()
     QVERIFY(!window->saveChartAs());
     QCOMPARE(sample.log.errors.size(), 1);
     QVERIFY(sample.log.errors.first().contains(QLatin1String("types.png")));
+    QVERIFY(sample.stop());
+}
+
+// Forty genres at the window's first size: each bar's name has a line of its own (Qt Charts cuts a name to
+// "..." when it has less), the chart scrolling instead.
+void OverviewWindowTest::manyGenresEachOnALine()
+{
+    SampleRun sample;
+    {
+        Database db;
+        db.open(sample.env.baseFolder() + QStringLiteral("sample.rnk"));
+        for (int g = 0; g < 40; ++g)
+            db.exec(QStringLiteral("INSERT INTO Films (IdDisk, NameMain, Genres) SELECT Id, 'Movie %1', 'Genre number %1' "
+                                   "FROM Disks WHERE Number = 1")
+                        .arg(g));
+    }
+    QVERIFY(sample.start());
+    TfmDisks& w = sample.w();
+    action(w, "acOverview")->trigger();
+    TfmOverview* window = w.overviewCommands()->overviewWindow();
+    QVERIFY(window && window->isVisible());
+    window->pages()->setCurrentIndex(TfmOverview::PageGenres);
+    QChart* genres = window->chart(TfmOverview::PageGenres);
+    QVERIFY(categoriesOf(genres).size() >= 40);
+    QApplication::processEvents();
+    QRectF plot = genres->plotArea();
+    QBarCategoryAxis* names = nullptr;
+    for (QAbstractAxis* axis : genres->axes())
+        if (auto* a = qobject_cast<QBarCategoryAxis*>(axis))
+            names = a;
+    QVERIFY(names);
+    const qreal perBar = plot.height() / names->count();
+    QVERIFY2(perBar >= QFontMetrics(names->labelsFont()).lineSpacing(), qPrintable(QString::number(perBar)));
     QVERIFY(sample.stop());
 }
 

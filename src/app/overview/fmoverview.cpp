@@ -14,6 +14,8 @@
 #include <QBuffer>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetrics>
+#include <QScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -140,10 +142,17 @@ TfmOverview::TfmOverview(TdmSource& dm, QWidget* parent) : QDialog(parent), m_dm
             row->addStretch(1);
             pageLayout->addLayout(row);
         }
-        auto* view = new QChartView(page);
+        // A chart of many bars is as tall as its names need and scrolls, rather than cutting them to "...".
+        auto* scroll = new QScrollArea(page);
+        scroll->setObjectName(QStringLiteral("scrollChart%1").arg(p));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* view = new QChartView(scroll);
         view->setObjectName(QStringLiteral("chart%1").arg(p));
         view->setRenderHint(QPainter::Antialiasing);
-        pageLayout->addWidget(view, 1);
+        scroll->setWidget(view);
+        pageLayout->addWidget(scroll, 1);
         m_views << view;
         m_built << false;
         m_pages->addTab(page, QString());
@@ -344,6 +353,13 @@ void TfmOverview::buildChart(int page)
     }
     QChart* old = m_views[page]->chart();
     m_views[page]->setChart(chart);
+    // Each bar of a horizontal chart keeps a line of its own for its name.
+    int height = 0;
+    if (auto* names = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Vertical).value(0))) {
+        const QFontMetrics metrics(names->labelsFont());
+        height = names->count() * (metrics.lineSpacing() + metrics.lineSpacing() / 2) + designedPx(this, 160);
+    }
+    m_views[page]->setMinimumHeight(height);
     // The view owned the chart it showed before; a chart made by the view itself is its own.
     delete old;
     m_built[page] = true;
