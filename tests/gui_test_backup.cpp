@@ -11,6 +11,7 @@
 #include "catalogue/backups.h"
 #include "catalogue/catalogues.h"
 #include "catalogue/sqlite.h"
+#include "common/i18n.h"
 
 #include <QAction>
 #include <QFile>
@@ -152,9 +153,14 @@ void TestBackupWindow::damagedCatalogueOnStart()
         QVERIFY(readOnlyLabel->isHidden());
         QCOMPARE(run.dm->tbDisks->recordCount(), int(goodDisks));
         QCOMPARE(Backups::check(path, true), QString());
-        // The damaged file is kept as the newest backup.
+        // The damaged file is kept as the newest backup, and the message says where.
         QVERIFY(Backups::list(path).first().path != good);
         QVERIFY(!Backups::check(Backups::list(path).first().path).isEmpty());
+        QCOMPARE(log.informations.size(), 1);
+        QVERIFY2(log.informations.first().contains(QDir::toNativeSeparators(Backups::list(path).first().path)),
+                 qPrintable(log.informations.first()));
+        QVERIFY2(log.informations.first().contains(QStringLiteral("It holds %1 disks").arg(goodDisks)),
+                 qPrintable(log.informations.first()));
     } else {
         QVERIFY(run.dm->isReadOnly());
         QVERIFY(!readOnlyLabel->isHidden());
@@ -202,6 +208,15 @@ void TestBackupWindow::dailyBackupAndRestoreWindow()
     QCOMPARE(s.log.errors, QStringList());
     QVERIFY(s.dm().isConnected());
     QCOMPARE(s.dm().tbDisks->recordCount(), 3);
+    // The message says what came back, from when, and where the catalogue as it was is kept.
+    QCOMPARE(s.log.informations.size(), 1);
+    const QString told = s.log.informations.first();
+    const QString before = Backups::list(path).first().path;
+    for (const QString& part : {QStringLiteral("\"sample\" was restored from the backup taken "),
+                                QStringLiteral("It holds 3 disks and 3 movies."), QDir::toNativeSeparators(before)})
+        QVERIFY2(told.contains(part), qPrintable(told));
+    QVERIFY2(told.contains(Language::dateLocale().toString(Backups::list(path).last().taken, QLocale::ShortFormat)),
+             qPrintable(told));
 
     // The catalogue as it was before is the newest backup: restoring it undoes the restore.
     const QList<Backups::Entry> backups = Backups::list(path);

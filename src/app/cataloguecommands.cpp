@@ -9,6 +9,7 @@
 #include "catalogue/catalogues.h"
 #include "catalogue/datamodule.h"
 #include "catalogue/paths.h"
+#include "catalogue/sqlite.h"
 #include "common/errors.h"
 #include "common/i18n.h"
 
@@ -156,12 +157,15 @@ void TCatalogueCommands::askAboutDamage(const QString& path, const QString& prob
                                                  .arg(taken)))
             return;
         const QString folder = m_dm.backupFolder(path);
+        QString kept;
         if (runCommand(window(), [&] {
                 TProgressWindow progress(window());
-                Backups::restore(path, newestGood, Backups::keepCount(m_dm.settings()), folder, &progress);
+                kept = Backups::restore(path, newestGood, Backups::keepCount(m_dm.settings()), folder, &progress);
                 progress.end();
-            }))
+            })) {
             m_open(path);
+            Messages::information(window(), restoredText(path, newestGood, kept));
+        }
         return;
     }
     const QString question =
@@ -197,6 +201,25 @@ void TCatalogueCommands::RestoreFromBackup()
     restoreFrom(chosen.path);
 }
 
+QString TCatalogueCommands::restoredText(const QString& path, const QString& backupPath, const QString& kept) const
+{
+    // What the catalogue holds now is what the backup held.
+    QString counts;
+    if (m_dm.isConnected() && m_dm.cataloguePath() == path) {
+        Database& db = m_dm.database();
+        const auto count = [&db](const char* table) {
+            Statement st = db.prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)));
+            return st.step() ? st.int64(0) : 0;
+        };
+        counts = TR(" It holds %1 disks and %2 movies.").arg(count("Disks")).arg(count("Films"));
+    }
+    const QDateTime taken = Backups::takenAt(backupPath);
+    return TR("The catalogue \"%1\" was restored from the backup taken %2.%3\n\nThe catalogue as it was before is kept "
+              "as the backup \"%4\": restoring that backup undoes this.")
+        .arg(QFileInfo(path).completeBaseName(), Language::dateLocale().toString(taken, QLocale::ShortFormat), counts,
+             QDir::toNativeSeparators(kept));
+}
+
 bool TCatalogueCommands::restoreFrom(const QString& backupPath)
 {
     if (!m_dm.isConnected())
@@ -207,14 +230,17 @@ bool TCatalogueCommands::restoreFrom(const QString& backupPath)
     // What is pending is saved first, unless the catalogue can only be read (a damaged one).
     m_dm.closeCatalogue(!m_dm.isReadOnly());
     bool restored = false;
+    QString kept;
     runCommand(window(), [&] {
         TProgressWindow progress(window());
-        Backups::restore(path, backupPath, Backups::keepCount(m_dm.settings()), folder, &progress);
+        kept = Backups::restore(path, backupPath, Backups::keepCount(m_dm.settings()), folder, &progress);
         progress.end();
         restored = true;
     });
     // Restored or not, the catalogue is opened again.
     m_open(path);
+    if (restored)
+        Messages::information(window(), restoredText(path, backupPath, kept));
     return restored;
 }
 

@@ -51,6 +51,8 @@ public:
     bool restoreFrom(const QString& backupPath);
 
 private:
+    // What a restore did: the backup's time, what the catalogue holds now, where its state before is kept.
+    QString restoredText(const QString& path, const QString& backupPath, const QString& kept) const;
     bool isOpen(const QString& path) const;
     QAction* addOpenEntry(const QString& fileName);
     void openEntryClicked(QAction* entry);

@@ -411,6 +411,15 @@ QString take(const QString& cataloguePath, int keep, const QString& folder, bool
     return takeBackup(cataloguePath, keep, folder, verify, false, progress);
 }
 
+QDateTime takenAt(const QString& backupPath)
+{
+    static const QRegularExpression re(QStringLiteral("-(\\d{8})-(\\d{6})(?:-\\d+)?\\.rnk$"));
+    const auto m = re.match(QFileInfo(backupPath).fileName());
+    const QDateTime stamp =
+        m.hasMatch() ? QDateTime::fromString(m.captured(1) + m.captured(2), QStringLiteral("yyyyMMddHHmmss")) : QDateTime();
+    return stamp.isValid() ? stamp : QFileInfo(backupPath).lastModified();
+}
+
 QList<Entry> list(const QString& cataloguePath, const QString& folder, TProgress* progress)
 {
     QList<Entry> entries;

@@ -79,6 +79,9 @@ QSet<QString> pictureNames(const QString& path);
 // picture file is kept while any of them names it: a restored backup shows the picture it had.
 QSet<QString> picturesOfBackups(const QString& cataloguePath, const QString& folder = {});
 
+// When the backup at path was taken: the time its name holds, else the file's modification time.
+QDateTime takenAt(const QString& backupPath);
+
 // The newest backup that can be restored (checkRestorable()); empty when there is none.
 QString newestGood(const QString& cataloguePath, const QString& folder = {});
 // Whether a backup of the catalogue was taken today (local time).
