@@ -138,6 +138,7 @@ private slots:
     void enterMovesToNextControl();
     void placementAndColumnsSurviveRestart_data();
     void placementAndColumnsSurviveRestart();
+    void viewSurvivesLanguageAndRestart();
     void guideBoardShowsAndHidesReferenceBar();
     void readOnlyCatalogueIsShownWithoutChanges();
     void closingKeepsWindowWhileDiskCannotBeSaved();
@@ -660,6 +661,49 @@ void MainWindowTest::placementAndColumnsSurviveRestart()
     QVERIFY(!grid->isColumnHidden(grid->dataModel()->columnOfField(QStringLiteral("Family"))));
     QCOMPARE(grid->horizontalHeader()->visualIndex(grid->dataModel()->columnOfField(QStringLiteral("Name"))), 0);
     QCOMPARE(w.disksPage()->paRight()->width(), 520);
+    QVERIFY(run.stop());
+}
+
+// The page, the orders of the grids, the current disk and a column's width stay through a language
+// switch and come back at the next start on the same catalogue.
+void MainWindowTest::viewSurvivesLanguageAndRestart()
+{
+    TestEnv env;
+    MessageLog log;
+    fillSample(env.newCatalogue(QStringLiteral("sample")));
+    const auto view = [](TfmDisks& w) {
+        DBGrid* disks = w.disksPage()->grDisks();
+        return QStringList{QString::number(w.pageControl()->currentIndex()), w.disksPage()->sortState(),
+                           w.disksPage()->moviePanel()->sortState(), w.moviesPage()->sortState(),
+                           w.disksPage()->grDisks()->dataModel()->dataSet()->fieldText(QStringLiteral("Name")),
+                           QString::number(disks->columnWidth(disks->dataModel()->columnOfField(QStringLiteral("Name"))))};
+    };
+    QStringList left;
+    {
+        ProgramRun run;
+        QVERIFY(run.start());
+        TfmDisks& w = run.w();
+        DBGrid* disks = w.disksPage()->grDisks();
+        const int name = disks->dataModel()->columnOfField(QStringLiteral("Name"));
+        disks->setColumnWidth(name, 177);
+        w.disksPage()->grDisksTitleClick(name);
+        w.disksPage()->grDisksTitleClick(name); // Name, descending
+        emit w.disksPage()->moviePanel()->grMovies()->titleClicked(0);
+        QVERIFY(run.dm->tbDisks->locate(QStringLiteral("Name"), QStringLiteral("Beta disk")));
+        w.pageControl()->setCurrentWidget(w.moviesPage());
+        w.moviesPage()->grAllMovieTitleClick(w.moviesPage()->grAllMovie()->dataModel()->columnOfField(QStringLiteral("NameMain")));
+        left = view(w);
+        QCOMPARE(left.mid(1, 2), (QStringList{QStringLiteral("Name DESC"), QStringLiteral("NameMain")}));
+        QCOMPARE(left.at(4), QStringLiteral("Beta disk"));
+        w.SwitchLanguage(w.findChild<QAction*>(QStringLiteral("LangRussian")));
+        QCOMPARE(view(w), left);
+        w.SwitchLanguage(w.findChild<QAction*>(QStringLiteral("LangEnglish")));
+        QCOMPARE(view(w), left);
+        QVERIFY(run.stop());
+    }
+    ProgramRun run;
+    QVERIFY(run.start());
+    QCOMPARE(view(run.w()), left);
     QVERIFY(run.stop());
 }
 

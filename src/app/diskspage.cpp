@@ -113,20 +113,43 @@ void TDisksPage::resetSort()
 {
     m_sortColumn = 0;
     m_sortAscending = false;
+    m_sorted = false;
     m_grDisks->dataModel()->setSortColumn(0);
+}
+
+QString TDisksPage::sortState() const
+{
+    if (!m_sorted)
+        return {};
+    const QString field = m_grDisks->dataModel()->columns().value(m_sortColumn).field;
+    return m_sortAscending ? field : field + QStringLiteral(" DESC");
+}
+
+void TDisksPage::restoreSort(const QString& state)
+{
+    const QString field = state.section(QLatin1Char(' '), 0, 0);
+    const int column = m_grDisks->dataModel()->columnOfField(field);
+    if (field.isEmpty() || column < 0)
+        return;
+    sortBy(column, !state.endsWith(QLatin1String(" DESC")));
 }
 
 void TDisksPage::grDisksTitleClick(int column)
 {
+    sortBy(column, column == m_sortColumn ? !m_sortAscending : true);
+}
+
+void TDisksPage::sortBy(int column, bool ascending)
+{
     const auto& columns = m_grDisks->dataModel()->columns();
     if (column < 0 || column >= columns.size())
         return;
-    const bool ascending = column == m_sortColumn ? !m_sortAscending : true;
     const QString name = storedColumn(columns[column].field);
     // setOrder keeps the current disk.
     m_dm.tbDisks->setOrder(ascending ? name : name + QStringLiteral(" DESC"));
     m_sortColumn = column;
     m_sortAscending = ascending;
+    m_sorted = true;
     m_grDisks->dataModel()->setSortColumn(column);
 }
 

@@ -33,9 +33,14 @@ public:
     // Back to the first column with the flag cleared; the first title is highlighted. The order already
     // set on the disks is kept.
     void resetSort();
+    // The order chosen by a title click ("Name", "Name DESC"); empty for the order the catalogue opened in.
+    QString sortState() const;
+    // Sorts as sortState() gave; a state naming no column of the grid leaves the order as it is.
+    void restoreSort(const QString& state);
     // A click on a column title: the same column flips the ascending flag, another column sets it; the
     // disks are ordered by the column (lookup columns by their stored column), the current disk stays.
     void grDisksTitleClick(int column);
+    void sortBy(int column, bool ascending);
     // The Delete key on a cell: the disk goes into editing (an empty list starts a new disk) and the
     // borrower with the loan date, the category, the manufacturer or the type is cleared according to
     // the column. False for the other columns, where the key keeps its normal effect.
@@ -57,6 +62,7 @@ private:
     QToolBar* m_recordBar;
     int m_sortColumn = 0;
     bool m_sortAscending = false;
+    bool m_sorted = false; // by a title click since the catalogue opened
 };
 
 } // namespace reelnook

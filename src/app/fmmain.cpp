@@ -375,16 +375,51 @@ void TfmDisks::FormShow()
         FillOpenMenu();
         // A file named on the command line comes first; when it cannot be opened (the error is shown),
         // the program starts as it would without it.
-        if (!m_startupFile.isEmpty() && OpenCatalogue(QFileInfo(m_startupFile).absoluteFilePath()))
+        if (!m_startupFile.isEmpty() && OpenCatalogue(QFileInfo(m_startupFile).absoluteFilePath())) {
+            restoreView();
             return;
+        }
         const QString path = Catalogues::startupChoice(m_baseFolder, m_base);
-        if (!path.isEmpty())
-            OpenCatalogue(path);
-        else
+        if (path.isEmpty())
             NewCatalogue();
+        else if (OpenCatalogue(path))
+            restoreView();
     });
     m_started = true;
     emit started();
+}
+
+void TfmDisks::saveView(TSettings& s) const
+{
+    if (!m_dm.isConnected())
+        return;
+    s.writeString(kSection, QStringLiteral("View.Catalogue"), m_dm.cataloguePath());
+    s.writeProperty(kSection, QStringLiteral("pcMain.ActivePage"), m_pageControl->currentIndex());
+    s.writeString(kSection, QStringLiteral("grDisks.Sort"), m_disksPage->sortState());
+    s.writeString(kSection, QStringLiteral("grMovies.Sort"), m_disksPage->moviePanel()->sortState());
+    s.writeString(kSection, QStringLiteral("grAllMovie.Sort"), m_moviesPage->sortState());
+    TDataSet* disks = m_dm.tbDisks;
+    const bool onDisk = disks->isActive() && !disks->isEmpty() && disks->recNo() >= 0;
+    s.writeString(kSection, QStringLiteral("tbDisks.Current"),
+                  onDisk ? disks->fieldText(QStringLiteral("Id")) : QString());
+}
+
+void TfmDisks::restoreView()
+{
+    // The page, the orders and the current disk as they were left on this catalogue.
+    const TSettings& s = m_dm.settings();
+    if (s.readString(kSection, QStringLiteral("View.Catalogue")) != m_dm.cataloguePath())
+        return;
+    m_disksPage->restoreSort(s.readString(kSection, QStringLiteral("grDisks.Sort")));
+    m_disksPage->moviePanel()->restoreSort(s.readString(kSection, QStringLiteral("grMovies.Sort")));
+    m_moviesPage->restoreSort(s.readString(kSection, QStringLiteral("grAllMovie.Sort")));
+    bool isNumber = false;
+    const qint64 disk = s.readString(kSection, QStringLiteral("tbDisks.Current")).toLongLong(&isNumber);
+    if (isNumber)
+        m_dm.tbDisks->locate(QStringLiteral("Id"), disk);
+    const int page = s.readProperty(kSection, QStringLiteral("pcMain.ActivePage"), 0).toInt();
+    if (page > 0 && page < m_pageControl->count())
+        m_pageControl->setCurrentIndex(page);
 }
 
 QString TfmDisks::baseFolder() const
@@ -978,6 +1013,7 @@ void TfmDisks::saveSettings()
     for (DBGrid* grid : grids)
         grid->saveLayout(s, kSection, kClass);
     m_moviesPage->saveState(s, kSection);
+    saveView(s);
     if (m_shown) {
         // Where the user put the splitters (a language change may have pushed them for a while).
         s.writeProperty(kSection, QStringLiteral("paRight.Width"), m_paRightWidth);

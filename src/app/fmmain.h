@@ -15,6 +15,7 @@ class QToolBar;
 
 namespace reelnook {
 
+class TSettings;
 class TdmSource;
 class TDataSet;
 class TDataSource;
@@ -147,6 +148,10 @@ private:
 
     void FormShow();
     void PageControlChange();
+    // The page, the grids' orders and the current disk, kept with the catalogue they were left on and
+    // shown again when the program starts on it.
+    void saveView(TSettings& s) const;
+    void restoreView();
     void enterDisksPage(bool fromMoviesPage);
     bool enterMoviesPage();
     void afterFailedOpen();

@@ -549,15 +549,37 @@ void TMoviePanel::resetSort()
 {
     m_sortColumn = 0;
     m_sortAscending = false;
+    m_sorted = false;
     m_grMovies->dataModel()->setSortColumn(0);
+}
+
+QString TMoviePanel::sortState() const
+{
+    if (!m_sorted)
+        return {};
+    const QString field = m_grMovies->dataModel()->columns().value(m_sortColumn).field;
+    return m_sortAscending ? field : field + QStringLiteral(" DESC");
+}
+
+void TMoviePanel::restoreSort(const QString& state)
+{
+    const QString field = state.section(QLatin1Char(' '), 0, 0);
+    const int column = m_grMovies->dataModel()->columnOfField(field);
+    if (field.isEmpty() || column < 0)
+        return;
+    sortBy(column, !state.endsWith(QLatin1String(" DESC")));
 }
 
 void TMoviePanel::grMoviesTitleClick(int column)
 {
+    sortBy(column, column == m_sortColumn ? !m_sortAscending : true);
+}
+
+void TMoviePanel::sortBy(int column, bool ascending)
+{
     const auto& columns = m_grMovies->dataModel()->columns();
     if (column < 0 || column >= columns.size())
         return;
-    const bool ascending = column == m_sortColumn ? !m_sortAscending : true;
     TDataSet* movies = m_dm.tbMovies;
     const bool sorted = run([&] {
         movies->checkBrowseMode();
@@ -572,6 +594,7 @@ void TMoviePanel::grMoviesTitleClick(int column)
         return;
     m_sortColumn = column;
     m_sortAscending = ascending;
+    m_sorted = true;
     m_grMovies->dataModel()->setSortColumn(column);
 }
 

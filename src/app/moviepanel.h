@@ -50,6 +50,11 @@ public:
     void RefillProducerList();
     // Sort state back to its start: "Title" highlighted, the next click sorts ascending.
     void resetSort();
+    // The order chosen by a title click ("NameMain", "NameMain DESC"); empty for the order the catalogue
+    // opened in.
+    QString sortState() const;
+    // Sorts as sortState() gave; a state naming no column of the grid leaves the order as it is.
+    void restoreSort(const QString& state);
     // The description and the picture are loaded only while their tab is shown on the Disks page.
     void setDisksPageShown(bool shown);
     void setMoviesMenu(QMenu* menu);
@@ -101,6 +106,7 @@ private:
     void FillListFromQuery(QComboBox* list, const QString& sql);
     void refillActorList(const QString& sql);
     void grMoviesTitleClick(int column);
+    void sortBy(int column, bool ascending);
     void grRolesEnter();
     void grRolesExit();
     void appFocusChanged(QWidget* old, QWidget* now);
@@ -143,6 +149,7 @@ private:
 
     int m_sortColumn = 0;
     bool m_sortAscending = false;
+    bool m_sorted = false; // by a title click since the catalogue opened
     bool m_disksPageShown = true;
     bool m_readOnly = false;
     FocusGroup m_focusGroup = FocusGroup::None;

@@ -122,7 +122,27 @@ void TMoviesPage::resetSort()
 {
     m_sortField = QStringLiteral("Number");
     m_sortAscending = false;
+    m_sorted = false;
     m_grAllMovie->dataModel()->setSortColumn(-1);
+}
+
+QString TMoviesPage::sortState() const
+{
+    if (!m_sorted)
+        return {};
+    return m_sortAscending ? m_sortField : m_sortField + QStringLiteral(" DESC");
+}
+
+void TMoviesPage::restoreSort(const QString& state)
+{
+    const QString field = state.section(QLatin1Char(' '), 0, 0);
+    const int column = m_grAllMovie->dataModel()->columnOfField(field);
+    if (field.isEmpty() || column < 0)
+        return;
+    m_sortField = field;
+    m_sortAscending = !state.endsWith(QLatin1String(" DESC"));
+    m_sorted = true;
+    m_grAllMovie->dataModel()->setSortColumn(column);
 }
 
 void TMoviesPage::RebuildMoviesQuery(const QString& diskCondition)
@@ -146,6 +166,7 @@ void TMoviesPage::grAllMovieTitleClick(int column)
         return;
     m_sortAscending = field == m_sortField ? !m_sortAscending : true;
     m_sortField = field;
+    m_sorted = true;
     model->setSortColumn(column);
     TDataSet* q = m_dm.qwMovies;
     const QString movie = q->isActive() && q->recNo() >= 0 ? q->fieldText(QStringLiteral("Films.Id")) : QString();

@@ -45,6 +45,12 @@ public:
     QString sortField() const { return m_sortField; }
     bool sortAscending() const { return m_sortAscending; }
     void resetSort();
+    // The order chosen by a title click ("NameMain", "NameMain DESC"); empty for the order the catalogue
+    // opened in.
+    QString sortState() const;
+    // Takes the order sortState() gave for the next reading of the rows; a state naming no column of the
+    // grid is left out.
+    void restoreSort(const QString& state);
 
     // Runs the all-movies query again with the disk filter's condition (the "is" form), the conditions
     // of the filter panels, in the sort order; its first row becomes current.
@@ -90,6 +96,7 @@ private:
     bool m_filtersShown = true;
     QString m_sortField = QStringLiteral("Number");
     bool m_sortAscending = false;
+    bool m_sorted = false; // by a title click since the catalogue opened
 };
 
 } // namespace reelnook
