@@ -188,8 +188,9 @@ PdfWords written(const TPreparedReport& report, const QTemporaryDir& dir, const 
     return readPdf(file);
 }
 
-// Band tops of the cover: the title at 0, movie row k (from 0) at 237 + 26 k, the page footer at 756 - 296.
-constexpr qreal kCoverRow = 237, kCoverRowHeight = 26, kCoverFooter = 460;
+// Band tops of the cover: the title at 0 (and on every later page its copy), movie row k (from 0) at
+// 237 + 30 k, the page footer at 756 - 296. A row's genres stay within its band.
+constexpr qreal kCoverRow = 237, kCoverRowHeight = 30, kCoverFooter = 460;
 
 QList<Expected> coverHead(const QString& number, const QString& name, const QString& type, const QString& category,
                           const QString& firm)
@@ -208,7 +209,7 @@ QList<Expected> coverRow(int k, const QString& title, const QString& time, const
     return {{QStringLiteral("%1.").arg(k + 1), {118, 1, 16, 18}, top, Align::Left},
             {title, {137, 1, 316, 18}, top, Align::Left},
             {time, {454, 1, 38, 18}, top, Align::Left},
-            {genres, {149, 18, 306, 13}, top, Align::Right}};
+            {genres, {149, 18, 306, 12}, top, Align::Right}};
 }
 
 // The list of disks: title 40, heading 25, movie line 19, page footer at 1064 - 27.
@@ -370,12 +371,14 @@ void TestPrint::coverRowsFlowOntoNextPage_data()
 {
     QTest::addColumn<int>("movies");
     QTest::addColumn<int>("pages");
-    // Eight rows fit between the title and the page footer; the empty closing band after them does not
+    // Seven rows fit between the title and the page footer; the empty closing band after them does not
     // start a page of its own.
-    QTest::newRow("eight") << 8 << 1;
-    // The ninth starts the second page, which has the page footer again but no title. The tenth row's
-    // number is set smaller to fit its box.
+    QTest::newRow("seven") << 7 << 1;
+    // The eighth starts the second page, which has the disk's data and the page footer again. The tenth
+    // row's number is set smaller to fit its box.
     QTest::newRow("ten") << 10 << 2;
+    // A long cover: every page has the sleeve and the disk's data.
+    QTest::newRow("twenty-five") << 25 << 4;
 }
 
 void TestPrint::coverRowsFlowOntoNextPage()
@@ -394,21 +397,22 @@ void TestPrint::coverRowsFlowOntoNextPage()
     QCOMPARE(pdf.pages, pages);
     QList<Expected> first = coverHead(QStringLiteral("1"), QStringLiteral("Many"), QString(), QStringLiteral("Movies"),
                                       QStringLiteral("TDK"));
-    for (int k = 0; k < 8; ++k)
-        first << coverRow(k, QStringLiteral("Movie%1").arg(k + 1), QString(), QString());
-    checkPage(report, pdf, 1, first);
-    if (pages == 1)
-        return;
-    QList<Expected> second{{QStringLiteral("Movies"), {110, 1, 188, 20}, kCoverFooter, Align::Left},
-                           {QStringLiteral("TDK"), {290, 26, 144, 18}, kCoverFooter, Align::Centre}};
-    for (int k = 0; k < 2; ++k)
-        for (const Expected& e : coverRow(k, QStringLiteral("Movie%1").arg(9 + k), QString(), QString())) {
-            if (e.text.endsWith(QLatin1Char('.')))
-                second << Expected{QStringLiteral("%1.").arg(9 + k), e.box, e.bandTop - kCoverRow, e.align};
-            else
-                second << Expected{e.text, e.box, e.bandTop - kCoverRow, e.align};
-        }
-    checkPage(report, pdf, 2, second);
+    constexpr int perPage = 7;
+    for (int page = 1; page <= pages; ++page) {
+        QList<Expected> expected = coverHead(QStringLiteral("1"), QStringLiteral("Many"), QString(),
+                                             QStringLiteral("Movies"), QStringLiteral("TDK"));
+        const int firstRow = (page - 1) * perPage;
+        for (int k = 0; k < perPage && firstRow + k < movies; ++k)
+            for (const Expected& e : coverRow(k, QStringLiteral("Movie%1").arg(firstRow + k + 1), QString(), QString()))
+                expected << (e.text.endsWith(QLatin1Char('.')) ? Expected{QStringLiteral("%1.").arg(firstRow + k + 1), e.box,
+                                                                          e.bandTop, e.align}
+                                                               : e);
+        checkPage(report, pdf, page, expected);
+        if (QTest::currentTestFailed())
+            return;
+        // The sleeve's outline first, behind everything on the page.
+        QCOMPARE(report.page(page - 1).items.first().item.kind, TReportItem::Kind::Picture);
+    }
 }
 
 void TestPrint::listHeadingPerDiskIdentity()

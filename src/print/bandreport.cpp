@@ -183,20 +183,14 @@ TPreparedReport::TPreparedReport(const TReportTemplate& tmpl, const TReportRows&
     const TReportBand* data = findBand(tmpl, BandKind::MasterData);
     const TReportBand* footer = findBand(tmpl, BandKind::MasterFooter);
     const TReportBand* pageFooter = findBand(tmpl, BandKind::PageFooter);
+    const TReportBand* pageHeader = findBand(tmpl, BandKind::PageHeader);
+    const TReportBand* overlay = findBand(tmpl, BandKind::PageOverlay);
     const qreal bottom = m_printableArea.height() - (pageFooter ? pageFooter->height : 0);
 
     Filler filler{rows, locale.toString(printed, QLocale::ShortFormat)};
     m_pages.append(Page());
     qreal y = 0;
-    // Bands go below each other; a band that no longer fits above the page footer starts a new page
-    // (unless it stands at the top of one already, where it is placed all the same).
-    auto newPage = [&] {
-        m_pages.append(Page());
-        y = 0;
-    };
-    auto place = [&](const TReportBand& band) {
-        if (y > 0 && y + band.height > bottom)
-            newPage();
+    auto putItems = [&](const TReportBand& band) {
         for (const TReportItem& item : band.items) {
             PlacedItem p{item};
             p.item.box.translate(0, y);
@@ -205,6 +199,28 @@ TPreparedReport::TPreparedReport(const TReportTemplate& tmpl, const TReportRows&
             m_pages.last().items.append(p);
         }
         y += band.height;
+    };
+    // Bands go below each other; a band that no longer fits above the page footer starts a new page
+    // (unless it stands at the top of one already, where it is placed all the same). A page after the
+    // first opens with the page header, which shows the fields of the first row as the title does.
+    qreal top = 0;
+    auto newPage = [&] {
+        m_pages.append(Page());
+        y = 0;
+        if (pageHeader) {
+            const int row = filler.row;
+            const int current = filler.current;
+            filler.row = rows.count > 0 ? 0 : -1;
+            putItems(*pageHeader);
+            filler.row = row;
+            filler.current = current;
+        }
+        top = y;
+    };
+    auto place = [&](const TReportBand& band) {
+        if (y > top && y + band.height > bottom)
+            newPage();
+        putItems(band);
     };
 
     // The title shows the fields of the first row.
@@ -218,7 +234,7 @@ TPreparedReport::TPreparedReport(const TReportTemplate& tmpl, const TReportRows&
             header && (row == 0 || rows.value(row, tmpl.groupField) != rows.value(row - 1, tmpl.groupField));
         if (newGroup) {
             // A heading stays with the first row under it.
-            if (y > 0 && y + header->height + (data ? data->height : 0) > bottom)
+            if (y > top && y + header->height + (data ? data->height : 0) > bottom)
                 newPage();
             place(*header);
         }
@@ -241,6 +257,20 @@ TPreparedReport::TPreparedReport(const TReportTemplate& tmpl, const TReportRows&
                     p.item.text = filler.fill(item);
                 page.items.append(p);
             }
+    }
+    if (overlay) {
+        filler.row = rows.count > 0 ? 0 : -1;
+        filler.current = 0;
+        for (Page& page : m_pages) {
+            QList<PlacedItem> behind;
+            for (const TReportItem& item : overlay->items) {
+                PlacedItem p{item};
+                if (item.kind == TReportItem::Kind::Text)
+                    p.item.text = filler.fill(item);
+                behind.append(p);
+            }
+            page.items = behind + page.items;
+        }
     }
 }
 

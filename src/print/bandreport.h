@@ -26,7 +26,9 @@ namespace reelnook {
 // One unit of a template is 1/96 inch.
 constexpr qreal kUnitsPerInch = 96.0;
 
-enum class BandKind { ReportTitle, GroupHeader, MasterData, MasterFooter, PageFooter };
+// ReportTitle opens the first page; PageHeader opens every page after it; PageOverlay is drawn on
+// every page at its items' own places, behind everything else (its height is not used).
+enum class BandKind { ReportTitle, GroupHeader, MasterData, MasterFooter, PageFooter, PageHeader, PageOverlay };
 
 struct TReportFont
 {

@@ -55,25 +55,31 @@ TReportTemplate CoverTemplate()
     t.printableArea = QSizeF(1064, 756);
 
     const QColor white = Qt::white;
-    TReportBand title{BandKind::ReportTitle, 237, {}};
+    // The sleeve's outline is on every page of a cover, and each page after the first opens with the
+    // disk's data as the first does, so that a long list is printed on sleeves of the same disk.
+    TReportBand sleeve{BandKind::PageOverlay, 0, {}};
     TReportItem picture;
     picture.kind = TReportItem::Kind::Picture;
     picture.name = QStringLiteral("Picture1");
     picture.box = QRectF(18, 18, 938, 565);
     picture.picture = sleevePicture();
-    title.items << picture
-                << memo("Memo1", 214, 151, 289, 78, field("qwCover", "Name"),
+    sleeve.items << picture;
+    TReportBand title{BandKind::ReportTitle, 237, {}};
+    title.items << memo("Memo1", 214, 151, 289, 78, field("qwCover", "Name"),
                         {kCyr, 18, true, Qt::black, Qt::AlignCenter})
                 << memo("Memo2", 404, 129, 96, 18, QStringLiteral("[DATE]"), {kTimes, 12, true, Qt::black, kRight})
                 << memo("Memo7", 135, 175, 58, 31, field("qwCover", "Number"), {kCyr, 20, true, white, Qt::AlignCenter})
                 << memo("Memo9", 162, 105, 144, 18, field("qwCover", "TypeDisk"), {kCyr, 12, true, white, kCentred});
+    TReportBand pageHeader = title;
+    pageHeader.kind = BandKind::PageHeader;
 
-    TReportBand data{BandKind::MasterData, 26, {}};
+    // A movie's line and its genres' line under it, within the band.
+    TReportBand data{BandKind::MasterData, 30, {}};
     TReportItem movie = memo("Memo3", 137, 1, 316, 18, field("qwCover", "NameMain"), {kCyr, 12});
     movie.bottomLine = 1;
     data.items << memo("Memo5", 118, 1, 16, 18, QStringLiteral("[CURRENT#]."), {kTimes, 12}) << movie
                << memo("Memo4", 454, 1, 38, 18, field("qwCover", "LengthFilm"), {kTimes, 12})
-               << memo("Memo8", 149, 18, 306, 13, field("qwCover", "Genres"),
+               << memo("Memo8", 149, 18, 306, 12, field("qwCover", "Genres"),
                        {kCyr, 8, false, Qt::black, Qt::AlignRight | Qt::AlignVCenter});
 
     TReportBand footer{BandKind::MasterFooter, 40, {}};
@@ -82,7 +88,7 @@ TReportTemplate CoverTemplate()
     pageFooter.items << memo("Memo6", 110, 1, 188, 20, field("qwCover", "Category"), {kCyr, 12, true})
                      << memo("Memo10", 290, 26, 144, 18, field("qwCover", "Firm"), {kCyr, 12, true, white, kCentred});
 
-    t.bands = {title, data, footer, pageFooter};
+    t.bands = {sleeve, title, pageHeader, data, footer, pageFooter};
     return t;
 }
 
