@@ -465,10 +465,22 @@ void TestNfo::writtenFilesReadBackEqual()
     nfoFile.close();
     s = nfo::WriteNfoFiles(c.dm.database(), 1, out.path(), c.dm.ImagesFolder(), false, progress);
     QCOMPARE(s.written, 0);
-    QCOMPARE(s.skipped.size(), 3);
+    QCOMPARE(s.pictures, 0);
+    // The description and its poster are both listed as left alone.
+    QStringList leftAlone;
+    for (const nfo::TNfoWriteSummary::File& f : std::as_const(s.skipped))
+        leftAlone << QFileInfo(f.path).fileName();
+    QCOMPARE(leftAlone, (QStringList{QStringLiteral("brat.nfo"), QStringLiteral("brat-poster.png"),
+                                     QStringLiteral("Nameless"), QStringLiteral("brat.nfo")}));
     QVERIFY(nfoFile.open(QIODevice::ReadOnly));
     QCOMPARE(nfoFile.readAll(), QByteArray("mine"));
     nfoFile.close();
+    // A description left alone whose poster is missing: the poster is written.
+    QVERIFY(QFile::remove(out.filePath(QStringLiteral("brat-poster.png"))));
+    s = nfo::WriteNfoFiles(c.dm.database(), 1, out.path(), c.dm.ImagesFolder(), false, progress);
+    QCOMPARE(s.written, 0);
+    QCOMPARE(s.pictures, 1);
+    QVERIFY(nearColour(QImage(out.filePath(QStringLiteral("brat-poster.png"))), Qt::red));
     s = nfo::WriteNfoFiles(c.dm.database(), 1, out.path(), c.dm.ImagesFolder(), true, progress);
     QCOMPARE(s.written, 1);
     QVERIFY(nfo::ReadNfoFile(out.filePath(QStringLiteral("brat.nfo"))).movie);

@@ -552,9 +552,13 @@ TNfoWriteSummary WriteNfoFiles(Database& db, qint64 diskId, const QString& folde
             continue;
         }
         taken.insert(stem);
-        if (!writeFile(nfoPath, NfoDocument(r.movie), overwrite, summary))
+        // A description left alone does not leave its poster out: the poster is written when missing,
+        // and listed as left alone when there is one.
+        const qsizetype failedBefore = summary.failed.size();
+        if (writeFile(nfoPath, NfoDocument(r.movie), overwrite, summary))
+            ++summary.written;
+        else if (summary.failed.size() > failedBefore)
             continue;
-        ++summary.written;
         const QString picture = pictures::PicturePath(imagesFolder, r.image);
         if (picture.isEmpty())
             continue;
