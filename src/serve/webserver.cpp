@@ -163,6 +163,9 @@ protected:
             delete socket;
             return;
         }
+        // An answer goes out in several writes (status line, headers, body): without this the last of
+        // them would wait for the client's delayed acknowledgement, some 40 ms on every request.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         const Limits& limits = m_server->m_limits;
         const QHostAddress peer = socket->peerAddress();
         int& fromPeer = m_perClient[peer];
