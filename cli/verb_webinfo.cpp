@@ -99,6 +99,19 @@ void chooseFields(TInfoValues& values, const QString& list)
         namedFields(list, values.checked, values.pictureChecked);
 }
 
+// The language a site is asked in: --language, else the interface language the window was left in.
+QString siteLanguage(const Args& args, const TSettings& settings)
+{
+    if (!args.isSet("language"))
+        return Language::fromSetting(settings.readString(QStringLiteral("fmDisks"), QStringLiteral("Lang")));
+    QString code = args.value("language").trimmed().toLower();
+    if (code == QLatin1String("uk"))
+        code = QStringLiteral("ua");
+    if (code != QLatin1String("en") && code != QLatin1String("ru") && code != QLatin1String("ua"))
+        args.fail(QStringLiteral("--language takes en, ru or ua, not \"%1\"").arg(args.value("language")));
+    return code;
+}
+
 int fetch(const Args& args, Io& io)
 {
     const bool json = args.isSet("json");
@@ -121,7 +134,7 @@ int fetch(const Args& args, Io& io)
 
     TSettings settings;
     settings.load(AppPaths::settingsFile());
-    const std::unique_ptr<TSite> site = sites::MakeSite(kind, settings, tmdbKey(kind));
+    const std::unique_ptr<TSite> site = sites::MakeSite(kind, settings, tmdbKey(kind), siteLanguage(args, settings));
     THttpClient http;
     http.setProxy(proxyOption(proxy, proxyUser));
     http.setTimeLimit(sites::RequestTimeLimit(settings));
@@ -244,7 +257,8 @@ int fetchAll(const Args& args, Io& io)
     THttpClient http;
     http.setProxy(proxyOption(proxy, proxyUser));
     http.setTimeLimit(sites::RequestTimeLimit(settings));
-    TFetchAll batch(dm, http, [&] { return sites::MakeSite(kind, settings, key, Language::current()); });
+    const QString language = siteLanguage(args, settings);
+    TFetchAll batch(dm, http, [&] { return sites::MakeSite(kind, settings, key, language); });
     batch.dryRun = dryRun;
     chooseFields(batch.fields, fields);
     if (!replace.isEmpty())
@@ -338,8 +352,11 @@ int fetchAll(const Args& args, Io& io)
     return report.count(TBatchOutcome::Failed) > 0 ? 1 : 0;
 }
 
-const std::vector<Option> kProxyOptions = {{"proxy", "HOST:PORT", "ask through this HTTP proxy"},
-                                           {"proxy-user", "USER", "the proxy's user name"}};
+const std::vector<Option> kProxyOptions = {
+    {"proxy", "HOST:PORT", "ask through this HTTP proxy"},
+    {"proxy-user", "USER", "the proxy's user name"},
+    {"language", "LANG", "the language The Movie Database answers in: en, ru or ua (the window's interface language "
+                         "unless given)"}};
 
 std::vector<Option> withProxyOptions(std::vector<Option> options)
 {

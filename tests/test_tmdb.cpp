@@ -141,6 +141,8 @@ private slots:
     void addressesFromSettings();
     void applyFields();
     void commandLine();
+    void commandLineLanguage_data();
+    void commandLineLanguage();
 
 private:
     THttpTestServer* m_server = nullptr;
@@ -514,6 +516,67 @@ void TestTmdb::commandLine()
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(QStringLiteral("REELNOOK_TMDB_TOKEN")), qPrintable(r.err));
     QCOMPARE(m_server->requests().size(), 0);
+}
+
+// fetch and fetch-all ask in the interface language the window was left in, or in the one --language names.
+void TestTmdb::commandLineLanguage_data()
+{
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<QString>("stored"); // the window's language setting; empty for none
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("asked"); // the language of the search; empty: refused before asking
+    for (const char* verb : {"fetch", "fetch-all"}) {
+        QTest::addRow("%s, no setting", verb) << verb << QString() << QStringList() << QByteArray("en-US");
+        QTest::addRow("%s, the window in Russian", verb) << verb << "ru" << QStringList() << QByteArray("ru-RU");
+        QTest::addRow("%s, the window in Ukrainian", verb) << verb << "ua" << QStringList() << QByteArray("uk-UA");
+        QTest::addRow("%s, --language over the setting", verb)
+            << verb << "ru" << QStringList{QStringLiteral("--language"), QStringLiteral("en")} << QByteArray("en-US");
+        QTest::addRow("%s, --language uk", verb) << verb << QString() << QStringList{QStringLiteral("--language"), QStringLiteral("uk")}
+                                                << QByteArray("uk-UA");
+        QTest::addRow("%s, an unknown language", verb)
+            << verb << QString() << QStringList{QStringLiteral("--language"), QStringLiteral("de")} << QByteArray();
+    }
+}
+
+void TestTmdb::commandLineLanguage()
+{
+    QFETCH(QString, verb);
+    QFETCH(QString, stored);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, asked);
+    TestEnv env;
+    TSettings settings;
+    settings.load(env.settingsFile());
+    settings.writeString(QStringLiteral("WebInfo"), QStringLiteral("TmdbApiAddress"), QString::fromLatin1(m_server->url("")));
+    if (!stored.isEmpty())
+        settings.writeString(QStringLiteral("fmDisks"), QStringLiteral("Lang"), stored);
+    QCOMPARE(int(settings.save()), int(TSettings::SaveResult::Saved));
+    QStringList arguments;
+    if (verb == QLatin1String("fetch")) {
+        arguments = {QStringLiteral("fetch"), QStringLiteral("tmdb"), QStringLiteral("Nothing")};
+    } else {
+        const QString path = env.newCatalogue();
+        {
+            Database db;
+            db.open(path);
+            db.exec(QStringLiteral("INSERT INTO Disks (Id, Number) VALUES (1, 1);"
+                                   "INSERT INTO Films (IdDisk, NameMain) VALUES (1, 'Nothing')"));
+        }
+        arguments = {QStringLiteral("fetch-all"), path, QStringLiteral("--disk"), QStringLiteral("1"), QStringLiteral("--site"),
+                     QStringLiteral("tmdb"), QStringLiteral("--dry-run")};
+    }
+    m_server->clearRequests();
+    const test::CliRun r = test::runCliWith(env, arguments + options, {QStringLiteral("REELNOOK_TMDB_TOKEN=") + kApiKey});
+    if (asked.isEmpty()) {
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("--language takes en, ru or ua")), qPrintable(r.err));
+        QCOMPARE(m_server->requests().size(), 0);
+        return;
+    }
+    // The search is asked (what the test server answers to it does not matter here).
+    QVERIFY2(!m_server->requests().isEmpty(), qPrintable(r.err));
+    const QByteArray target = m_server->requests().first().target;
+    QVERIFY2(target.contains("&language=" + asked + "&"), target.constData());
 }
 
 QTEST_GUILESS_MAIN(TestTmdb)
