@@ -124,6 +124,8 @@ private slots:
     void rowDeletedElsewhere();
     void navigationSavesOrDrops_data();
     void navigationSavesOrDrops();
+    void newRowTakesItsPlace_data();
+    void newRowTakesItsPlace();
     void remove();
 
     void conversions_data();
@@ -1064,6 +1066,48 @@ void TestDataSet::navigationSavesOrDrops()
         QCOMPARE(disks.recNo(), 0);
     if (move == QLatin1String("last"))
         QCOMPARE(disks.recNo(), rows - 1);
+}
+
+void TestDataSet::newRowTakesItsPlace_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<Ids>("expected"); // the new disk is 6
+    QTest::newRow("entry order: last") << QString() << QStringLiteral("Вишня") << 4 << Ids{1, 2, 3, 4, 5, 6};
+    QTest::newRow("by name, letter case aside, Cyrillic after Latin")
+        << QStringLiteral("Name") << QStringLiteral("Банан2") << 4 << Ids{2, 5, 3, 1, 6, 4};
+    QTest::newRow("by name, first") << QStringLiteral("Name") << QStringLiteral("aardvark") << 4 << Ids{6, 2, 5, 3, 1, 4};
+    QTest::newRow("by name, descending") << QStringLiteral("Name DESC") << QStringLiteral("Банан2") << 4
+                                         << Ids{4, 6, 1, 3, 2, 5};
+    QTest::newRow("by number, equal numbers in entry order") << QStringLiteral("Number") << QStringLiteral("x") << 1
+                                                             << Ids{2, 4, 6, 3, 5, 1};
+    QTest::newRow("by category, no category first") << QStringLiteral("Category") << QStringLiteral("x") << 0
+                                                      << Ids{5, 6, 1, 4, 2, 3};
+}
+
+// A disk added while the rows are sorted goes to its place in the order once saved, and stays current.
+void TestDataSet::newRowTakesItsPlace()
+{
+    QFETCH(QString, order);
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    QFETCH(Ids, expected);
+    Fixture fx;
+    fx.fiveDisks();
+    TDataSet& disks = fx.openDisks();
+    if (!order.isEmpty())
+        disks.setOrder(order);
+    disks.moveTo(1);
+    disks.insert();
+    disks.setFieldValue(QStringLiteral("Name"), name);
+    disks.setFieldValue(QStringLiteral("Number"), number);
+    disks.post();
+    QCOMPARE(ids(disks), expected);
+    QCOMPARE(disks.fieldValue(QStringLiteral("Id")).toInt(), 6);
+    // The same order as the catalogue reads it.
+    disks.refresh();
+    QCOMPARE(ids(disks), expected);
 }
 
 void TestDataSet::remove()

@@ -6,7 +6,7 @@
 #include "common/errors.h"
 #include "common/i18n.h"
 
-
+#include <QDateTime>
 
 namespace reelnook {
 
@@ -588,11 +588,16 @@ void TDataSet::setState(DataSetState s)
 
 void TDataSet::first()
 {
+    requireActive();
+    checkBrowseMode();
     moveTo(0);
 }
 
 void TDataSet::last()
 {
+    // The row being entered is saved first: it may be the last one once in its place.
+    requireActive();
+    checkBrowseMode();
     moveTo(recordCount() - 1);
 }
 
@@ -623,8 +628,9 @@ void TDataSet::moveTo(int row)
     int pendingBefore = m_state == DataSetState::Insert ? m_pendingRow : -1;
     qint64 target = rowKey(row);
     checkBrowseMode();
-    // A dropped new row shifts the rows after it.
-    if (pendingBefore >= 0 && !isQuery() && row > pendingBefore && m_rows.size() > 0 && rowKey(row) != target) {
+    // A dropped new row shifts the rows after it; a saved one may have moved to its place in the order.
+    if (pendingBefore >= 0 && !isQuery() && target != -1 && m_rows.size() > 0 &&
+        (row >= m_rows.size() || rowKey(row) != target)) {
         for (int i = 0; i < m_rows.size(); ++i)
             if (m_rows[i].key == target) {
                 row = i;
@@ -834,6 +840,111 @@ void TDataSet::post()
         throw;
     }
     leaveIfOtherMaster(key);
+    if (snapshot.state == DataSetState::Insert)
+        placeInOrder(key);
+}
+
+namespace {
+
+// Two stored values in the order the catalogue's ORDER BY puts them: null first, numbers by value, texts
+// by the NOCASE collation, dates and times by their stored text (which sorts as they do).
+int compareStored(const QVariant& a, const QVariant& b, FieldType type)
+{
+    const bool aNull = a.isNull(), bNull = b.isNull();
+    if (aNull || bNull)
+        return aNull == bNull ? 0 : (aNull ? -1 : 1);
+    switch (type) {
+    case FieldType::Text:
+    case FieldType::Memo: {
+        const QByteArray x = a.toString().toUtf8(), y = b.toString().toUtf8();
+        const QByteArray kx = nocaseSortKey(x.constData(), int(x.size()));
+        const QByteArray ky = nocaseSortKey(y.constData(), int(y.size()));
+        return kx < ky ? -1 : (ky < kx ? 1 : 0);
+    }
+    case FieldType::DateTime: {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    case FieldType::Time: {
+        const QTime x = a.toTime(), y = b.toTime();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    default: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    }
+}
+
+} // namespace
+
+void TDataSet::placeInOrder(qint64 key)
+{
+    int r = m_current >= 0 && m_current < m_rows.size() && m_rows[m_current].key == key ? m_current : -1;
+    for (int i = int(m_rows.size()) - 1; i >= 0 && r < 0; --i)
+        if (m_rows[i].key == key)
+            r = i;
+    if (r < 0)
+        return;
+    // The columns of the order as buildOrderBy reads them (a lookup column by its stored key), then rowid.
+    struct Term
+    {
+        int field;
+        FieldType type;
+        bool desc;
+    };
+    QList<Term> terms;
+    const QStringList names = m_order.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (int i = 0; i < names.size(); ++i) {
+        QString n = names[i].trimmed();
+        bool desc = false;
+        if (i == names.size() - 1 && n.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
+            desc = true;
+            n.chop(5);
+        } else if (i == names.size() - 1 && n.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
+            n.chop(4);
+        }
+        int idx = fieldIndex(n.trimmed());
+        if (idx < 0)
+            return;
+        if (m_fields[idx].lookup)
+            idx = m_fields[idx].keyIndex;
+        terms << Term{idx, m_fields[idx].type, desc};
+    }
+    const auto before = [&](const Row& a, const Row& b) {
+        for (const Term& t : terms) {
+            const int c = compareStored(a.values[t.field], b.values[t.field], t.type);
+            if (c != 0)
+                return t.desc ? c > 0 : c < 0;
+        }
+        return a.key < b.key;
+    };
+    // The other rows are in order already: the row goes before the first of them it sorts before
+    // (searched by halves over the rows without it).
+    const auto other = [&](int j) -> const Row& { return m_rows[j < r ? j : j + 1]; };
+    int low = 0, high = int(m_rows.size()) - 1;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (before(m_rows[r], other(mid)))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    const int target = low;
+    if (target == r)
+        return;
+    const Row row = m_rows[r];
+    emit aboutToRemoveRow(r);
+    m_rows.remove(r);
+    emit rowRemoved(r);
+    emit aboutToInsertRow(target);
+    m_rows.insert(target, row);
+    emit rowInserted(target);
+    invalidateLookupCache();
+    if (m_current == r) {
+        m_current = -2; // force the notification
+        setCurrent(target, true);
+    }
 }
 
 void TDataSet::restorePending(const PendingSnapshot& s)

@@ -223,6 +223,8 @@ private:
     void loadRows(qint64 keepKey);
     Row readRow(class Statement& st) const;
     void setCurrent(int row, bool force = false);
+    // Moves the row with this key from where it was entered to its place in the order.
+    void placeInOrder(qint64 key);
     void masterChanged();
     QVariant masterKey() const;
     void invalidateLookupCache();
