@@ -159,7 +159,7 @@ void TestBackupWindow::damagedCatalogueOnStart()
         QCOMPARE(log.informations.size(), 1);
         QVERIFY2(log.informations.first().contains(QDir::toNativeSeparators(Backups::list(path).first().path)),
                  qPrintable(log.informations.first()));
-        QVERIFY2(log.informations.first().contains(QStringLiteral("It holds %1 disks").arg(goodDisks)),
+        QVERIFY2(log.informations.first().contains(QStringLiteral("(disks: %1,").arg(goodDisks)),
                  qPrintable(log.informations.first()));
     } else {
         QVERIFY(run.dm->isReadOnly());
@@ -213,7 +213,7 @@ void TestBackupWindow::dailyBackupAndRestoreWindow()
     const QString told = s.log.informations.first();
     const QString before = Backups::list(path).first().path;
     for (const QString& part : {QStringLiteral("\"sample\" was restored from the backup taken "),
-                                QStringLiteral("It holds 3 disks and 3 movies."), QDir::toNativeSeparators(before)})
+                                QStringLiteral(" (disks: 3, movies: 3)."), QDir::toNativeSeparators(before)})
         QVERIFY2(told.contains(part), qPrintable(told));
     QVERIFY2(told.contains(Language::dateLocale().toString(Backups::list(path).last().taken, QLocale::ShortFormat)),
              qPrintable(told));

@@ -211,10 +211,10 @@ QString TCatalogueCommands::restoredText(const QString& path, const QString& bac
             Statement st = db.prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)));
             return st.step() ? st.int64(0) : 0;
         };
-        counts = TR(" It holds %1 disks and %2 movies.").arg(count("Disks")).arg(count("Films"));
+        counts = TR(" (disks: %1, movies: %2)").arg(count("Disks")).arg(count("Films"));
     }
     const QDateTime taken = Backups::takenAt(backupPath);
-    return TR("The catalogue \"%1\" was restored from the backup taken %2.%3\n\nThe catalogue as it was before is kept "
+    return TR("The catalogue \"%1\" was restored from the backup taken %2%3.\n\nThe catalogue as it was before is kept "
               "as the backup \"%4\": restoring that backup undoes this.")
         .arg(QFileInfo(path).completeBaseName(), Language::dateLocale().toString(taken, QLocale::ShortFormat), counts,
              QDir::toNativeSeparators(kept));
