@@ -725,8 +725,9 @@ void MainWindowTest::guideBoardShowsAndHidesReferenceBar()
         TfmDisks& w = run.w();
         QCOMPARE(names(w.tbRefer()->actions()),
                  QStringLiteral("acFormFirm acFormCategory acFormFamily acFormJanre acQuality acFormActors").split(QLatin1Char(' ')));
-        QMenu* guides = w.settingsMenu()->findChild<QMenu*>(QStringLiteral("miGuides"));
+        QMenu* guides = w.findChild<QMenu*>(QStringLiteral("miGuides"));
         QVERIFY(guides);
+        QVERIFY(w.settingsMenu()->actions().contains(guides->menuAction()));
         QCOMPARE(names(guides->actions()),
                  QStringLiteral("acFormFirm acFormFamily acFormJanre acFormCodec acFormCategory acFormActors acQuality")
                      .split(QLatin1Char(' ')));

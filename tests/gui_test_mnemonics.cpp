@@ -137,7 +137,7 @@ void MnemonicsTest::everyMenuInEveryLanguage()
     sample.env.newCatalogue(QStringLiteral("second"));
     QVERIFY(sample.start());
     TfmDisks& w = sample.w();
-    w.SwitchLanguage(w.languageEntry(language));
+    w.SwitchLanguage(language);
     QCOMPARE(Language::current(), language);
 
     // Both pages once, so that whatever a page adds to the menus is there.

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QMenu>
 #include <QWidget>
 
 namespace reelnook {
@@ -18,6 +19,15 @@ QAction* TCommandHandler::makeAction(const char* name, const char* text, const c
     if (text)
         m_captions.action(a, text, hint);
     return a;
+}
+
+QMenu* TCommandHandler::makeMenu(const char* name, const char* title, const QList<QAction*>& actions)
+{
+    auto* menu = new QMenu(m_window);
+    menu->setObjectName(QLatin1String(name));
+    m_captions.title(menu, title);
+    menu->addActions(actions);
+    return menu;
 }
 
 void TCommandHandler::retranslate()

@@ -19,6 +19,7 @@
 #include "app/media/scancommands.h"
 #include "app/export/exportcommands.h"
 #include "app/import/importcommands.h"
+#include "app/languagecommands.h"
 #include "app/overview/overviewcommands.h"
 #include "app/print/printcommands.h"
 #include "app/recordcommands.h"
@@ -30,16 +31,12 @@
 #include "common/errors.h"
 #include "common/i18n.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLabel>
-#include <QScrollBar>
 #include <QMenuBar>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
@@ -53,14 +50,7 @@ namespace reelnook {
 
 namespace {
 
-const QString kSection = QStringLiteral("fmDisks");
-const QString kClass = QStringLiteral("TfmDisks");
-
-int screenDpi(const QWidget* w)
-{
-    const QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-    return s ? qRound(s->logicalDotsPerInch()) : 96;
-}
+const QString kSection = TfmDisks::settingsSection();
 
 } // namespace
 
@@ -165,22 +155,8 @@ void TfmDisks::createActions()
         box.exec();
     });
 
-    // Settings > "Language": exactly one entry is checked, the language the window shows.
-    m_langGroup = new QActionGroup(this);
-    m_langGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-    auto makeLanguageEntry = [this](const char* name, const char* ownName) {
-        auto* a = new QAction(QString::fromUtf8(ownName), this);
-        a->setObjectName(QLatin1String(name));
-        a->setCheckable(true);
-        m_langGroup->addAction(a);
-        return a;
-    };
-    // Each language by its own name, whatever language the window shows.
-    LangEnglish = makeLanguageEntry("LangEnglish", "&English");
-    LangRussian = makeLanguageEntry("LangRussian", "&\u0420\u0443\u0441\u0441\u043a\u0438\u0439");
-    LangUkrainian = makeLanguageEntry("LangUkrainian", "&\u0423\u043a\u0440\u0430\u0457\u043d\u0441\u044c\u043a\u0430");
-    LangEnglish->setChecked(true);
-    connect(m_langGroup, &QActionGroup::triggered, this, &TfmDisks::SwitchLanguage);
+    m_language = new TLanguageCommands(this);
+    connect(m_language, &TLanguageCommands::chosen, this, qOverload<const QString&>(&TfmDisks::SwitchLanguage));
 }
 
 void TfmDisks::createPages()
@@ -280,14 +256,8 @@ void TfmDisks::createMenus()
     m_miDatabase->addAction(m_scanCommands->acAddDisk());
     m_miDatabase->addAction(m_scanCommands->acRescanDisk());
     m_miDatabase->addAction(m_scanCommands->acWriteNfo());
-    QMenu* miImport = m_miDatabase->addMenu(QString());
-    miImport->setObjectName(QStringLiteral("miImport"));
-    m_captions.title(miImport, TRN("I&mport"));
-    miImport->addActions(m_importCommands->menuActions());
-    QMenu* miExport = m_miDatabase->addMenu(QString());
-    miExport->setObjectName(QStringLiteral("miExport"));
-    m_captions.title(miExport, TRN("&Export..."));
-    miExport->addActions(m_exportCommands->menuActions());
+    m_miDatabase->addMenu(m_importCommands->menu());
+    m_miDatabase->addMenu(m_exportCommands->menu());
     m_miDatabase->addSeparator();
     m_miDatabase->addActions(m_overviewCommands->menuActions());
     m_miDatabase->addSeparator();
@@ -298,17 +268,11 @@ void TfmDisks::createMenus()
     m_miSettings = menuBar()->addMenu(QString());
     m_miSettings->setObjectName(QStringLiteral("miSettings"));
     m_captions.title(m_miSettings, TRN("&Settings"));
-    m_miGuides = m_miSettings->addMenu(QString());
-    m_miGuides->setObjectName(QStringLiteral("miGuides"));
-    m_captions.title(m_miGuides, TRN("&Guides"));
-    m_miGuides->addActions(m_listCommands->menuActions());
+    m_miSettings->addMenu(m_listCommands->menu());
     m_miSettings->addMenu(m_columnCommands->miColumns());
     m_miSettings->addAction(acShowRefer);
     m_miSettings->addAction(m_webAccessCommands->acWebAccess());
-    m_miLanguage = m_miSettings->addMenu(QString());
-    m_miLanguage->setObjectName(QStringLiteral("miLanguage"));
-    m_captions.title(m_miLanguage, TRN("&Language"));
-    m_miLanguage->addActions(m_langGroup->actions());
+    m_miSettings->addMenu(m_language->menu());
 
     m_miPrint = menuBar()->addMenu(QString());
     m_miPrint->setObjectName(QStringLiteral("miPrint"));
@@ -387,39 +351,6 @@ void TfmDisks::FormShow()
     });
     m_started = true;
     emit started();
-}
-
-void TfmDisks::saveView(TSettings& s) const
-{
-    if (!m_dm.isConnected())
-        return;
-    s.writeString(kSection, QStringLiteral("View.Catalogue"), m_dm.cataloguePath());
-    s.writeProperty(kSection, QStringLiteral("pcMain.ActivePage"), m_pageControl->currentIndex());
-    s.writeString(kSection, QStringLiteral("grDisks.Sort"), m_disksPage->sortState());
-    s.writeString(kSection, QStringLiteral("grMovies.Sort"), m_disksPage->moviePanel()->sortState());
-    s.writeString(kSection, QStringLiteral("grAllMovie.Sort"), m_moviesPage->sortState());
-    TDataSet* disks = m_dm.tbDisks;
-    const bool onDisk = disks->isActive() && !disks->isEmpty() && disks->recNo() >= 0;
-    s.writeString(kSection, QStringLiteral("tbDisks.Current"),
-                  onDisk ? disks->fieldText(QStringLiteral("Id")) : QString());
-}
-
-void TfmDisks::restoreView()
-{
-    // The page, the orders and the current disk as they were left on this catalogue.
-    const TSettings& s = m_dm.settings();
-    if (s.readString(kSection, QStringLiteral("View.Catalogue")) != m_dm.cataloguePath())
-        return;
-    m_disksPage->restoreSort(s.readString(kSection, QStringLiteral("grDisks.Sort")));
-    m_disksPage->moviePanel()->restoreSort(s.readString(kSection, QStringLiteral("grMovies.Sort")));
-    m_moviesPage->restoreSort(s.readString(kSection, QStringLiteral("grAllMovie.Sort")));
-    bool isNumber = false;
-    const qint64 disk = s.readString(kSection, QStringLiteral("tbDisks.Current")).toLongLong(&isNumber);
-    if (isNumber)
-        m_dm.tbDisks->locate(QStringLiteral("Id"), disk);
-    const int page = s.readProperty(kSection, QStringLiteral("pcMain.ActivePage"), 0).toInt();
-    if (page > 0 && page < m_pageControl->count())
-        m_pageControl->setCurrentIndex(page);
 }
 
 QString TfmDisks::baseFolder() const
@@ -864,21 +795,9 @@ bool TfmDisks::eventFilter(QObject* watched, QEvent* event)
 
 // --- texts
 
-QAction* TfmDisks::languageEntry(const QString& stored) const
+void TfmDisks::SwitchLanguage(const QString& code)
 {
-    const QString code = Language::fromSetting(stored);
-    if (code == QLatin1String("ru"))
-        return LangRussian;
-    if (code == QLatin1String("ua"))
-        return LangUkrainian;
-    return LangEnglish;
-}
-
-void TfmDisks::SwitchLanguage(QAction* entry)
-{
-    m_lang = entry == LangRussian     ? QStringLiteral("ru")
-             : entry == LangUkrainian ? QStringLiteral("ua")
-                                      : QStringLiteral("en");
+    m_lang = code;
     m_dm.settings().writeString(kSection, QStringLiteral("Lang"), m_lang);
     applyLanguage(m_lang);
     // The lent-out list shows "Given out" again unless its filter is in use: then it keeps the entry
@@ -887,10 +806,19 @@ void TfmDisks::SwitchLanguage(QAction* entry)
         m_filterBar->selectGivenOut();
 }
 
+void TfmDisks::SwitchLanguage(QAction* entry)
+{
+    SwitchLanguage(m_language->code(entry));
+}
+
+QMenu* TfmDisks::languageMenu() const
+{
+    return m_language->menu();
+}
+
 void TfmDisks::applyLanguage(const QString& stored)
 {
-    languageEntry(stored)->setChecked(true); // the group unchecks the other two
-    Language::select(Language::fromSetting(stored));
+    m_language->select(stored);
     // Every text of the window, its pages and its handlers comes from its English text again.
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(this, &change);
@@ -919,111 +847,6 @@ void TfmDisks::retranslate()
     setWindowTitle(TR("Reelnook Keeper"));
     m_captions.apply();
     UpdateCounts();
-}
-
-// --- settings
-
-void TfmDisks::restoreSettings()
-{
-    const TSettings& s = m_dm.settings();
-    const auto placement = s.readPlacement(kSection);
-    if (placement && placement->normalRect && TSettings::shouldApplyGeometry(*placement, screenDpi(this))) {
-        setGeometry(*placement->normalRect);
-    } else {
-        resize(designedPx(this, 790), designedPx(this, 575));
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
-    }
-    // A window left minimized opens normally; a maximized one opens maximized.
-    if (placement && placement->showCmd == WindowPlacement::ShowMaximized)
-        setWindowState(windowState() | Qt::WindowMaximized);
-
-    m_paRightWidth = s.readProperty(kSection, QStringLiteral("paRight.Width"), -1).toInt();
-    m_pcFilmsHeight = s.readProperty(kSection, QStringLiteral("pcFilms.Height"), -1).toInt();
-    const bool showRefer = s.readProperty(kSection, QStringLiteral("acShowRefer.Checked"), true).toBool();
-    const bool referVisible = s.readProperty(kSection, QStringLiteral("tbRefer.Visible"), showRefer).toBool();
-    acShowRefer->setChecked(showRefer && referVisible);
-    updateReferBar();
-
-    const auto grids = findChildren<DBGrid*>();
-    for (DBGrid* grid : grids)
-        grid->restoreLayout(s, kSection, kClass);
-    m_moviesPage->restoreState(s, kSection);
-
-    m_lang = s.readString(kSection, QStringLiteral("Lang"));
-    m_base = s.readString(kSection, QStringLiteral("Base"));
-}
-
-QSplitter* TfmDisks::moviesSplitter() const
-{
-    return qobject_cast<QSplitter*>(m_disksPage->moviePanel()->pcFilms()->parentWidget());
-}
-
-void TfmDisks::restoreSplitters()
-{
-    // Splitter sizes need the laid-out window: applied when it is first shown, and again after a
-    // language change, whose longer or shorter texts must not move them for good.
-    QSplitter* split = m_disksPage->splitter();
-    const int total = split->width() - split->handleWidth();
-    const int right = m_paRightWidth > 0 ? m_paRightWidth : m_disksPage->paRight()->minimumSizeHint().width();
-    if (total > right)
-        split->setSizes({total - right, right});
-    if (m_paRightWidth <= 0)
-        m_paRightWidth = split->sizes().value(1);
-
-    QWidget* pcFilms = m_disksPage->moviePanel()->pcFilms();
-    QSplitter* inner = moviesSplitter();
-    const int index = inner ? inner->indexOf(pcFilms) : -1;
-    if (!inner || inner->count() != 2 || index < 0)
-        return;
-    const int height = inner->height() - inner->handleWidth();
-    int editor = m_pcFilmsHeight;
-    if (editor <= 0) {
-        // At first the movies of a disk show five rows at least; the editor below scrolls.
-        const DBGrid* movies = m_disksPage->moviePanel()->grMovies();
-        const int rows = movies->horizontalHeader()->sizeHint().height() +
-                         5 * movies->verticalHeader()->defaultSectionSize() + 2 * movies->frameWidth() +
-                         movies->horizontalScrollBar()->sizeHint().height();
-        editor = qMax(pcFilms->minimumSizeHint().height(), height - rows);
-    }
-    if (height > editor) {
-        QList<int> sizes{height - editor, editor};
-        if (index == 0)
-            std::swap(sizes[0], sizes[1]);
-        inner->setSizes(sizes);
-    }
-    if (m_pcFilmsHeight <= 0)
-        m_pcFilmsHeight = inner->sizes().value(index);
-    m_splittersRestored = true;
-}
-
-void TfmDisks::saveSettings()
-{
-    TSettings& s = m_dm.settings();
-    if (m_shown) {
-        WindowPlacement p;
-        p.showCmd = isMinimized()   ? WindowPlacement::ShowMinimized
-                    : isMaximized() ? WindowPlacement::ShowMaximized
-                                    : WindowPlacement::ShowNormal;
-        p.pixelsPerInch = screenDpi(this);
-        p.normalRect = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
-        s.writePlacement(kSection, p);
-    }
-    const auto grids = findChildren<DBGrid*>();
-    for (DBGrid* grid : grids)
-        grid->saveLayout(s, kSection, kClass);
-    m_moviesPage->saveState(s, kSection);
-    saveView(s);
-    if (m_shown) {
-        // Where the user put the splitters (a language change may have pushed them for a while).
-        s.writeProperty(kSection, QStringLiteral("paRight.Width"), m_paRightWidth);
-        s.writeProperty(kSection, QStringLiteral("pcFilms.Height"), m_pcFilmsHeight);
-    }
-    s.writeProperty(kSection, QStringLiteral("acShowRefer.Checked"), acShowRefer->isChecked());
-    // What the user chose, also while the bar has no buttons to show.
-    s.writeProperty(kSection, QStringLiteral("tbRefer.Visible"), acShowRefer->isChecked());
-    s.writeString(kSection, QStringLiteral("Base"), m_base);
-    m_settingsSaved = true;
 }
 
 void TfmDisks::closeEvent(QCloseEvent* event)

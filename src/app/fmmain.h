@@ -16,6 +16,7 @@ class QToolBar;
 namespace reelnook {
 
 class TSettings;
+class TLanguageCommands;
 class TdmSource;
 class TDataSet;
 class TDataSource;
@@ -56,7 +57,9 @@ public:
     QMenu* settingsMenu() const { return m_miSettings; }
     QMenu* printMenu() const { return m_miPrint; }
     // Settings > "Language", the last entry of the Settings menu.
-    QMenu* languageMenu() const { return m_miLanguage; }
+    QMenu* languageMenu() const;
+    // The settings file's section of the window.
+    static QString settingsSection() { return QStringLiteral("fmDisks"); }
     bool isMoviesPageShown() const;
     // The text of a status bar panel, 0 to 3.
     QString statusText(int panel) const;
@@ -120,11 +123,10 @@ public:
     void ResetMoviesFilters();
     void FillGenreCombo();
 
-    // The click on one of the Settings > "Language" entries: stores "Lang" and shows the window in the
-    // entry's language.
+    // The choice of a language (its stored "Lang" value, or its Settings > "Language" entry): stores
+    // "Lang" and shows the window in that language.
+    void SwitchLanguage(const QString& code);
     void SwitchLanguage(QAction* entry);
-    // The Settings > "Language" entry of a stored "Lang" value ("ua" Ukrainian, "ru" Russian, else English).
-    QAction* languageEntry(const QString& stored) const;
 
 signals:
     // The first showing is over: a catalogue is open, or the user cancelled the new one.
@@ -180,13 +182,11 @@ private:
     QToolBar* m_tbRefer = nullptr;
     QMenu* m_miDatabase = nullptr;
     QMenu* m_miSettings = nullptr;
-    QMenu* m_miLanguage = nullptr;
     QMenu* m_miPrint = nullptr;
     QMenu* m_miHelp = nullptr;
     QMenu* m_pmDisks = nullptr;
     QMenu* m_pmMovies = nullptr;
     QMenu* m_pmQwMovies = nullptr;
-    QActionGroup* m_langGroup = nullptr;
     QLabel* m_stCaption = nullptr;
     QLabel* m_stCount = nullptr;
     QLabel* m_stDatabase = nullptr;
@@ -196,9 +196,6 @@ private:
     QAction* acExit = nullptr;
     QAction* acShowRefer = nullptr;
     QAction* acAbout = nullptr;
-    QAction* LangEnglish = nullptr;
-    QAction* LangRussian = nullptr;
-    QAction* LangUkrainian = nullptr;
 
     TRecordCommands* m_records = nullptr;
     TCatalogueCommands* m_catalogues = nullptr;
@@ -210,7 +207,7 @@ private:
     TExportCommands* m_exportCommands = nullptr;
     TOverviewCommands* m_overviewCommands = nullptr;
     TImportCommands* m_importCommands = nullptr;
-    QMenu* m_miGuides = nullptr;
+    TLanguageCommands* m_language = nullptr;
     TEnterMovesOn* m_enterMovesOn = nullptr;
     TCaptions m_captions;
     // The disk filter the disks are filtered by; the bar shows it again when a new one cannot be applied.

@@ -28,6 +28,7 @@ TExportCommands::TExportCommands(TdmSource& dm, QWidget* window) : TCommandHandl
     connect(m_acExportExcel, &QAction::triggered, this, [this] { acExportExcelExecute(); });
     connect(m_acExoprtText, &QAction::triggered, this, [this] { acExoprtTextExecute(); });
     connect(m_acExportMySQL, &QAction::triggered, this, [this] { acExportMySQLExecute(); });
+    m_menu = makeMenu("miExport", TRN("&Export..."), menuActions());
     openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     retranslate();
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QMenu;
 class QUrl;
 
 namespace reelnook {
@@ -26,6 +27,8 @@ public:
     QAction* acExportMySQL() const { return m_acExportMySQL; }
     // The commands in the order of the "Export..." menu.
     QList<QAction*> menuActions() const { return {m_acExportExcel, m_acExoprtText, m_acExportMySQL}; }
+    // Database > "Export..." (miExport) with the three exports.
+    QMenu* menu() const { return m_menu; }
 
     // Asks where to save: the save dialog by default (caption, filter as "Text (*.txt)", the suffix
     // added to a name without one); empty for Cancel. Tests put their own chooser here.
@@ -54,6 +57,7 @@ private:
     QAction* m_acExportExcel;
     QAction* m_acExoprtText;
     QAction* m_acExportMySQL;
+    QMenu* m_menu;
     QString m_lastFolder;
 };
 

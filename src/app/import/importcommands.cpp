@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QMenu>
 #include <QFileInfo>
 
 #include <optional>
@@ -29,6 +30,7 @@ TImportCommands::TImportCommands(TdmSource& dm, QWidget* window) : TCommandHandl
     m_acImportCsv = makeAction("acImportCsv", TRN("&CSV table..."),
                                TRN("Import the movies of a table of text, its columns mapped to fields"));
     connect(m_acImportCsv, &QAction::triggered, this, [this] { importCsv(); });
+    m_menu = makeMenu("miImport", TRN("I&mport"), menuActions());
 
     // The dialog opens where the last import was read from.
     chooseFile = [this](const QString& caption, const QString& filter) {

@@ -27,6 +27,8 @@ public:
     QAction* acImportTellico() const { return m_acImportTellico; }
     QAction* acImportCsv() const { return m_acImportCsv; }
     QList<QAction*> menuActions() const { return {m_acImportTellico, m_acImportCsv}; }
+    // Database > "Import" (miImport) with the two imports.
+    QMenu* menu() const { return m_menu; }
 
     // The file to import (the file dialog); empty when the user cancelled. Tests replace it.
     std::function<QString(const QString& caption, const QString& filter)> chooseFile;
@@ -53,6 +55,7 @@ private:
     TdmSource& m_dm;
     QAction* m_acImportTellico;
     QAction* m_acImportCsv;
+    QMenu* m_menu;
 };
 
 } // namespace reelnook

@@ -19,6 +19,7 @@ TListCommands::TListCommands(TdmSource& dm, QWidget* window) : TCommandHandler(w
     acFormCategory = makeListAction("acFormCategory", TRN("&Categories"), int(Glyph::Categories), 3);
     acFormActors = makeListAction("acFormActors", TRN("&Actors"), int(Glyph::Actors), 9);
     acQuality = makeListAction("acQuality", TRN("&Quality"), int(Glyph::Quality), 8);
+    m_menu = makeMenu("miGuides", TRN("&Guides"), menuActions());
     retranslate();
 }
 

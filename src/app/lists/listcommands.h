@@ -20,6 +20,8 @@ public:
 
     // Settings > "Guides", in the menu's order.
     QList<QAction*> menuActions() const;
+    // Settings > "Guides" (miGuides) with menuActions().
+    QMenu* menu() const { return m_menu; }
     // The guide board's buttons, in its order.
     QList<QAction*> boardActions() const;
 
@@ -41,6 +43,7 @@ private:
     QAction* acFormCategory;
     QAction* acFormActors;
     QAction* acQuality;
+    QMenu* m_menu;
 };
 
 } // namespace reelnook
