@@ -172,37 +172,108 @@ QString RescanStartFolder(TdmSource& dm, const QList<TVolume>& volumes)
     return {};
 }
 
-TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& options, TProgress& progress,
-                   const TScanSettings& settings)
-{
-    saveBeforeRescan(dm);
-    TRescan rescan;
-    rescan.diskId = dm.tbDisks->fieldValue(QStringLiteral("Id")).toLongLong();
-    rescan.diskNumber = dm.tbDisks->fieldValue(QStringLiteral("Number")).toInt();
-    rescan.diskName = dm.tbDisks->fieldText(QStringLiteral("Name"));
-    rescan.folder = folder;
-    rescan.volume = VolumeOf(folder, MountedVolumes());
-    const int nameLength = dm.tbMovies->field(QStringLiteral("FileName")).size;
-    const int folderLength = dm.tbMovies->field(QStringLiteral("PathFile")).size;
+namespace {
 
-    // The disk's own movies only: a rescan of one disk of a large catalogue reads nothing of the others.
+// The disk's own movies only: a rescan of one disk of a large catalogue reads nothing of the others.
+QList<StoredMovie> storedMovies(TdmSource& dm, qint64 diskId)
+{
     QList<StoredMovie> movies;
+    const QHash<qint64, TFileIdentity> identities = FileIdentities::ofDisk(dm.database(), diskId);
+    Statement st = dm.database().prepare(
+        QStringLiteral("SELECT Id, PathFile, FileName, FileSize, NameMain FROM Films WHERE IdDisk = ? ORDER BY Id"));
+    st.bind(1, diskId);
+    while (st.step())
+        movies << StoredMovie{st.int64(0), st.text(1), st.text(2), qint32(st.int64(3)), st.text(4),
+                              identities.value(st.int64(0))};
+    return movies;
+}
+
+// The movies of a disk against the files found under its folder: which file each movie has now, which
+// movies moved, and the entries of the review.
+class RescanMatch
+{
+public:
+    RescanMatch(QList<StoredMovie> movies, QList<TFoundFile> files, const QList<TScanSummary::File>& foldersNotRead,
+                int folderLength, int nameLength)
+        : m_movies(std::move(movies)), m_files(std::move(files)), m_foldersNotRead(foldersNotRead),
+          m_fileTaken(m_files.size(), false), m_states(m_movies.size())
     {
-        const QHash<qint64, TFileIdentity> identities = FileIdentities::ofDisk(dm.database(), rescan.diskId);
-        Statement st = dm.database().prepare(
-            QStringLiteral("SELECT Id, PathFile, FileName, FileSize, NameMain FROM Films WHERE IdDisk = ? ORDER BY Id"));
-        st.bind(1, rescan.diskId);
-        while (st.step())
-            movies << StoredMovie{st.int64(0), st.text(1), st.text(2), qint32(st.int64(3)), st.text(4),
-                                  identities.value(st.int64(0))};
+        placeFiles(folderLength, nameLength);
     }
 
-    progress.begin(TR("Directory of searching:"));
-    const QList<TFoundFile> files = FindVideoFiles(folder, options, progress, &rescan.foldersNotRead);
-    rescan.searchCompleted = !progress.isCancelled();
-    progress.checkCancelled();
+    // Every movie: its file found by the walk, still at its place, or gone. Movies known exactly first,
+    // so that a movie known only as text never takes the file of one known by its bytes.
+    void findMovies()
+    {
+        for (const bool exact : {true, false})
+            for (int m = 0; m < m_movies.size(); ++m)
+                if (m_movies[m].identity.isKnown() == exact)
+                    findMovie(m, exact);
+    }
 
-    // Each found file's place as scanning would store it, and as the file system has it.
+    // A move needs exactly one gone movie and exactly one untaken file of the same name and size: by the
+    // name's bytes and the size in bytes where the movie's file is known exactly, else by the name as
+    // text and the size in MB.
+    void findMoves()
+    {
+        for (const bool exact : {true, false}) {
+            QHash<QByteArray, QList<int>> goneByKey, freeByKey;
+            const auto key = [exact](const QByteArray& nameBytes, const QString& name, qint64 size) {
+                return exact ? nameBytes + '\0' + QByteArray::number(size)
+                             : name.toUtf8() + '\0' + QByteArray::number(size);
+            };
+            for (int m = 0; m < m_movies.size(); ++m)
+                if (m_states[m].state == State::Gone && !m_movies[m].name.isEmpty() &&
+                    m_movies[m].identity.isKnown() == exact)
+                    goneByKey[exact ? key(m_movies[m].identity.name, {}, m_movies[m].identity.size)
+                                    : key({}, m_movies[m].name, m_movies[m].size)]
+                        << m;
+            for (int i = 0; i < m_files.size(); ++i)
+                if (!m_fileTaken[i] && m_places[i].identity)
+                    freeByKey[exact ? key(m_places[i].identity->name, {}, m_places[i].identity->size)
+                                    : key({}, m_places[i].name, m_places[i].sizeMb())]
+                        << i;
+            for (auto it = goneByKey.constBegin(); it != goneByKey.constEnd(); ++it) {
+                const auto free = freeByKey.constFind(it.key());
+                if (it.value().size() == 1 && free != freeByKey.constEnd() && free.value().size() == 1) {
+                    m_movedTo.insert(it.value().first(), free.value().first());
+                    m_fileTaken[free.value().first()] = true;
+                }
+            }
+        }
+    }
+
+    // The entries of the review, each movie's first and then the new files'; toRead and readFiles get
+    // the entries whose file is read (changed movies and new files) and those files.
+    void makeEntries(TRescan& rescan, QList<int>& toRead, QList<TFoundFile>& readFiles) const
+    {
+        for (int m = 0; m < m_movies.size(); ++m) {
+            TRescanEntry e = movieEntry(m);
+            if (e.kind == Kind::Changed) {
+                const MovieState& s = m_states[m];
+                toRead << int(rescan.entries.size());
+                readFiles << (s.file >= 0 ? m_files[s.file] : TFoundFile{s.now.path(), e.path});
+            }
+            rescan.entries << e;
+        }
+        for (int i = 0; i < m_files.size(); ++i) {
+            if (m_fileTaken[i])
+                continue;
+            TRescanEntry e;
+            e.kind = Kind::New;
+            e.path = m_files[i].path;
+            e.identity = m_places[i].identity.value_or(TFileIdentity());
+            e.info.PathFile = m_places[i].folder;
+            e.info.FileName = m_places[i].name;
+            e.info.FileSize = m_places[i].sizeMb();
+            toRead << int(rescan.entries.size());
+            readFiles << m_files[i];
+            rescan.entries << e;
+        }
+    }
+
+private:
+    // A found file's place as scanning would store it, and as the file system has it.
     struct Place
     {
         QString folder;
@@ -210,120 +281,84 @@ TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& opt
         std::optional<TFileIdentity> identity;
         qint32 sizeMb() const { return identity ? SizeInMebibytes(identity->size) : 0; }
     };
-    QList<Place> places;
-    places.reserve(files.size());
-    QHash<QByteArray, int> fileAtBytes;     // the path's bytes -> index of the file
-    QHash<QString, QList<int>> fileAtText;  // place key -> the files there (several when names differ only
-                                            // in bytes that are not text)
-    for (int i = 0; i < files.size(); ++i) {
-        const TFoundFile& f = files[i];
-        const int slash = int(f.path.lastIndexOf(QLatin1Char('/')));
-        Place p{CutToLength(f.path.left(slash + 1), folderLength), CutToLength(f.path.mid(slash + 1), nameLength),
-                IdentifyFile(f.bytes)};
-        fileAtBytes.insert(f.bytes, i);
-        fileAtText[placeKey(p.folder, p.name)] << i;
-        places << p;
-    }
-
-    // Every movie: its file found by the walk, still at its place, or gone. Movies known exactly first,
-    // so that a movie known only as text never takes the file of one known by its bytes.
-    QList<bool> fileTaken(files.size(), false);
     enum class State { Same, Resized, Gone, NotLookedAt };
-    // A place the walk could not look into, or whose folder cannot be entered.
-    const auto notLookedAt = [&](const QByteArray& place) {
-        const QString text = QFile::decodeName(place);
-        for (const TScanSummary::File& f : std::as_const(rescan.foldersNotRead)) {
-            const QString folder = f.path.endsWith(QLatin1Char('/')) ? f.path : f.path + QLatin1Char('/');
-            if (text.startsWith(folder) || text == f.path)
-                return true;
-        }
-        struct stat st = {};
-        return ::stat(place.constData(), &st) != 0 && errno != ENOENT && errno != ENOTDIR;
-    };
     struct MovieState
     {
         State state = State::Gone;
         int file = -1; // the found file, -1 when looked at in its place
         TFileIdentity now;
     };
-    QList<MovieState> states(movies.size());
-    for (const bool exact : {true, false}) {
-        for (int m = 0; m < movies.size(); ++m) {
-            const StoredMovie& movie = movies[m];
-            if (movie.identity.isKnown() != exact)
-                continue;
-            MovieState& s = states[m];
-            std::optional<TFileIdentity> now;
-            if (exact) {
-                const auto at = fileAtBytes.constFind(movie.identity.path());
-                if (at != fileAtBytes.constEnd()) {
-                    s.file = at.value();
-                    now = places[s.file].identity;
-                } else {
-                    now = IdentifyFile(movie.identity.path());
-                }
+
+    void placeFiles(int folderLength, int nameLength)
+    {
+        m_places.reserve(m_files.size());
+        for (int i = 0; i < m_files.size(); ++i) {
+            const TFoundFile& f = m_files[i];
+            const int slash = int(f.path.lastIndexOf(QLatin1Char('/')));
+            Place p{CutToLength(f.path.left(slash + 1), folderLength), CutToLength(f.path.mid(slash + 1), nameLength),
+                    IdentifyFile(f.bytes)};
+            m_fileAtBytes.insert(f.bytes, i);
+            m_fileAtText[placeKey(p.folder, p.name)] << i;
+            m_places << p;
+        }
+    }
+
+    // A place the walk could not look into, or whose folder cannot be entered.
+    bool notLookedAt(const QByteArray& place) const
+    {
+        const QString text = QFile::decodeName(place);
+        for (const TScanSummary::File& f : m_foldersNotRead) {
+            const QString folder = f.path.endsWith(QLatin1Char('/')) ? f.path : f.path + QLatin1Char('/');
+            if (text.startsWith(folder) || text == f.path)
+                return true;
+        }
+        struct stat st = {};
+        return ::stat(place.constData(), &st) != 0 && errno != ENOENT && errno != ENOTDIR;
+    }
+
+    void findMovie(int m, bool exact)
+    {
+        const StoredMovie& movie = m_movies[m];
+        MovieState& s = m_states[m];
+        std::optional<TFileIdentity> now;
+        if (exact) {
+            const auto at = m_fileAtBytes.constFind(movie.identity.path());
+            if (at != m_fileAtBytes.constEnd()) {
+                s.file = at.value();
+                now = m_places[s.file].identity;
             } else {
-                // The first free file of the place, one of the stored size when there are several.
-                const QList<int> there = fileAtText.value(placeKey(movie.folder, movie.name));
-                for (const int i : there)
-                    if (!fileTaken[i] && (s.file < 0 || (places[s.file].sizeMb() != movie.size &&
-                                                         places[i].sizeMb() == movie.size)))
-                        s.file = i;
-                if (s.file >= 0)
-                    now = places[s.file].identity;
-                else if (!movie.name.isEmpty() && there.isEmpty())
-                    now = IdentifyFile(QFile::encodeName(movie.folder + movie.name));
+                now = IdentifyFile(movie.identity.path());
             }
+        } else {
+            // The first free file of the place, one of the stored size when there are several.
+            const QList<int> there = m_fileAtText.value(placeKey(movie.folder, movie.name));
+            for (const int i : there)
+                if (!m_fileTaken[i] && (s.file < 0 || (m_places[s.file].sizeMb() != movie.size &&
+                                                       m_places[i].sizeMb() == movie.size)))
+                    s.file = i;
             if (s.file >= 0)
-                fileTaken[s.file] = true;
-            if (!now) {
-                // Not found: gone, unless it could not be looked for.
-                const QByteArray place = exact ? movie.identity.path() : QFile::encodeName(movie.folder + movie.name);
-                s.state = notLookedAt(place) ? State::NotLookedAt : State::Gone;
-                continue;
-            }
-            s.now = *now;
-            const bool same = exact ? s.now.size == movie.identity.size && s.now.modified == movie.identity.modified
-                                    : SizeInMebibytes(s.now.size) == movie.size;
-            s.state = same ? State::Same : State::Resized;
+                now = m_places[s.file].identity;
+            else if (!movie.name.isEmpty() && there.isEmpty())
+                now = IdentifyFile(QFile::encodeName(movie.folder + movie.name));
         }
+        if (s.file >= 0)
+            m_fileTaken[s.file] = true;
+        if (!now) {
+            // Not found: gone, unless it could not be looked for.
+            const QByteArray place = exact ? movie.identity.path() : QFile::encodeName(movie.folder + movie.name);
+            s.state = notLookedAt(place) ? State::NotLookedAt : State::Gone;
+            return;
+        }
+        s.now = *now;
+        const bool same = exact ? s.now.size == movie.identity.size && s.now.modified == movie.identity.modified
+                                : SizeInMebibytes(s.now.size) == movie.size;
+        s.state = same ? State::Same : State::Resized;
     }
 
-    // A move needs exactly one gone movie and exactly one untaken file of the same name and size: by the
-    // name's bytes and the size in bytes where the movie's file is known exactly, else by the name as
-    // text and the size in MB.
-    QHash<int, int> movedTo; // movie index -> file index
-    for (const bool exact : {true, false}) {
-        QHash<QByteArray, QList<int>> goneByKey, freeByKey;
-        const auto key = [exact](const QByteArray& nameBytes, const QString& name, qint64 size) {
-            return exact ? nameBytes + '\0' + QByteArray::number(size)
-                         : name.toUtf8() + '\0' + QByteArray::number(size);
-        };
-        for (int m = 0; m < movies.size(); ++m)
-            if (states[m].state == State::Gone && !movies[m].name.isEmpty() && movies[m].identity.isKnown() == exact)
-                goneByKey[exact ? key(movies[m].identity.name, {}, movies[m].identity.size)
-                                : key({}, movies[m].name, movies[m].size)]
-                    << m;
-        for (int i = 0; i < files.size(); ++i)
-            if (!fileTaken[i] && places[i].identity)
-                freeByKey[exact ? key(places[i].identity->name, {}, places[i].identity->size)
-                                : key({}, places[i].name, places[i].sizeMb())]
-                    << i;
-        for (auto it = goneByKey.constBegin(); it != goneByKey.constEnd(); ++it) {
-            const auto free = freeByKey.constFind(it.key());
-            if (it.value().size() == 1 && free != freeByKey.constEnd() && free.value().size() == 1) {
-                movedTo.insert(it.value().first(), free.value().first());
-                fileTaken[free.value().first()] = true;
-            }
-        }
-    }
-
-    // The entries, and the files to read: changed movies and new files.
-    QList<int> toRead; // entry index
-    QList<TFoundFile> readFiles;
-    for (int m = 0; m < movies.size(); ++m) {
-        const StoredMovie& movie = movies[m];
-        const MovieState& s = states[m];
+    TRescanEntry movieEntry(int m) const
+    {
+        const StoredMovie& movie = m_movies[m];
+        const MovieState& s = m_states[m];
         TRescanEntry e;
         e.movieId = movie.id;
         e.movie = movieTitle(movie);
@@ -332,16 +367,16 @@ TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& opt
         e.storedSize = movie.size;
         e.storedIdentity = movie.identity;
         e.identity = s.now;
-        e.path = s.file >= 0 ? files[s.file].path : movie.folder + movie.name;
-        if (movedTo.contains(m)) {
-            const int f = movedTo.value(m);
+        e.path = s.file >= 0 ? m_files[s.file].path : movie.folder + movie.name;
+        if (m_movedTo.contains(m)) {
+            const int f = m_movedTo.value(m);
             e.kind = Kind::Moved;
             e.oldPath = movie.folder + movie.name;
-            e.path = files[f].path;
-            e.identity = places[f].identity.value_or(TFileIdentity());
-            e.info.PathFile = places[f].folder;
-            e.info.FileName = places[f].name;
-            e.info.FileSize = places[f].sizeMb();
+            e.path = m_files[f].path;
+            e.identity = m_places[f].identity.value_or(TFileIdentity());
+            e.info.PathFile = m_places[f].folder;
+            e.info.FileName = m_places[f].name;
+            e.info.FileSize = m_places[f].sizeMb();
         } else if (s.state == State::NotLookedAt) {
             e.kind = Kind::NotLookedAt;
             e.apply = false;
@@ -356,31 +391,31 @@ TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& opt
             e.info.PathFile = movie.folder;
             e.info.FileName = movie.name;
             e.info.FileSize = SizeInMebibytes(s.now.size);
-            toRead << int(rescan.entries.size());
-            readFiles << (s.file >= 0 ? files[s.file] : TFoundFile{s.now.path(), e.path});
         }
-        rescan.entries << e;
-    }
-    for (int i = 0; i < files.size(); ++i) {
-        if (fileTaken[i])
-            continue;
-        TRescanEntry e;
-        e.kind = Kind::New;
-        e.path = files[i].path;
-        e.identity = places[i].identity.value_or(TFileIdentity());
-        e.info.PathFile = places[i].folder;
-        e.info.FileName = places[i].name;
-        e.info.FileSize = places[i].sizeMb();
-        toRead << int(rescan.entries.size());
-        readFiles << files[i];
-        rescan.entries << e;
+        return e;
     }
 
-    // Reading: the changed and new files only; nothing else is opened.
+    const QList<StoredMovie> m_movies;
+    const QList<TFoundFile> m_files;
+    const QList<TScanSummary::File>& m_foldersNotRead;
+    QList<Place> m_places;
+    QHash<QByteArray, int> m_fileAtBytes;    // the path's bytes -> index of the file
+    QHash<QString, QList<int>> m_fileAtText; // place key -> the files there (several when names differ only
+                                             // in bytes that are not text)
+    QList<bool> m_fileTaken;
+    QList<MovieState> m_states;
+    QHash<int, int> m_movedTo; // movie index -> file index
+};
+
+// Reads the files of the entries toRead (changed movies and new files; nothing else is opened) into
+// those entries; a file the reader fails on makes its entry unreadable.
+void readEntries(TRescan& rescan, const QList<int>& toRead, const QList<TFoundFile>& readFiles, TProgress& progress,
+                 const TScanSettings& settings)
+{
     progress.begin(TR("Rescanning the disk"), readFiles.size());
     if (readFiles.isEmpty()) {
         progress.end();
-        return rescan;
+        return;
     }
     std::optional<QTemporaryDir> links;
     const QStringList paths = ReadablePaths(readFiles, links);
@@ -421,6 +456,35 @@ TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& opt
         progress.checkCancelled();
         throw Cancelled();
     }
+}
+
+} // namespace
+
+TRescan RescanDisk(TdmSource& dm, const QString& folder, const TScanOptions& options, TProgress& progress,
+                   const TScanSettings& settings)
+{
+    saveBeforeRescan(dm);
+    TRescan rescan;
+    rescan.diskId = dm.tbDisks->fieldValue(QStringLiteral("Id")).toLongLong();
+    rescan.diskNumber = dm.tbDisks->fieldValue(QStringLiteral("Number")).toInt();
+    rescan.diskName = dm.tbDisks->fieldText(QStringLiteral("Name"));
+    rescan.folder = folder;
+    rescan.volume = VolumeOf(folder, MountedVolumes());
+    QList<StoredMovie> movies = storedMovies(dm, rescan.diskId);
+
+    progress.begin(TR("Directory of searching:"));
+    QList<TFoundFile> files = FindVideoFiles(folder, options, progress, &rescan.foldersNotRead);
+    rescan.searchCompleted = !progress.isCancelled();
+    progress.checkCancelled();
+
+    RescanMatch match(std::move(movies), std::move(files), rescan.foldersNotRead,
+                      dm.tbMovies->field(QStringLiteral("PathFile")).size, dm.tbMovies->field(QStringLiteral("FileName")).size);
+    match.findMovies();
+    match.findMoves();
+    QList<int> toRead;
+    QList<TFoundFile> readFiles;
+    match.makeEntries(rescan, toRead, readFiles);
+    readEntries(rescan, toRead, readFiles, progress, settings);
     return rescan;
 }
 
