@@ -31,12 +31,10 @@ constexpr int MovieRole = Qt::UserRole + 1;
 
 } // namespace
 
-TfmDuplicates::TfmDuplicates(TdmSource& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfmDuplicates::TfmDuplicates(TdmSource& dm, QWidget* parent)
+    : TToolWindow("fmDuplicates", TRN("Find duplicates"), "lbFound", "btNotDuplicate", TRN("&Not a duplicate"), parent),
+      m_dm(dm)
 {
-    setObjectName(QStringLiteral("fmDuplicates"));
-    auto* layout = new QVBoxLayout(this);
-
-    auto* tests = new QHBoxLayout;
     m_rbTitle = new QRadioButton(this);
     m_rbTitle->setObjectName(QStringLiteral("rbTitle"));
     m_rbTitle->setChecked(true);
@@ -45,13 +43,8 @@ TfmDuplicates::TfmDuplicates(TdmSource& dm, QWidget* parent) : QDialog(parent), 
     auto* group = new QButtonGroup(this);
     group->addButton(m_rbTitle);
     group->addButton(m_rbFile);
-    tests->addWidget(m_rbTitle);
-    tests->addWidget(m_rbFile);
-    tests->addStretch(1);
-    m_lbFound = new QLabel(this);
-    m_lbFound->setObjectName(QStringLiteral("lbFound"));
-    tests->addWidget(m_lbFound);
-    layout->addLayout(tests);
+    addChoice(m_rbTitle);
+    addChoice(m_rbFile);
     connect(group, &QButtonGroup::buttonToggled, this, [this](QAbstractButton*, bool checked) {
         if (checked)
             search();
@@ -73,7 +66,7 @@ TfmDuplicates::TfmDuplicates(TdmSource& dm, QWidget* parent) : QDialog(parent), 
     for (int c = 0; c < ColumnCount; ++c)
         if (c != ColTitle)
             m_tree->setColumnWidth(c, designedPx(this, widths[c]));
-    layout->addWidget(m_tree, 1);
+    setBody(m_tree);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         const QVariant movie = item->data(0, MovieRole);
         const int g = groupOf(item);
@@ -85,25 +78,9 @@ TfmDuplicates::TfmDuplicates(TdmSource& dm, QWidget* parent) : QDialog(parent), 
     });
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &TfmDuplicates::updateButtons);
 
-    auto* bottom = new QHBoxLayout;
-    m_btNotDuplicate = new QPushButton(this);
-    m_btNotDuplicate->setObjectName(QStringLiteral("btNotDuplicate"));
-    m_btNotDuplicate->setAutoDefault(false);
-    connect(m_btNotDuplicate, &QPushButton::clicked, this, &TfmDuplicates::markChosenGroup);
-    bottom->addWidget(m_btNotDuplicate);
-    bottom->addStretch(1);
-    m_btClose = new QPushButton(this);
-    m_btClose->setObjectName(QStringLiteral("btClose"));
-    m_btClose->setAutoDefault(false);
-    connect(m_btClose, &QPushButton::clicked, this, &QDialog::reject);
-    bottom->addWidget(m_btClose);
-    layout->addLayout(bottom);
-
-    m_captions.add(TRN("Find duplicates"), [this](const QString& t) { setWindowTitle(t); });
+    connect(m_btCommand, &QPushButton::clicked, this, &TfmDuplicates::markChosenGroup);
     m_captions.add(TRN("Same &title and year"), [this](const QString& t) { m_rbTitle->setText(t); });
     m_captions.add(TRN("Same video &file on different disks"), [this](const QString& t) { m_rbFile->setText(t); });
-    m_captions.add(TRN("&Not a duplicate"), [this](const QString& t) { m_btNotDuplicate->setText(t); });
-    m_captions.add(TRN("Close"), [this](const QString& t) { m_btClose->setText(t); });
     retranslate();
     resize(designedPx(this, 900), designedPx(this, 500));
     updateButtons();
@@ -121,10 +98,8 @@ void TfmDuplicates::search()
         fill();
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const Duplicates::Test t = test();
-    const bool ok = runCommand(this, [&] { m_groups = Duplicates::Find(m_dm.database(), t); });
-    QApplication::restoreOverrideCursor();
+    const bool ok = runWaiting([&] { m_groups = Duplicates::Find(m_dm.database(), t); });
     if (!ok)
         m_groups.clear();
     m_shownTest = t;
@@ -205,7 +180,7 @@ bool TfmDuplicates::markChosenGroup()
 
 void TfmDuplicates::updateButtons()
 {
-    m_btNotDuplicate->setEnabled(groupOf(m_tree->currentItem()) >= 0 && m_dm.isConnected() && !m_dm.isReadOnly());
+    m_btCommand->setEnabled(groupOf(m_tree->currentItem()) >= 0 && m_dm.isConnected() && !m_dm.isReadOnly());
 }
 
 void TfmDuplicates::retranslate()
@@ -215,7 +190,7 @@ void TfmDuplicates::retranslate()
     for (const char* t : kColumnTitles)
         titles << TR(t);
     m_tree->setHeaderLabels(titles);
-    m_lbFound->setText(m_groups.isEmpty() ? TR("No duplicates found.") : TR("Groups found: %1").arg(m_groups.size()));
+    m_lbCount->setText(m_groups.isEmpty() ? TR("No duplicates found.") : TR("Groups found: %1").arg(m_groups.size()));
 }
 
 void TfmDuplicates::changeEvent(QEvent* event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/captions.h"
+#include "app/overview/toolwindow.h"
 #include "overview/duplicates.h"
 
 #include <QDialog>
@@ -21,7 +21,7 @@ class TdmSource;
 // title and year, or the same video file on different disks), each group with its movies' disks, titles,
 // years, files, sizes and loans. A double click on a movie makes it current on the Disks page; "Not a
 // duplicate" remembers the chosen group in the catalogue and takes it off the list.
-class TfmDuplicates : public QDialog
+class TfmDuplicates : public TToolWindow
 {
     Q_OBJECT
 public:
@@ -33,8 +33,8 @@ public:
     QRadioButton* rbTitle() const { return m_rbTitle; }
     QRadioButton* rbFile() const { return m_rbFile; }
     QTreeWidget* tvGroups() const { return m_tree; }
-    QPushButton* btNotDuplicate() const { return m_btNotDuplicate; }
-    QLabel* lbFound() const { return m_lbFound; }
+    QPushButton* btNotDuplicate() const { return m_btCommand; }
+    QLabel* lbFound() const { return m_lbCount; }
     const QVector<Duplicates::Group>& groups() const { return m_groups; }
 
     // Searches the catalogue again by the chosen test.
@@ -58,11 +58,7 @@ private:
     Duplicates::Test m_shownTest = Duplicates::Test::Title;
     QRadioButton* m_rbTitle;
     QRadioButton* m_rbFile;
-    QLabel* m_lbFound;
     QTreeWidget* m_tree;
-    QPushButton* m_btNotDuplicate;
-    QPushButton* m_btClose;
-    TCaptions m_captions;
 };
 
 } // namespace reelnook

@@ -106,21 +106,13 @@ QString numberText(const QVariant& number)
 
 } // namespace
 
-TfmOverview::TfmOverview(TdmSource& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfmOverview::TfmOverview(TdmSource& dm, QWidget* parent)
+    : TToolWindow("fmOverview", TRN("Collection overview"), "lbTotals", "btSave", TRN("&Save chart..."), parent), m_dm(dm)
 {
-    setObjectName(QStringLiteral("fmOverview"));
-    auto* layout = new QVBoxLayout(this);
-
-    auto* top = new QHBoxLayout;
     m_chFiltered = new QCheckBox(this);
     m_chFiltered->setObjectName(QStringLiteral("chFiltered"));
     connect(m_chFiltered, &QCheckBox::toggled, this, &TfmOverview::recount);
-    top->addWidget(m_chFiltered);
-    top->addStretch(1);
-    m_lbTotals = new QLabel(this);
-    m_lbTotals->setObjectName(QStringLiteral("lbTotals"));
-    top->addWidget(m_lbTotals);
-    layout->addLayout(top);
+    addChoice(m_chFiltered);
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("pcCharts"));
@@ -161,27 +153,11 @@ TfmOverview::TfmOverview(TdmSource& dm, QWidget* parent) : QDialog(parent), m_dm
         if (p >= 0 && !m_built.value(p))
             buildChart(p);
     });
-    layout->addWidget(m_pages, 1);
+    setBody(m_pages);
+    connect(m_btCommand, &QPushButton::clicked, this, &TfmOverview::saveChartAs);
 
-    auto* bottom = new QHBoxLayout;
-    m_btSave = new QPushButton(this);
-    m_btSave->setObjectName(QStringLiteral("btSave"));
-    m_btSave->setAutoDefault(false);
-    connect(m_btSave, &QPushButton::clicked, this, &TfmOverview::saveChartAs);
-    bottom->addWidget(m_btSave);
-    bottom->addStretch(1);
-    m_btClose = new QPushButton(this);
-    m_btClose->setObjectName(QStringLiteral("btClose"));
-    m_btClose->setAutoDefault(false);
-    connect(m_btClose, &QPushButton::clicked, this, &QDialog::reject);
-    bottom->addWidget(m_btClose);
-    layout->addLayout(bottom);
-
-    m_captions.add(TRN("Collection overview"), [this](const QString& t) { setWindowTitle(t); });
     m_captions.add(TRN("Only the &filtered disks"), [this](const QString& t) { m_chFiltered->setText(t); });
     m_captions.add(TRN("&Decade:"), [this](const QString& t) { m_lbDecade->setText(t); });
-    m_captions.add(TRN("&Save chart..."), [this](const QString& t) { m_btSave->setText(t); });
-    m_captions.add(TRN("Close"), [this](const QString& t) { m_btClose->setText(t); });
     for (int p = 0; p < PageCount; ++p)
         m_captions.add(kPageCaptions[p], [this, p](const QString& t) { m_pages->setTabText(p, t); });
     m_captions.apply();
@@ -210,9 +186,7 @@ void TfmOverview::countPart(int part)
 {
     if (!m_dm.isConnected() || (m_figures.counted & part))
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    runCommand(this, [&] { CountOverviewParts(m_dm.database(), m_condition, m_countedAt, part, m_figures); });
-    QApplication::restoreOverrideCursor();
+    runWaiting([&] { CountOverviewParts(m_dm.database(), m_condition, m_countedAt, part, m_figures); });
     // A part that could not be counted shows nothing rather than being asked for again and again.
     m_figures.counted |= part;
 }
@@ -444,7 +418,7 @@ void TfmOverview::retranslate()
 {
     m_captions.apply();
     const QLocale locale;
-    m_lbTotals->setText(TR("Disks: %1, movies: %2").arg(locale.toString(m_figures.disks), locale.toString(m_figures.movies)));
+    m_lbCount->setText(TR("Disks: %1, movies: %2").arg(locale.toString(m_figures.disks), locale.toString(m_figures.movies)));
     if (m_cbDecade->count() > 0)
         m_cbDecade->setItemText(0, TR("Every decade"));
 }

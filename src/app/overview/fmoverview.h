@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/captions.h"
+#include "app/overview/toolwindow.h"
 #include "overview/figures.h"
 
 #include <QDialog>
@@ -27,7 +27,7 @@ class TdmSource;
 // disks by how full they are against their type's capacity, the 20 actors in most movies and the disks
 // lent with the days since. "Only the filtered disks" counts the disks the bottom bar's filters keep.
 // "Save chart..." writes the chart shown as a PNG or SVG picture.
-class TfmOverview : public QDialog
+class TfmOverview : public TToolWindow
 {
     Q_OBJECT
 public:
@@ -46,7 +46,7 @@ public:
     QTabWidget* pages() const { return m_pages; }
     QCheckBox* chFiltered() const { return m_chFiltered; }
     QComboBox* cbDecade() const { return m_cbDecade; }
-    QPushButton* btSave() const { return m_btSave; }
+    QPushButton* btSave() const { return m_btCommand; }
     // The chart of a page (built when first shown).
     QChart* chart(int page);
     // Shows the years of a decade (a year that is no decade start: every decade).
@@ -77,12 +77,8 @@ private:
     QVector<bool> m_built;
     QComboBox* m_cbDecade;
     QLabel* m_lbDecade;
-    QLabel* m_lbTotals;
     QCheckBox* m_chFiltered;
-    QPushButton* m_btSave;
-    QPushButton* m_btClose;
     QString m_lastFolder;
-    TCaptions m_captions;
 };
 
 } // namespace reelnook
