@@ -13,6 +13,7 @@
 #include "common/progress.h"
 #include "media/rescan.h"
 #include "media/scan.h"
+#include "videotree.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,36 +31,6 @@ namespace {
 
 QTextStream out(stdout);
 
-QString defaultFixtures()
-{
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../tests/data/video");
-}
-
-QStringList makeTree(const QString& root, const QStringList& sources, int count)
-{
-    QStringList files;
-    constexpr int folders = 100;
-    for (int f = 0; f < folders; ++f)
-        QDir().mkpath(QStringLiteral("%1/Folder %2").arg(root).arg(f));
-    for (int i = 0; i < count; ++i) {
-        const QString source = sources[i % sources.size()];
-        const QString path = QStringLiteral("%1/Folder %2/Movie %3.%4")
-                                 .arg(root)
-                                 .arg(i % folders)
-                                 .arg(i)
-                                 .arg(QFileInfo(source).suffix());
-        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()) == 0 ||
-            QFile::copy(source, path))
-            files << path;
-    }
-    return files;
-}
-
-double seconds(qint64 ns)
-{
-    return double(ns) / 1e9;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -72,7 +43,7 @@ int main(int argc, char** argv)
     const QString templatePath = QCoreApplication::applicationDirPath() + QStringLiteral("/Empty.rnk");
     QStringList sources;
     for (const char* name : {"xvid-mp3.avi", "h264-aac.mp4", "mpeg2-mp2.mpg", "two-audio.avi", "no-audio.avi"}) {
-        const QString path = defaultFixtures() + QLatin1Char('/') + QLatin1String(name);
+        const QString path = bench::videoFixtures() + QLatin1Char('/') + QLatin1String(name);
         if (QFileInfo::exists(path))
             sources << path;
     }
@@ -82,7 +53,7 @@ int main(int argc, char** argv)
     }
     try {
         QTemporaryDir tree;
-        const QStringList files = makeTree(tree.path(), sources, count);
+        const QStringList files = bench::makeVideoTree(tree.path(), sources, count);
         QTemporaryDir dir;
         const QString catalogue = dir.filePath(QStringLiteral("bench.rnk"));
         if (!QFile::copy(templatePath, catalogue))
@@ -122,7 +93,7 @@ int main(int argc, char** argv)
         const qint64 scan = timer.nsecsElapsed();
         if (summary.added != files.size())
             throw Error(QStringLiteral("the scan added %1 movies of %2").arg(summary.added).arg(files.size()));
-        out << QStringLiteral("scan into disk 100                 %1 s\n").arg(seconds(scan), 0, 'f', 3);
+        out << QStringLiteral("scan into disk 100                 %1 s\n").arg(bench::seconds(scan), 0, 'f', 3);
         out.flush();
 
         // The rescan's reader counts what it is given; an unchanged disk gives it nothing.
@@ -144,7 +115,7 @@ int main(int argc, char** argv)
         }
         out << QStringLiteral("rescan of the unchanged disk       %1 s (best of 3), %2 unchanged, %3 files given to "
                               "the reader\n")
-                   .arg(seconds(best), 0, 'f', 3)
+                   .arg(bench::seconds(best), 0, 'f', 3)
                    .arg(r.count(TRescanEntry::Kind::Unchanged))
                    .arg(given);
         out << QStringLiteral("the rescan takes 1/%1 of the scan\n").arg(double(scan) / double(best), 0, 'f', 1);

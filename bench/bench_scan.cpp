@@ -13,6 +13,7 @@
 #include "media/infoavi.h"
 #include "media/nfo.h"
 #include "media/scan.h"
+#include "videotree.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,39 +32,9 @@ namespace {
 
 QTextStream out(stdout);
 
-QString defaultFixtures()
-{
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../tests/data/video");
-}
-
-QStringList makeTree(const QString& root, const QStringList& sources, int count)
-{
-    QStringList files;
-    constexpr int folders = 100;
-    for (int f = 0; f < folders; ++f)
-        QDir().mkpath(QStringLiteral("%1/Folder %2").arg(root).arg(f));
-    for (int i = 0; i < count; ++i) {
-        const QString source = sources[i % sources.size()];
-        const QString path = QStringLiteral("%1/Folder %2/Movie %3.%4")
-                                 .arg(root)
-                                 .arg(i % folders)
-                                 .arg(i)
-                                 .arg(QFileInfo(source).suffix());
-        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()) == 0 ||
-            QFile::copy(source, path))
-            files << path;
-    }
-    return files;
-}
-
-double seconds(qint64 ns)
-{
-    return double(ns) / 1e9;
-}
-
 void report(const QString& what, qint64 files, qint64 ns, qint64 loopNs)
 {
-    out << QStringLiteral("%1  %2 files in %3 s").arg(what, -40).arg(files).arg(seconds(ns), 0, 'f', 3);
+    out << QStringLiteral("%1  %2 files in %3 s").arg(what, -40).arg(files).arg(bench::seconds(ns), 0, 'f', 3);
     if (loopNs > 0 && ns > 0)
         out << QStringLiteral("  %1x the read loop").arg(double(loopNs) / double(ns), 0, 'f', 2);
     out << '\n';
@@ -100,7 +71,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     const int count = args.size() > 1 ? args[1].toInt() : 5000;
     const int workers = args.size() > 2 ? args[2].toInt() : 0;
-    const QString fixtures = args.size() > 3 ? args[3] : defaultFixtures();
+    const QString fixtures = args.size() > 3 ? args[3] : bench::videoFixtures();
     const QString templatePath = QCoreApplication::applicationDirPath() + QStringLiteral("/Empty.rnk");
 
     QStringList sources;
@@ -115,7 +86,7 @@ int main(int argc, char** argv)
         return 2;
     }
     QTemporaryDir tree;
-    const QStringList files = makeTree(tree.path(), sources, count);
+    const QStringList files = bench::makeVideoTree(tree.path(), sources, count);
     out << QStringLiteral("%1 files in 100 folders, %2 processor cores, workers %3\n")
                .arg(files.size())
                .arg(std::thread::hardware_concurrency())
@@ -151,7 +122,7 @@ int main(int argc, char** argv)
         out << QStringLiteral("%1  %2 files in %3 s  %4 % of the wizard (goal: at most 10 %)\n")
                    .arg(QStringLiteral("looking for .nfo files (none there)"), -40)
                    .arg(files.size())
-                   .arg(seconds(look), 0, 'f', 3)
+                   .arg(bench::seconds(look), 0, 'f', 3)
                    .arg(100.0 * double(look) / double(wizard), 0, 'f', 2);
         if (described != 0)
             throw Error(QStringLiteral("%1 description files found where there are none").arg(described));
