@@ -14,6 +14,7 @@
 #include "catalogue/datamodule.h"
 #include "helpers/httpserver.h"
 #include "helpers/testenv.h"
+#include "webinfo_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,52 +76,19 @@ QByteArray results(const QJsonArray& list)
     return json({{QStringLiteral("page"), 1}, {QStringLiteral("results"), list}});
 }
 
-// Drives the modal windows as they open.
-class Driver : public QObject
-{
-public:
-    std::function<void(QWidget*)> step;
-    Driver()
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal && modal != m_last && step) {
-                m_last = modal;
-                step(modal);
-            }
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-    QPointer<QWidget> m_last;
-};
-
 } // namespace
 
 class TestGuiTmdb : public QObject
 {
     Q_OBJECT
 
-    struct Fixture
+    struct Fixture : test::WebInfoFixture
     {
-        test::TestEnv env;
-        TdmSource dm;
-        std::unique_ptr<TMoviePanel> panel;
-        QStringList messages;
-        QString storedKey;
-
         explicit Fixture(THttpTestServer& server)
+            : WebInfoFixture({{QStringLiteral("TmdbApiAddress"), QString::fromLatin1(server.url(""))},
+                              {QStringLiteral("TmdbImageAddress"), QString::fromLatin1(server.url("/img"))}},
+                             true)
         {
-            dm.settings().load(env.settingsFile());
-            dm.openCatalogue(env.newCatalogue());
-            dm.settings().writeString(QStringLiteral("WebInfo"), QStringLiteral("TmdbApiAddress"), QString::fromLatin1(server.url("")));
-            dm.settings().writeString(QStringLiteral("WebInfo"), QStringLiteral("TmdbImageAddress"), QString::fromLatin1(server.url("/img")));
-            dm.tbDisks->insert();
-            dm.tbDisks->setFieldValue(QStringLiteral("Name"), QStringLiteral("Disk"));
-            dm.tbDisks->post();
             for (const char* title : {"Heat", "Ronin", "The.Matrix.1999.720p.mkv"}) {
                 dm.tbMovies->insert();
                 dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QString::fromLatin1(title));
@@ -130,25 +98,7 @@ class TestGuiTmdb : public QObject
                     dm.tbMovies->setFieldValue(QStringLiteral("YearCreate"), 1995 + (title[0] == 'R' ? 3 : 0));
                 dm.tbMovies->post();
             }
-            panel = std::make_unique<TMoviePanel>(dm);
-            panel->setDisksPageShown(true);
-            Messages::setHandler({[this](QWidget*, const QString& t) { messages << t; },
-                                  [](QWidget*, const QString&) { return true; },
-                                  [this](QWidget*, const QString& t) { messages << t; },
-                                  [this](QWidget*, const QString& t) { messages << t; }});
-            const auto read = [this]() -> std::optional<QString> { return storedKey; };
-            const auto write = [this](const QString& k) {
-                storedKey = k;
-                return true;
-            };
-            tmdbsecret::setBackend({read, write});
-            proxysecret::setBackend({[]() -> std::optional<QString> { return QString(); }, [](const QString&) { return true; }});
-        }
-        ~Fixture()
-        {
-            Messages::setHandler({});
-            tmdbsecret::setBackend({});
-            proxysecret::setBackend({});
+            showPanel();
         }
         QString field(const QString& title, const QString& column)
         {
@@ -179,7 +129,7 @@ private slots:
     {
         Fixture f(*m_server);
         f.dm.tbMovies->locate(QStringLiteral("NameMain"), QStringLiteral("Heat"));
-        Driver driver;
+        test::ModalDriver driver;
         QStringList seen;
         f.panel->getInfoNet()->aboutToShow = [&](TfmListSites* dialog) {
             QTimer::singleShot(0, dialog, [dialog] {
@@ -261,7 +211,7 @@ private slots:
     {
         Fixture f(*m_server);
         f.storedKey = kToken;
-        Driver driver;
+        test::ModalDriver driver;
         TFetchAllCommand* command = f.panel->fetchAll();
         QVERIFY(command->acFetchAll()->isEnabled());
         command->aboutToShow = [](TfmFetchAll* dialog) {

@@ -10,6 +10,7 @@
 #include "catalogue/datamodule.h"
 #include "helpers/httpserver.h"
 #include "helpers/testenv.h"
+#include "webinfo_fixture.h"
 #include "media/pictures.h"
 #include "text/cp1251.h"
 #include "webinfo/sites.h"
@@ -41,30 +42,6 @@ QString u(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-// Drives the modal windows of one fetch as they open: each step is asked with the window that is modal
-// now and answers whether it handled it.
-class Driver : public QObject
-{
-public:
-    std::function<void(QWidget*)> step;
-    explicit Driver()
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal && modal != m_last && step) {
-                m_last = modal;
-                step(modal);
-            }
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-    QPointer<QWidget> m_last;
-};
-
 QTreeWidgetItem* findItem(QTreeWidget* tree, const QString& caption)
 {
     const auto items = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
@@ -77,42 +54,17 @@ class TestGuiWebInfo : public QObject
 {
     Q_OBJECT
 
-    struct Fixture
+    struct Fixture : test::WebInfoFixture
     {
-        test::TestEnv env;
-        TdmSource dm;
-        std::unique_ptr<TMoviePanel> panel;
-        QStringList messages;
-        QString storedPassword;
-
         explicit Fixture(THttpTestServer& server)
+            : WebInfoFixture({{QStringLiteral("VideoGuideAddress"), QString::fromLatin1(server.url("/"))},
+                              {QStringLiteral("SharereactorAddress"), QString::fromLatin1(server.url(""))}})
         {
-            dm.openCatalogue(env.newCatalogue());
-            dm.settings().writeString(QStringLiteral("WebInfo"), QStringLiteral("VideoGuideAddress"), QString::fromLatin1(server.url("/")));
-            dm.settings().writeString(QStringLiteral("WebInfo"), QStringLiteral("SharereactorAddress"), QString::fromLatin1(server.url("")));
-            dm.tbDisks->insert();
-            dm.tbDisks->setFieldValue(QStringLiteral("Name"), QStringLiteral("Disk"));
-            dm.tbDisks->post();
             dm.tbMovies->insert();
             dm.tbMovies->setFieldValue(QStringLiteral("NameMain"), QStringLiteral("Summer"));
             dm.tbMovies->setFieldValue(QStringLiteral("NameAlt"), QStringLiteral("Winter"));
             dm.tbMovies->post();
-            panel = std::make_unique<TMoviePanel>(dm);
-            panel->setDisksPageShown(true);
-            Messages::setHandler({[this](QWidget*, const QString& t) { messages << t; },
-                                  [](QWidget*, const QString&) { return true; },
-                                  [this](QWidget*, const QString& t) { messages << t; },
-                                  [this](QWidget*, const QString& t) { messages << t; }});
-            proxysecret::setBackend({[this]() -> std::optional<QString> { return storedPassword; },
-                                     [this](const QString& p) {
-                                         storedPassword = p;
-                                         return true;
-                                     }});
-        }
-        ~Fixture()
-        {
-            Messages::setHandler({});
-            proxysecret::setBackend({});
+            showPanel();
         }
         TGetInfoNet* net() const { return panel->getInfoNet(); }
         QString field(const QString& name) const { return dm.tbMovies->fieldText(name); }
@@ -148,7 +100,7 @@ private slots:
     void videoGuideThroughTheThreeWindows()
     {
         Fixture f(*m_server);
-        Driver driver;
+        test::ModalDriver driver;
         QStringList seen;
         f.net()->aboutToShow = [&](TfmListSites* dialog) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Get Info from Internet"));
@@ -216,7 +168,7 @@ private slots:
     void sharereactorByOriginalTitle()
     {
         Fixture f(*m_server);
-        Driver driver;
+        test::ModalDriver driver;
         f.net()->aboutToShow = [&](TfmListSites* dialog) {
             QTimer::singleShot(0, dialog, [dialog] {
                 dialog->btSharereactor()->click();
@@ -259,7 +211,7 @@ private slots:
         enum class End { NothingFound, HeadingOk, PickCancelled };
         for (End end : {End::NothingFound, End::HeadingOk, End::PickCancelled}) {
             Fixture f(*m_server);
-            Driver driver;
+            test::ModalDriver driver;
             bool infoShown = false;
             bool okOnHeading = true;
             QString stayedOpen;
@@ -321,7 +273,7 @@ private slots:
         f.dm.tbMovies->setFieldValue(QStringLiteral("Image"), QStringLiteral("own.jpg"));
         f.dm.tbMovies->post();
         bool infoShown = false;
-        Driver driver;
+        test::ModalDriver driver;
         f.net()->aboutToShow = [&](TfmListSites* dialog) { QTimer::singleShot(0, dialog, [dialog] { dialog->btOk()->click(); }); };
         driver.step = [&](QWidget* modal) {
             if (auto* pick = qobject_cast<TfmPickTree*>(modal)) {
@@ -371,7 +323,7 @@ private slots:
     void skippedFieldsNamedAtTheEnd()
     {
         Fixture f(*m_server);
-        Driver driver;
+        test::ModalDriver driver;
         f.net()->aboutToShow = [&](TfmListSites* dialog) { QTimer::singleShot(0, dialog, [dialog] { dialog->btOk()->click(); }); };
         driver.step = [&](QWidget* modal) {
             if (auto* pick = qobject_cast<TfmPickTree*>(modal)) {
@@ -401,7 +353,7 @@ private slots:
     void errorStatusEndsTheFetch()
     {
         Fixture f(*m_server);
-        Driver driver;
+        test::ModalDriver driver;
         bool otherWindow = false;
         f.net()->aboutToShow = [&](TfmListSites* dialog) {
             dialog->edTitle()->setText(QStringLiteral("Not there"));
