@@ -223,6 +223,8 @@ private:
     void loadRows(qint64 keepKey);
     Row readRow(class Statement& st) const;
     void setCurrent(int row, bool force = false);
+    // Whether two values are the same value (nulls alike; a text compared exactly, letter case too).
+    static bool sameValue(const QVariant& a, const QVariant& b);
     // Moves the row with this key from where it was entered to its place in the order.
     void placeInOrder(qint64 key);
     void masterChanged();
