@@ -662,4 +662,16 @@ bool commitGridEditors(QWidget* window)
     return true;
 }
 
+QString SortText(const QString& field, bool ascending)
+{
+    return ascending ? field : field + QStringLiteral(" DESC");
+}
+
+std::pair<int, bool> SortOfText(const DBGrid* grid, const QString& text)
+{
+    const QString field = text.section(QLatin1Char(' '), 0, 0);
+    const int column = field.isEmpty() || !grid->dataModel() ? -1 : grid->dataModel()->columnOfField(field);
+    return {column, !text.endsWith(QLatin1String(" DESC"))};
+}
+
 } // namespace reelnook

@@ -4,6 +4,7 @@
 
 #include <QTableView>
 #include <functional>
+#include <utility>
 
 namespace reelnook {
 
@@ -100,5 +101,10 @@ private:
 // Writes the open cell editor of every grid of window into its data set; false when a value was
 // refused (the grid reported why).
 bool commitGridEditors(QWidget* window);
+
+// A grid's order as the settings keep it: "Field" ascending, "Field DESC" descending.
+QString SortText(const QString& field, bool ascending);
+// The column of grid and the direction such a text names; column -1 when it names none of the grid's.
+std::pair<int, bool> SortOfText(const DBGrid* grid, const QString& text);
 
 } // namespace reelnook

@@ -121,17 +121,14 @@ QString TDisksPage::sortState() const
 {
     if (!m_sorted)
         return {};
-    const QString field = m_grDisks->dataModel()->columns().value(m_sortColumn).field;
-    return m_sortAscending ? field : field + QStringLiteral(" DESC");
+    return SortText(m_grDisks->dataModel()->columns().value(m_sortColumn).field, m_sortAscending);
 }
 
 void TDisksPage::restoreSort(const QString& state)
 {
-    const QString field = state.section(QLatin1Char(' '), 0, 0);
-    const int column = m_grDisks->dataModel()->columnOfField(field);
-    if (field.isEmpty() || column < 0)
-        return;
-    sortBy(column, !state.endsWith(QLatin1String(" DESC")));
+    const auto [column, ascending] = SortOfText(m_grDisks, state);
+    if (column >= 0)
+        sortBy(column, ascending);
 }
 
 void TDisksPage::grDisksTitleClick(int column)

@@ -130,17 +130,16 @@ QString TMoviesPage::sortState() const
 {
     if (!m_sorted)
         return {};
-    return m_sortAscending ? m_sortField : m_sortField + QStringLiteral(" DESC");
+    return SortText(m_sortField, m_sortAscending);
 }
 
 void TMoviesPage::restoreSort(const QString& state)
 {
-    const QString field = state.section(QLatin1Char(' '), 0, 0);
-    const int column = m_grAllMovie->dataModel()->columnOfField(field);
-    if (field.isEmpty() || column < 0)
+    const auto [column, ascending] = SortOfText(m_grAllMovie, state);
+    if (column < 0)
         return;
-    m_sortField = field;
-    m_sortAscending = !state.endsWith(QLatin1String(" DESC"));
+    m_sortField = m_grAllMovie->dataModel()->columns().value(column).field;
+    m_sortAscending = ascending;
     m_sorted = true;
     m_grAllMovie->dataModel()->setSortColumn(column);
 }
