@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing the program needs.
+# Installs the Debian packages that building and running the program need; with --tests also those only
+# the tests need (the browser, the database and proxy servers, the validators, the PDF and image tools).
 # Installs nothing when all of them are present already.
 set -euo pipefail
 
@@ -8,18 +9,26 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n qt6-image-formats-plugins libgl-dev
   qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
   libsqlite3-dev libmediainfo-dev libxlsxwriter-dev zlib1g-dev qtkeychain-qt6-dev
-  qt6-httpserver-dev qt6-websockets-dev libqrencode-dev chromium zbar-tools
+  qt6-httpserver-dev qt6-websockets-dev libqrencode-dev
+  gettext librsvg2-bin groff-base
+  fonts-liberation2
+  libzip-dev
+)
+test_packages=(
+  chromium zbar-tools
   tinyproxy
-  gettext
-  fonts-liberation2 poppler-utils
+  poppler-utils
   ffmpeg
   xvfb xauth
   unzip mariadb-server mariadb-client
-  libzip-dev libxml2-utils tellico-data
-  librsvg2-bin desktop-file-utils appstream groff-base shared-mime-info libglib2.0-bin
+  libxml2-utils tellico-data
+  desktop-file-utils appstream shared-mime-info libglib2.0-bin
   dpkg-dev file
   imagemagick x11-utils
 )
+if [ "${1:-}" = "--tests" ]; then
+  packages+=("${test_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

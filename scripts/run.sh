@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Reelnook Keeper.
+# Installs what is missing, builds the program (no test), and starts Reelnook Keeper.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+scripts/build.sh --program-only
 exec "${BUILD_DIR:-build}/bin/reelnook" "$@"

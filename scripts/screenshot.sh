@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Draws docs/screenshot.png: the main window with a small sample catalogue, on a virtual X screen.
-# Needs a build (scripts/build.sh), xvfb, x11-utils and imagemagick (scripts/install-deps.sh).
+# Needs a build (scripts/build.sh), xvfb, x11-utils and imagemagick (scripts/install-deps.sh --tests).
 #   scripts/screenshot.sh [OUT.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
