@@ -409,7 +409,7 @@ void ImportTest::cancelAndDryRunWriteNothing()
     Database& db = dm.database();
     const auto state = [&] {
         return rows(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM Films), (SELECT COUNT(*) FROM Disks), (SELECT COUNT(*) FROM "
-                                       "Actors), (SELECT COUNT(*) FROM Genres), (SELECT COUNT(*) FROM Friends)"));
+                                       "Actors), (SELECT COUNT(*) FROM Genres), (SELECT COUNT(*) FROM Friends), (SELECT COUNT(*) FROM Types)"));
     };
     const QStringList before = state();
 

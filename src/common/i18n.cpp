@@ -60,9 +60,33 @@ QString fromSetting(const QString& stored)
     return QStringLiteral("en");
 }
 
+namespace {
+
+QLocale dateLocaleOf(const QString& language)
+{
+    if (language == QLatin1String("ru"))
+        return QLocale(QLocale::Russian, QLocale::Russia);
+    if (language == QLatin1String("ua"))
+        return QLocale(QLocale::Ukrainian, QLocale::Ukraine);
+    const QLocale system;
+    return system.language() == QLocale::English || system.language() == QLocale::C
+               ? system
+               : QLocale(QLocale::English, system.territory());
+}
+
+// Made once per language choice: a grid asks for it at every date it paints.
+QLocale& dateLocaleSlot()
+{
+    static QLocale locale = dateLocaleOf(g_language);
+    return locale;
+}
+
+} // namespace
+
 void select(const QString& code)
 {
     g_language = fromSetting(code);
+    dateLocaleSlot() = dateLocaleOf(g_language);
     QString gettextCode = g_language == QLatin1String("ua") ? QStringLiteral("uk") : g_language;
     qputenv("LANGUAGE", gettextCode.toUtf8());
     ++_nl_msg_cat_cntr;
@@ -92,14 +116,7 @@ QString current()
 
 QLocale dateLocale()
 {
-    if (g_language == QLatin1String("ru"))
-        return QLocale(QLocale::Russian, QLocale::Russia);
-    if (g_language == QLatin1String("ua"))
-        return QLocale(QLocale::Ukrainian, QLocale::Ukraine);
-    const QLocale system;
-    return system.language() == QLocale::English || system.language() == QLocale::C
-               ? system
-               : QLocale(QLocale::English, system.territory());
+    return dateLocaleSlot();
 }
 
 } // namespace Language

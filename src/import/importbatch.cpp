@@ -258,12 +258,10 @@ private:
         const QString key = foldCase(name);
         if (const qint64 id = m_disksByName.value(key))
             return id;
-        const qint64 id = newDisk(name, type);
-        m_disksByName.insert(key, id);
-        return id;
+        return newDisk(name, type);
     }
 
-    // A new disk under the next free number.
+    // A new disk under the next free number; the disk of its name from now on when the name was free.
     qint64 newDisk(const QString& name, const QString& type)
     {
         Statement st = m_db.prepare(QStringLiteral("INSERT INTO Disks (Number, Name, TypeDisk) VALUES (?, ?, ?)"));
@@ -420,7 +418,7 @@ TImportSummary ApplyImport(TdmSource& dm, const TImportBatch& batch, const TImpo
     progress.end();
     if (!options.dryRun) {
         dm.reopenRecordTables();
-        for (TDataSet* list : {dm.tbActors, dm.tbJanre, dm.tbFamily})
+        for (TDataSet* list : {dm.tbActors, dm.tbJanre, dm.tbFamily, dm.tbType})
             if (list->isActive())
                 list->refresh();
     }
